@@ -1,0 +1,76 @@
+#include "base/log.hpp"
+
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdlib>
+
+namespace zimbrel::log {
+
+namespace {
+
+// 0 = not decided yet, 1 = plain, 2 = coloured
+std::atomic<int> colour_state{0};
+
+bool set_nonempty(const char* name) {
+  const char* v = std::getenv(name);
+  return v != nullptr && v[0] != '\0';
+}
+
+}  // namespace
+
+void write(std::string_view text) {
+  const char* p = text.data();
+  std::size_t left = text.size();
+  while (left > 0) {
+    ssize_t n = ::write(STDERR_FILENO, p, left);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return;
+    }
+    p += n;
+    left -= static_cast<std::size_t>(n);
+  }
+}
+
+bool colour_enabled() {
+  int s = colour_state.load(std::memory_order_relaxed);
+  if (s == 0) {
+    bool on;
+    if (set_nonempty("NO_COLOR")) {
+      on = false;
+    } else if (set_nonempty("CLICOLOR_FORCE")) {
+      on = true;
+    } else {
+      on = ::isatty(STDERR_FILENO) == 1;
+    }
+    s = on ? 2 : 1;
+    colour_state.store(s, std::memory_order_relaxed);
+  }
+  return s == 2;
+}
+
+void reset_colour() { colour_state.store(0, std::memory_order_relaxed); }
+
+void level(Level lvl, std::string_view text) {
+  std::string_view word = lvl == Level::error ? "error:" : "warning:";
+  std::string_view colour = lvl == Level::error ? "\x1b[1;31m" : "\x1b[1;33m";
+  std::string line;
+  line.reserve(text.size() + 24);
+  if (colour_enabled()) {
+    line.append(colour).append(word).append("\x1b[0m");
+  } else {
+    line.append(word);
+  }
+  line.append(" ").append(text).append("\n");
+  write(line);
+}
+
+void failed(std::string_view prefix, Error e) {
+  std::string line;
+  line.append(prefix).append("error.").append(error_name(e)).append("\n");
+  write(line);
+}
+
+}  // namespace zimbrel::log

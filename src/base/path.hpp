@@ -1,0 +1,12 @@
+#pragma once
+#include <string>
+#include <string_view>
+#include <initializer_list>
+
+namespace zimbrel::base {
+
+// Joins path components with a single "/": a separator already present at the join point
+// is not doubled, and an empty component is skipped.
+std::string join_path(std::initializer_list<std::string_view> parts);
+
+}  // namespace zimbrel::base
