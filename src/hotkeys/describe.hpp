@@ -9,12 +9,14 @@
 // Enumerations specialise `describe::Enum<E>` with their members in declaration order
 // (generated from X-macro tables).
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <tuple>
 #include <type_traits>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -97,11 +99,105 @@ constexpr std::optional<std::string_view> name_of(E value) {
   return std::nullopt;
 }
 
+// Member names of one enumeration ordered by length: a lookup compares only the names of the
+// text's length, and allocates nothing. Built at compile time, once per enumeration.
+template <enumeration E>
+struct NameIndex {
+  static constexpr std::size_t count = Enum<E>::members.size();
+  static constexpr std::size_t max_length = [] {
+    std::size_t m = 0;
+    for (const auto& member : Enum<E>::members) m = member.name.size() > m ? member.name.size() : m;
+    return m;
+  }();
+  struct Table {
+    std::array<std::uint16_t, count> order{};          // member positions, shortest names first
+    std::array<std::uint16_t, max_length + 2> start{};  // names of length L are order[start[L]..start[L+1])
+  };
+  static constexpr Table table = [] {
+    Table t{};
+    for (const auto& member : Enum<E>::members) ++t.start[member.name.size() + 1];
+    for (std::size_t l = 1; l < t.start.size(); ++l) t.start[l] += t.start[l - 1];
+    std::array<std::uint16_t, max_length + 2> next = t.start;
+    for (std::size_t i = 0; i < count; ++i) t.order[next[Enum<E>::members[i].name.size()]++] = static_cast<std::uint16_t>(i);
+    return t;
+  }();
+};
+
+// The member position (0-based) of `name`, compared whole, byte for byte, case-sensitively.
+template <enumeration E>
+constexpr std::optional<std::size_t> position_of_name(std::string_view name) {
+  using I = NameIndex<E>;
+  if (name.size() > I::max_length) return std::nullopt;
+  for (std::size_t k = I::table.start[name.size()]; k < I::table.start[name.size() + 1]; ++k) {
+    const std::size_t i = I::table.order[k];
+    if (Enum<E>::members[i].name == name) return i;
+  }
+  return std::nullopt;
+}
+
 template <enumeration E>
 constexpr std::optional<E> from_name(std::string_view name) {
-  for (const auto& m : Enum<E>::members)
-    if (m.name == name) return m.value;
+  if (auto i = position_of_name<E>(name)) return Enum<E>::members[*i].value;
   return std::nullopt;
+}
+
+// The member at declaration position `position` (which is also the value for every enumeration
+// whose values are positions).
+template <enumeration E>
+constexpr std::optional<E> from_position(std::int64_t position) {
+  if (position < 0 || static_cast<std::uint64_t>(position) >= Enum<E>::members.size()) return std::nullopt;
+  return Enum<E>::members[static_cast<std::size_t>(position)].value;
+}
+
+// Declaration position of a member.
+template <enumeration E>
+constexpr std::optional<std::size_t> position_of(E value) {
+  for (std::size_t i = 0; i < Enum<E>::members.size(); ++i)
+    if (Enum<E>::members[i].value == value) return i;
+  return std::nullopt;
+}
+
+// A menu or popup item's title path: two or three titles for a menu-bar item (the menu's own
+// title first), one or two for a popup-list item. Every title is a NUL-terminated UTF-8 literal.
+struct TitlePath {
+  std::array<const char*, 3> titles{};
+  std::uint8_t count = 0;
+
+  constexpr TitlePath() = default;
+  template <class... T>
+    requires(sizeof...(T) >= 1 && sizeof...(T) <= 3 && (std::is_convertible_v<T, const char*> && ...))
+  constexpr TitlePath(T... t) : titles{t...}, count(static_cast<std::uint8_t>(sizeof...(T))) {}
+
+  constexpr std::size_t size() const { return count; }
+  constexpr std::string_view operator[](std::size_t i) const { return titles[i]; }
+  constexpr const char* const* begin() const { return titles.data(); }
+  constexpr const char* const* end() const { return titles.data() + count; }
+};
+
+// Item enumerations (menu-bar and popup-list items) specialise `Titles<E>`:
+// static constexpr std::array<TitlePath, N> paths; in member declaration order.
+template <class E>
+struct Titles;
+
+template <class E>
+concept item_enumeration = enumeration<E> && requires { Titles<E>::paths; };
+
+template <item_enumeration E>
+constexpr const TitlePath& title_path(E item) {
+  return Titles<E>::paths[static_cast<std::size_t>(item)];
+}
+
+// Union tags.
+template <union_type U>
+constexpr std::optional<std::size_t> tag_of(std::string_view name) {
+  for (std::size_t i = 0; i < Union<U>::tags.size(); ++i)
+    if (Union<U>::tags[i] == name) return i;
+  return std::nullopt;
+}
+
+template <union_type U>
+constexpr std::string_view tag_name(const U& u) {
+  return Union<U>::tags[u.value.index()];
 }
 
 template <enumeration E>
@@ -124,3 +220,11 @@ bool emplace_tag(U& u, std::size_t index, F&& f) {
 }
 
 }  // namespace zimbrel::describe
+
+// X-list helpers for small enumerations written in a header:
+//   #define ZIMBREL_FOO(X) X(first) X(second)
+//   enum class Foo : std::uint8_t { ZIMBREL_FOO(ZIMBREL_ENUM_ID) };
+//   template <> struct describe::Enum<Foo> { using E = Foo; ...
+//     static constexpr std::array members{ZIMBREL_FOO(ZIMBREL_ENUM_MEMBER)}; };
+#define ZIMBREL_ENUM_ID(id) id,
+#define ZIMBREL_ENUM_MEMBER(id) ::zimbrel::describe::Member<E>{#id, E::id},
