@@ -1,0 +1,11 @@
+// Prints the command schema, one line.
+#include <cstdio>
+
+#include "hotkeys/schema.hpp"
+
+int main() {
+  const auto text = zimbrel::hotkeys::schema();
+  std::fwrite(text.data(), 1, text.size(), stdout);
+  std::fputc('\n', stdout);
+  return std::fflush(stdout) == 0 ? 0 : 1;
+}
