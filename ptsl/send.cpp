@@ -1,0 +1,56 @@
+#include "send.hpp"
+
+#include <string>
+
+#include "runtime.hpp"
+#include "stderr_line.hpp"
+
+namespace ptsl {
+
+SessionSlot& session_slot() {
+  static SessionSlot* slot = new SessionSlot();  // lives until the process ends
+  return *slot;
+}
+
+namespace {
+
+// Makes sure the slot holds a session, connecting when it is empty.
+Outcome<Session*> ensure_session(SessionSlot& slot) {
+  if (!slot.session) {
+    runtime();  // created on first need, under the lock
+    auto session = Session::connect();
+    if (!session) return std::unexpected(std::move(session.error()));
+    slot.session.emplace(std::move(*session));
+  }
+  return &*slot.session;
+}
+
+}  // namespace
+
+Outcome<Reply> send_raw(ptsl::CommandId command, std::string_view body) {
+  SessionSlot& slot = session_slot();
+  {
+    std::unique_lock lock(slot.mutex);
+    auto session = ensure_session(slot);
+    if (!session) return std::unexpected(std::move(session.error()));  // never retried
+    auto reply = (*session)->send_inner(command, body);
+    if (reply && !reply->is_error) return reply;
+    if (reply) {
+      std::string line = "ptsl: command error, reconnecting: ";
+      line += reply->text;
+      line += '\n';
+      write_stderr_line(line);
+    }
+    slot.session.reset();  // a transport failure is dropped without a word
+  }
+  // Between the two attempts other threads' requests may run, and one of them may
+  // already have connected a new session.
+  std::unique_lock lock(slot.mutex);
+  auto session = ensure_session(slot);
+  if (!session) return std::unexpected(std::move(session.error()));
+  auto reply = (*session)->send_inner(command, body);
+  if (!reply) slot.session.reset();
+  return reply;  // an error reply leaves the session in place
+}
+
+}  // namespace ptsl

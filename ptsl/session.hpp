@@ -1,0 +1,59 @@
+#pragma once
+// One registered connection to Pro Tools' scripting service: HTTP/2 without TLS to port
+// 31416 of the local machine, and the one unary method every command travels through.
+#include <expected>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "command_id.hpp"
+
+namespace ptsl {
+
+// What the service answered: the reply JSON of a successful command (is_error false) or
+// the error JSON of a failed one (is_error true). Never empty.
+struct Reply {
+  std::string text;
+  bool is_error = false;
+};
+
+// No usable answer: the text says why ("transport error", a gRPC status, ...).
+struct TransportError {
+  std::string text;
+};
+
+template <class T>
+using Outcome = std::expected<T, TransportError>;
+
+// The production endpoint: the loopback host name, port 31416, plain HTTP/2.
+inline constexpr std::string_view kEndpoint = "http://localhost:31416";
+
+class Session {
+ public:
+  // Opens the channel now (failing at once with "transport error" when it cannot),
+  // registers, and keeps the session identifier the service hands out.
+  static Outcome<Session> connect();
+
+  // Sends one command on this session and waits for its answer, however long it takes.
+  // An error reply is a Reply with is_error set; an error means no usable reply arrived.
+  Outcome<Reply> send_inner(ptsl::CommandId command, std::string_view body);
+
+  const std::string& session_id() const { return session_id_; }
+
+  Session(Session&&) noexcept;
+  Session& operator=(Session&&) noexcept;
+  ~Session();  // closes the channel
+
+ private:
+  struct Client;
+  explicit Session(std::unique_ptr<Client> client);
+
+  std::unique_ptr<Client> client_;
+  std::string session_id_;  // empty until registered, and for good when none was given
+};
+
+// The gRPC target new sessions connect to (the production endpoint unless a test moved it).
+std::string session_target();
+void set_session_target(std::string target);
+
+}  // namespace ptsl

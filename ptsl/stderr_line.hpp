@@ -1,0 +1,10 @@
+#pragma once
+// The library's own lines on standard error: written directly, one write per line, so
+// lines of different threads never interleave.
+#include <string_view>
+
+namespace ptsl {
+
+void write_stderr_line(std::string_view line);
+
+}  // namespace ptsl

@@ -1,0 +1,26 @@
+#include "testing.hpp"
+
+#include <mutex>
+
+#include "runtime.hpp"
+#include "send.hpp"
+#include "session.hpp"
+
+namespace ptsl::testing {
+
+void set_target(std::string target) {
+  SessionSlot& slot = session_slot();
+  std::lock_guard lock(slot.mutex);
+  set_session_target(std::move(target));
+  slot.session.reset();
+}
+
+void drop_session() {
+  SessionSlot& slot = session_slot();
+  std::lock_guard lock(slot.mutex);
+  slot.session.reset();
+}
+
+bool runtime_started() { return ::ptsl::runtime_started(); }
+
+}  // namespace ptsl::testing

@@ -1,0 +1,17 @@
+#pragma once
+// Hooks for the library's own tests and tools. The daemon never calls these.
+#include <string>
+
+namespace ptsl::testing {
+
+// Points new sessions at another gRPC target (for example "ipv4:127.0.0.1:40123") and
+// drops the current session. An empty text restores the production endpoint.
+void set_target(std::string target);
+
+// Drops the current session, so the next request connects and registers again.
+void drop_session();
+
+// Whether the library's runtime has been created.
+bool runtime_started();
+
+}  // namespace ptsl::testing

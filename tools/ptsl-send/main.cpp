@@ -1,0 +1,37 @@
+// ptsl-send: sends one PTSL command through the transport library and prints the answer.
+//
+//   ptsl-send COMMAND [BODY]
+//
+// BODY is the JSON body (default: empty). The answer goes to standard output as
+// "ok <reply>" or "error <error JSON>"; no reply at all prints "no reply" (the library
+// prints its own reason on standard error) and exits with status 1.
+//
+// PTSL_TARGET (a gRPC target such as ipv4:127.0.0.1:40123) points the library at another
+// server than Pro Tools on port 31416, for example the fake server.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "ptsl.h"
+#include "testing.hpp"
+
+int main(int argc, char** argv) {
+  if (argc < 2 || argc > 3) {
+    std::fprintf(stderr, "usage: ptsl-send COMMAND [BODY]\n");
+    return 2;
+  }
+  if (const char* target = std::getenv("PTSL_TARGET"); target && *target) ptsl::testing::set_target(target);
+  const auto command = static_cast<int32_t>(std::strtol(argv[1], nullptr, 10));
+  const std::string body = argc == 3 ? argv[2] : "";
+  size_t len = 0;
+  int32_t is_error = 0;
+  uint8_t* reply = ptsl_send(command, reinterpret_cast<const uint8_t*>(body.data()), body.size(), &len, &is_error);
+  if (reply == nullptr) {
+    std::printf("no reply\n");
+    return 1;
+  }
+  std::printf("%s %.*s\n", is_error ? "error" : "ok", static_cast<int>(len), reinterpret_cast<char*>(reply));
+  ptsl_free(reply, len);
+  return is_error ? 1 : 0;
+}
