@@ -1,0 +1,13 @@
+#include "config/literal_form.hpp"
+
+#include "config/literal_writer.hpp"
+
+namespace zimbrel::config::literal_writer {
+
+std::string write_hotkeys(std::span<const hotkeys::Hotkey> hotkeys) {
+  std::string out;
+  Writer(out).list(hotkeys);
+  return out;
+}
+
+}  // namespace zimbrel::config::literal_writer
