@@ -57,6 +57,8 @@ constexpr Flags fold(std::span<const Modifier> modifiers) {
   return f;
 }
 
+constexpr Flags fold(const std::vector<Modifier>& modifiers) { return fold(std::span<const Modifier>(modifiers)); }
+
 // An absent list is no modifier.
 inline Flags fold(const std::optional<std::vector<Modifier>>& modifiers) {
   return modifiers ? fold(std::span<const Modifier>(*modifiers)) : Flags{};
