@@ -47,6 +47,7 @@ struct FakeServer::State {
     const std::int32_t command = r.decoded ? r.fields.command : -1;
     for (auto it = rules.begin(); it != rules.end(); ++it) {
       if (it->command && *it->command != command) continue;
+      if (it->body && (!r.decoded || *it->body != r.fields.body)) continue;
       Answer a = it->answer;
       if (!it->always) rules.erase(it);
       return a;

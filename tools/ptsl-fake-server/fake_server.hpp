@@ -43,7 +43,6 @@ class FakeServer {
 
   // Adds a rule at the end of the script.
   void add(Rule rule);
-  void add(std::optional<std::int32_t> command, Answer answer) { add(Rule{command, std::move(answer), false}); }
   // Forgets the rules, the requests received and the counters.
   void reset();
 

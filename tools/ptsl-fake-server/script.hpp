@@ -32,9 +32,15 @@ Answer huge_reply(std::size_t size);
 Answer hang(std::string body_on_release = "{}");
 
 struct Rule {
+  Rule() = default;
+  Rule(std::optional<std::int32_t> command_, Answer answer_, bool always_ = false,
+       std::optional<std::string> body_ = std::nullopt)
+      : command(command_), answer(std::move(answer_)), always(always_), body(std::move(body_)) {}
+
   std::optional<std::int32_t> command;  // nothing: any command
   Answer answer;
   bool always = false;  // stays in force instead of being used up
+  std::optional<std::string> body;  // only for requests with exactly this body (in-process only)
 };
 
 // Parses one script line (see README.md); nothing for a blank or comment line.
