@@ -1,7 +1,8 @@
 #include "config/json_text.hpp"
 
-#include <charconv>
 #include <cmath>
+
+#include "config/float_text.hpp"
 
 namespace zimbrel::config::json {
 
@@ -42,9 +43,7 @@ void append_float(std::string& out, float value) {
     return;
   }
   // The widest fixed text of a finite float widened to double is well below 128 bytes.
-  char buf[128];
-  auto [end, ec] = std::to_chars(buf, buf + sizeof buf, static_cast<double>(value), std::chars_format::fixed);
-  out.append(buf, ec == std::errc{} ? end : buf);
+  append_shortest_positional(out, static_cast<double>(value));
 }
 
 }  // namespace zimbrel::config::json

@@ -1,8 +1,9 @@
 #include "config/literal_text.hpp"
 
 #include <array>
-#include <charconv>
 #include <cmath>
+
+#include "config/float_text.hpp"
 
 #include "config/utf8.hpp"
 
@@ -103,9 +104,7 @@ void append_float(std::string& out, float value) {
     out += "-0.0";
     return;
   }
-  char buf[128];
-  auto [end, ec] = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed);
-  out.append(buf, ec == std::errc{} ? end : buf);
+  append_shortest_positional(out, value);
 }
 
 }  // namespace zimbrel::config::literal_text
