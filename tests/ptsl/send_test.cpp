@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -296,7 +297,8 @@ TEST_F(PtslSend, BodyNotUtf8IsRefusedBeforeAnyConnection) {
 }
 
 TEST_F(PtslSend, NothingListening) {
-  ptsl::testing::set_target("ipv4:127.0.0.1:" + std::to_string(closed_port()));
+  const int port = closed_port();
+  ptsl::testing::set_target("ipv4:127.0.0.1:" + std::to_string(port));
   for (int i = 0; i < 3; ++i) {
     Result r = send(38, "{}");
     EXPECT_TRUE(r.null);
@@ -304,9 +306,30 @@ TEST_F(PtslSend, NothingListening) {
     EXPECT_EQ(r.is_error, 1);
     EXPECT_EQ(r.err, "ptsl_send: transport error: transport error\n");
   }
-  // The next server to appear is used at once: nothing waits out a reconnect backoff.
-  ptsl::testing::set_target(server_->target());
-  EXPECT_EQ(send(38, "{}").text, "{}");
+  // A service that starts on that port is used by the very next request: a new session
+  // gets a connection of its own, not one left backing off by the failed attempts.
+  auto late = FakeServer::start(port);
+  if (!late) GTEST_SKIP() << "the port was taken meanwhile";
+  Result r = send(38, R"({"late":true})");
+  EXPECT_EQ(r.text, R"({"late":true})");
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(late->request_count(), 2u);
+  ptsl::testing::drop_session();
+}
+
+TEST_F(PtslSend, ProxySettingsAreIgnored) {
+  // A proxy named in the environment would swallow even loopback calls.
+  setenv("http_proxy", "http://127.0.0.1:9", 1);
+  setenv("https_proxy", "http://127.0.0.1:9", 1);
+  setenv("grpc_proxy", "http://127.0.0.1:9", 1);
+  ptsl::testing::set_target("dns:///localhost:" + std::to_string(server_->port()));
+  Result r = send(38, R"({"via":"direct"})");
+  unsetenv("http_proxy");
+  unsetenv("https_proxy");
+  unsetenv("grpc_proxy");
+  EXPECT_EQ(r.text, R"({"via":"direct"})");
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(server_->request_count(), 2u);
 }
 
 TEST_F(PtslSend, ServerGoneBetweenRequests) {
