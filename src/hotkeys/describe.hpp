@@ -91,6 +91,31 @@ constexpr void for_each_field(F&& f) {
   std::apply([&](const auto&... fld) { (f(fld), ...); }, Record<R>::fields);
 }
 
+template <record R>
+inline constexpr std::size_t field_count = std::tuple_size_v<std::remove_cvref_t<decltype(Record<R>::fields)>>;
+
+// Calls f(field, index) for every field of R, in declaration order.
+template <record R, class F>
+constexpr void for_each_field_indexed(F&& f) {
+  [&]<std::size_t... I>(std::index_sequence<I...>) {
+    (f(std::get<I>(Record<R>::fields), I), ...);
+  }(std::make_index_sequence<field_count<R>>{});
+}
+
+// Finds the field named `name` (whole, byte for byte), calls f(field) for it and returns its
+// declaration index; returns nothing (and calls nothing) when R has no such field.
+template <record R, class F>
+constexpr std::optional<std::size_t> with_field(std::string_view name, F&& f) {
+  std::optional<std::size_t> found;
+  for_each_field_indexed<R>([&](const auto& fld, std::size_t i) {
+    if (!found && fld.name.size() == name.size() && fld.name == name) {
+      found = i;
+      f(fld);
+    }
+  });
+  return found;
+}
+
 // Enumeration helpers shared by every notation.
 template <enumeration E>
 constexpr std::optional<std::string_view> name_of(E value) {

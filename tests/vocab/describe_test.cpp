@@ -85,6 +85,22 @@ TEST(VocabDescribe, RecordFieldsInDeclarationOrder) {
   EXPECT_EQ(field_names<describe::NoFields>(), V{});
 }
 
+TEST(VocabDescribe, FieldLookupByName) {
+  protools::markers::QuickMarker q;
+  const auto found = describe::with_field<protools::markers::QuickMarker>("offset", [&](const auto& f) {
+    if constexpr (std::is_same_v<typename std::remove_cvref_t<decltype(f)>::value_type, std::uint32_t>)
+      q.*f.member = 7;
+  });
+  EXPECT_EQ(found, 4u);
+  EXPECT_EQ(q.offset, 7u);
+  int calls = 0;
+  EXPECT_FALSE(describe::with_field<protools::markers::QuickMarker>("offse", [&](const auto&) { ++calls; }));
+  EXPECT_FALSE(describe::with_field<protools::markers::QuickMarker>("Offset", [&](const auto&) { ++calls; }));
+  EXPECT_EQ(calls, 0);
+  EXPECT_EQ(describe::field_count<macos::actions::Command>, 10u);
+  EXPECT_EQ(describe::field_count<describe::NoFields>, 0u);
+}
+
 TEST(VocabDescribe, UnionTagsMatchVariantAlternatives) {
   auto check = []<class U>(U*, std::size_t n) {
     EXPECT_EQ(describe::Union<U>::tags.size(), n);

@@ -206,6 +206,12 @@ TEST(VocabPopupLists, IdentifiersByTag) {
     EXPECT_EQ(list->id, row.id);
     EXPECT_EQ(list->per_track, row.per_track);
   }
+  // Each list's paths are its item table, indexed by the item's value.
+  EXPECT_EQ(mm::popup_list(1)->paths.size(), 32u);
+  EXPECT_EQ(mm::popup_list(3)->paths.size(), 48u);
+  EXPECT_EQ(mm::popup_list(6)->paths.data(), mm::popup_list(7)->paths.data());
+  const auto& show_only_midi = mm::popup_list(1)->paths[static_cast<std::size_t>(mm::TrackList::Item::ShowOnlyMidiTracks)];
+  EXPECT_EQ(Path(show_only_midi.begin(), show_only_midi.end()), (Path{"Show Only", "MIDI Tracks"}));
   EXPECT_EQ(mm::popup_list(0), nullptr);
   EXPECT_EQ(mm::popup_list(8), nullptr);
 }

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -110,30 +111,6 @@ struct Commands {
       value;
   bool operator==(const Commands&) const = default;
 };
-
-// The popup each list command opens: its tag in `Commands`, the accessibility identifier of
-// the control that opens it, and whether that control is the first selected track's own.
-struct PopupList {
-  std::size_t tag;
-  std::string_view name;
-  const char* id;  // NUL-terminated
-  bool per_track;
-};
-
-inline constexpr std::array<PopupList, 7> popup_lists = {{
-    {1, "track_list", "SHlb", false},
-    {2, "group_list", "EGlb", false},
-    {3, "clip_list", "ARlc", false},
-    {4, "clip_filter", "SBfb", false},
-    {5, "track_name", "name", true},
-    {6, "nudge_value", "sta0", false},
-    {7, "grid_value", "Valu", false},
-}};
-
-// The popup of a list command, by its tag in `Commands` (1-7).
-constexpr const PopupList* popup_list(std::size_t tag) {
-  return tag >= 1 && tag <= popup_lists.size() ? &popup_lists[tag - 1] : nullptr;
-}
 
 }  // namespace zimbrel::protools::menus::menus
 
@@ -300,3 +277,38 @@ struct Union<protools::menus::menus::Commands> {
 };
 
 }  // namespace zimbrel::describe
+
+namespace zimbrel::protools::menus::menus {
+
+// The popup each list command opens: its tag in `Commands`, the accessibility identifier of
+// the control that opens it, and whether that control is the first selected track's own.
+// `paths` are the title paths of the list's items, indexed by the item's value.
+struct PopupList {
+  std::size_t tag;
+  std::string_view name;
+  const char* id;  // NUL-terminated
+  bool per_track;
+  std::span<const describe::TitlePath> paths;
+};
+
+template <class Item>
+constexpr std::span<const describe::TitlePath> item_paths() {
+  return describe::Titles<Item>::paths;
+}
+
+inline constexpr std::array<PopupList, 7> popup_lists = {{
+    {1, "track_list", "SHlb", false, item_paths<TrackList::Item>()},
+    {2, "group_list", "EGlb", false, item_paths<GroupList::Item>()},
+    {3, "clip_list", "ARlc", false, item_paths<ClipList::Item>()},
+    {4, "clip_filter", "SBfb", false, item_paths<ClipFilter::Item>()},
+    {5, "track_name", "name", true, item_paths<TrackName::Item>()},
+    {6, "nudge_value", "sta0", false, item_paths<TimeValue::Item>()},
+    {7, "grid_value", "Valu", false, item_paths<TimeValue::Item>()},
+}};
+
+// The popup of a list command, by its tag in `Commands` (1-7).
+constexpr const PopupList* popup_list(std::size_t tag) {
+  return tag >= 1 && tag <= popup_lists.size() ? &popup_lists[tag - 1] : nullptr;
+}
+
+}  // namespace zimbrel::protools::menus::menus
