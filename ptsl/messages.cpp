@@ -201,7 +201,7 @@ std::string encode(const Request& request) {
   return out;
 }
 
-std::expected<Response, DecodeError> decode_response(std::string_view bytes) {
+std::optional<Response> decode_response(std::string_view bytes, std::string& error) {
   Response response;
   Reader in(bytes);
   while (!in.done()) {
@@ -218,8 +218,7 @@ std::expected<Response, DecodeError> decode_response(std::string_view bytes) {
           ok = in.length_delimited(nested);
           if (!ok) break;
           if (!response.header) response.header.emplace();
-          std::string error;
-          if (!merge_header(nested, *response.header, error)) return std::unexpected(DecodeError{error});
+          if (!merge_header(nested, *response.header, error)) return std::nullopt;
           break;
         }
         case 2: ok = in.string_field(type, response.response_body_json); break;
@@ -227,7 +226,10 @@ std::expected<Response, DecodeError> decode_response(std::string_view bytes) {
         default: ok = in.skip(field, type); break;
       }
     }
-    if (!ok) return std::unexpected(DecodeError{"Response: " + in.error()});
+    if (!ok) {
+      error = "Response: " + in.error();
+      return std::nullopt;
+    }
   }
   return response;
 }

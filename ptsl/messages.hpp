@@ -2,7 +2,6 @@
 // The four protobuf messages of the PTSL service (package ptsl) and our own codec for
 // them: the request is encoded, the reply decoded, under proto3 rules.
 #include <cstdint>
-#include <expected>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -48,15 +47,10 @@ inline constexpr std::int32_t kStatusCompletedWithBadResponse = 6;
 // The request's wire bytes: the header (length, then its fields) first, then the body.
 std::string encode(const Request& request);
 
-// Why a reply could not be decoded, worded for the error text.
-struct DecodeError {
-  std::string what;
-};
-
 // Decodes a reply. Unknown fields are skipped; repeated occurrences of the header are
 // merged; a wrong wire type on a known field, a string that is not UTF-8, a truncated
-// varint, length or field fails the whole reply.
-std::expected<Response, DecodeError> decode_response(std::string_view bytes);
+// varint, length or field fails the whole reply: nothing, and `error` says why.
+std::optional<Response> decode_response(std::string_view bytes, std::string& error);
 
 // A reply is a success exactly when it has a header whose status is 3 or 6.
 bool is_success(const Response& response);

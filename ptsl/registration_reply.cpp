@@ -12,13 +12,14 @@ class JsonReader {
  public:
   explicit JsonReader(std::string_view text) : text_(text) {}
 
-  std::expected<std::string, std::string> run() {
+  std::optional<std::string> run(std::string& error) {
     skip_space();
-    if (!top_level()) return std::unexpected(message());
+    bool ok = top_level();
     skip_space();
-    if (pos_ != text_.size()) {
-      fail("trailing characters");
-      return std::unexpected(message());
+    if (ok && pos_ != text_.size()) ok = fail("trailing characters");
+    if (!ok) {
+      error = message();
+      return std::nullopt;
     }
     return session_id_;
   }
@@ -293,10 +294,8 @@ class JsonReader {
 
 }  // namespace
 
-std::expected<std::string, std::string> read_session_id(std::string_view reply) {
-  // Reply strings arrive as valid UTF-8 (the decoder checks), so escapes are all that
-  // can make an identifier that is not.
-  return JsonReader(reply).run();
+std::optional<std::string> read_session_id(std::string_view reply, std::string& error) {
+  return JsonReader(reply).run(error);
 }
 
 }  // namespace ptsl

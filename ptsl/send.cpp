@@ -19,7 +19,7 @@ Outcome<Session*> ensure_session(SessionSlot& slot) {
   if (!slot.session) {
     runtime();  // created on first need, under the lock
     auto session = Session::connect();
-    if (!session) return std::unexpected(std::move(session.error()));
+    if (!session) return std::move(session.error());
     slot.session.emplace(std::move(*session));
   }
   return &*slot.session;
@@ -32,7 +32,7 @@ Outcome<Reply> send_raw(ptsl::CommandId command, std::string_view body) {
   {
     std::unique_lock lock(slot.mutex);
     auto session = ensure_session(slot);
-    if (!session) return std::unexpected(std::move(session.error()));  // never retried
+    if (!session) return std::move(session.error());  // never retried
     auto reply = (*session)->send_inner(command, body);
     if (reply && !reply->is_error) return reply;
     if (reply) {
@@ -47,7 +47,7 @@ Outcome<Reply> send_raw(ptsl::CommandId command, std::string_view body) {
   // already have connected a new session.
   std::unique_lock lock(slot.mutex);
   auto session = ensure_session(slot);
-  if (!session) return std::unexpected(std::move(session.error()));
+  if (!session) return std::move(session.error());
   auto reply = (*session)->send_inner(command, body);
   if (!reply) slot.session.reset();
   return reply;  // an error reply leaves the session in place

@@ -121,20 +121,21 @@ Outcome<Session> Session::connect() {
   // session left backing off after a failure.
   args.SetInt(GRPC_ARG_USE_LOCAL_SUBCHANNEL_POOL, 1);
   auto channel = grpc::CreateCustomChannel(session_target(), grpc::InsecureChannelCredentials(), args);
-  if (!channel) return std::unexpected(TransportError{"transport error"});
+  if (!channel) return TransportError{"transport error"};
 
   if (settle(*channel, queue) != GRPC_CHANNEL_READY) {
-    return std::unexpected(TransportError{"transport error"});
+    return TransportError{"transport error"};
   }
 
   Session session(std::make_unique<Client>(std::move(channel)));
   auto reply = session.send_inner(ptsl::CommandId::register_connection, kRegistrationBody);
-  if (!reply) return std::unexpected(std::move(reply.error()));
+  if (!reply) return std::move(reply.error());
   if (reply->is_error) {
-    return std::unexpected(TransportError{"RegisterConnection failed: " + reply->text});
+    return TransportError{"RegisterConnection failed: " + reply->text};
   }
-  auto id = read_session_id(reply->text);
-  if (!id) return std::unexpected(TransportError{std::move(id.error())});
+  std::string json_error;
+  auto id = read_session_id(reply->text, json_error);
+  if (!id) return TransportError{std::move(json_error)};
   session.session_id_ = std::move(*id);
   return session;
 }
@@ -153,8 +154,7 @@ Outcome<Reply> Session::send_inner(ptsl::CommandId command, std::string_view bod
 
   const grpc_connectivity_state state = settle(*client_->channel, queue);
   if (state != GRPC_CHANNEL_READY) {
-    return std::unexpected(status_error(grpc::StatusCode::UNKNOWN,
-                                        std::string("Service was not ready: ") + state_name(state)));
+    return status_error(grpc::StatusCode::UNKNOWN, std::string("Service was not ready: ") + state_name(state));
   }
 
   grpc::Slice slice(bytes.data(), bytes.size());
@@ -170,13 +170,13 @@ Outcome<Reply> Session::send_inner(ptsl::CommandId command, std::string_view bod
   bool ok = false;
   // The only operation pending on the queue is this call's end.
   if (!queue.Next(&got, &ok) || got != &tag) {
-    return std::unexpected(status_error(grpc::StatusCode::INTERNAL, "completion queue failed"));
+    return status_error(grpc::StatusCode::INTERNAL, "completion queue failed");
   }
-  if (!status.ok()) return std::unexpected(status_error(status.error_code(), status.error_message()));
+  if (!status.ok()) return status_error(status.error_code(), status.error_message());
 
   std::vector<grpc::Slice> slices;
   if (!response_buffer.Valid() || !response_buffer.Dump(&slices).ok()) {
-    return std::unexpected(status_error(grpc::StatusCode::INTERNAL, "no reply message"));
+    return status_error(grpc::StatusCode::INTERNAL, "no reply message");
   }
   std::string reply_bytes;
   reply_bytes.reserve(response_buffer.Length());
@@ -184,11 +184,9 @@ Outcome<Reply> Session::send_inner(ptsl::CommandId command, std::string_view bod
     reply_bytes.append(reinterpret_cast<const char*>(s.begin()), s.size());
   }
 
-  auto response = ptsl::decode_response(reply_bytes);
-  if (!response) {
-    return std::unexpected(
-        status_error(grpc::StatusCode::INTERNAL, "failed to decode the reply: " + response.error().what));
-  }
+  std::string decode_error;
+  auto response = ptsl::decode_response(reply_bytes, decode_error);
+  if (!response) return status_error(grpc::StatusCode::INTERNAL, "failed to decode the reply: " + decode_error);
   Reply reply;
   reply.is_error = !ptsl::is_success(*response);
   reply.text = reply.is_error ? std::move(response->response_error_json)

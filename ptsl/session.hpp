@@ -1,7 +1,7 @@
 #pragma once
 // One registered connection to Pro Tools' scripting service: HTTP/2 without TLS to port
 // 31416 of the local machine, and the one unary method every command travels through.
-#include <expected>
+#include <optional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -22,8 +22,22 @@ struct TransportError {
   std::string text;
 };
 
+// A value or the transport error that took its place.
 template <class T>
-using Outcome = std::expected<T, TransportError>;
+class Outcome {
+ public:
+  Outcome(T value) : value_(std::move(value)) {}
+  Outcome(TransportError error) : error_(std::move(error)) {}
+
+  explicit operator bool() const { return value_.has_value(); }
+  T& operator*() { return *value_; }
+  T* operator->() { return &*value_; }
+  TransportError& error() { return error_; }
+
+ private:
+  std::optional<T> value_;
+  TransportError error_;
+};
 
 // The production endpoint: the loopback host name, port 31416, plain HTTP/2.
 inline constexpr std::string_view kEndpoint = "http://localhost:31416";

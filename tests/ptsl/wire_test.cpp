@@ -111,15 +111,14 @@ TEST(PtslReplyDecoding, Table) {
       {"unterminated group", "\x4B\x08\x01"s, Fails},
   };
   for (const auto& c : cases) {
-    auto decoded = wire::decode_response(c.bytes);
+    std::string error;
+    auto decoded = wire::decode_response(c.bytes, error);
     if (c.outcome == Fails) {
       EXPECT_FALSE(decoded.has_value()) << c.what;
-      if (!decoded) {
-        EXPECT_FALSE(decoded.error().what.empty()) << c.what;
-      }
+      EXPECT_FALSE(error.empty()) << c.what;
       continue;
     }
-    ASSERT_TRUE(decoded.has_value()) << c.what << ": " << decoded.error().what;
+    ASSERT_TRUE(decoded.has_value()) << c.what << ": " << error;
     EXPECT_EQ(wire::is_success(*decoded), c.outcome == Success) << c.what;
     EXPECT_EQ(decoded->response_body_json, c.body) << c.what;
     EXPECT_EQ(decoded->response_error_json, c.error) << c.what;
@@ -131,7 +130,8 @@ TEST(PtslReplyDecoding, Table) {
 }
 
 TEST(PtslReplyDecoding, MergedHeaderKeepsEveryField) {
-  auto decoded = wire::decode_response("\x0A\x04\x0A\x02id\x0A\x04\x10\x26\x18\x03"s);
+  std::string error;
+  auto decoded = wire::decode_response("\x0A\x04\x0A\x02id\x0A\x04\x10\x26\x18\x03"s, error);
   ASSERT_TRUE(decoded.has_value());
   ASSERT_TRUE(decoded->header.has_value());
   EXPECT_EQ(decoded->header->task_id, "id");
@@ -188,8 +188,9 @@ TEST(PtslRegistrationReply, SessionId) {
       {R"(true)", ""},
   };
   for (const auto& c : cases) {
-    auto id = ptsl::read_session_id(c.reply);
-    ASSERT_TRUE(id.has_value()) << c.reply << ": " << id.error();
+    std::string error;
+    auto id = ptsl::read_session_id(c.reply, error);
+    ASSERT_TRUE(id.has_value()) << c.reply << ": " << error;
     EXPECT_EQ(*id, c.id) << c.reply;
   }
 }
@@ -198,15 +199,15 @@ TEST(PtslRegistrationReply, NotJson) {
   for (std::string_view reply : {""sv, "{"sv, R"({"session_id":"a")"sv, R"({"a":1,})"sv, "{} {}"sv, "[1,]"sv,
                                  "01"sv, "1."sv, "-"sv, "tru"sv, R"({"a":"\x"})"sv, R"({"a":"\ud800"})"sv,
                                  R"({"a":"\udc00"})"sv, "{'a':1}"sv, "{\"a\":\"\n\"}"sv, "nul"sv}) {
-    auto id = ptsl::read_session_id(reply);
-    EXPECT_FALSE(id.has_value()) << reply;
-    if (!id) {
-      EXPECT_NE(id.error().find(" at line "), std::string::npos) << id.error();
-    }
+    std::string error;
+    EXPECT_FALSE(ptsl::read_session_id(reply, error).has_value()) << reply;
+    EXPECT_NE(error.find(" at line "), std::string::npos) << error;
   }
   // Nesting deeper than the reader's limit is refused, not a stack overflow.
-  EXPECT_FALSE(ptsl::read_session_id(std::string(100000, '[')).has_value());
-  EXPECT_TRUE(ptsl::read_session_id(std::string(100, '[') + std::string(100, ']')).has_value());
+  std::string error;
+  EXPECT_FALSE(ptsl::read_session_id(std::string(100000, '['), error).has_value());
+  EXPECT_EQ(error, "recursion limit exceeded at line 1 column 129");
+  EXPECT_TRUE(ptsl::read_session_id(std::string(100, '[') + std::string(100, ']'), error).has_value());
 }
 
 }  // namespace
