@@ -96,6 +96,20 @@ TEST(VocabPopupListItems, EveryListReadsBack) {
   check_list<mm::TimeValue::Item>({13, "OneSecond", "FollowMainTimeScale"});
 }
 
+TEST(VocabMenuBarItems, MenuListAndCommandPaths) {
+  std::size_t total = 0;
+  for (std::size_t i = 0; i < mb::menu_list.size(); ++i) {
+    const auto& menu = mb::menu_list[i];
+    EXPECT_EQ(menu.tag, describe::Union<mb::Commands>::tags[i]);
+    for (const auto& path : menu.paths) EXPECT_EQ(path[0], menu.title);
+    total += menu.paths.size();
+  }
+  EXPECT_EQ(total, 492u);
+  mb::Commands command{zimbrel::protools::menus::menus::ItemCommand<mb::Window::Item>{mb::Window::Item::SystemUsage}};
+  EXPECT_EQ(path_of(mb::Window::Item::SystemUsage), (Path{"Window", "System Usage"}));
+  EXPECT_EQ(&mb::title_path(command), &mb::menu_list[8].paths[52]);
+}
+
 TEST(VocabTitlePaths, TextsAreExact) {
   EXPECT_EQ(path_of(mb::File::Item::SaveSession), (Path{"File", "Save Session"}));
   EXPECT_EQ(path_of(mb::File::Item::OpenSession), (Path{"File", "Open", "Session..."}));

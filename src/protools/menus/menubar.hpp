@@ -2,7 +2,10 @@
 // The nine menu-bar menus: one item enumeration per menu, each member with its title path
 // (the menu's own title, then one or two item titles). The rows of menubar_<menu>.def are the
 // one list of each menu: they give the members, their names and their paths.
+#include <array>
 #include <cstdint>
+#include <span>
+#include <string_view>
 #include <variant>
 
 #include "hotkeys/describe.hpp"
@@ -279,3 +282,33 @@ struct Union<protools::menus::menubar::Commands> {
 };
 
 }  // namespace zimbrel::describe
+
+namespace zimbrel::protools::menus::menubar {
+
+// The nine menus in tag order: tag, the menu's own title, and its items' title paths indexed by
+// the item's value.
+struct Menu {
+  std::string_view tag;
+  const char* title;  // NUL-terminated
+  std::span<const describe::TitlePath> paths;
+};
+
+inline constexpr std::array<Menu, 9> menu_list = {{
+    {"file", "File", describe::Titles<File::Item>::paths},
+    {"edit", "Edit", describe::Titles<Edit::Item>::paths},
+    {"view", "View", describe::Titles<View::Item>::paths},
+    {"track", "Track", describe::Titles<Track::Item>::paths},
+    {"clip", "Clip", describe::Titles<Clip::Item>::paths},
+    {"event", "Event", describe::Titles<Event::Item>::paths},
+    {"options", "Options", describe::Titles<Options::Item>::paths},
+    {"setup", "Setup", describe::Titles<Setup::Item>::paths},
+    {"window", "Window", describe::Titles<Window::Item>::paths},
+}};
+
+// The title path a menu-bar command presses.
+constexpr const describe::TitlePath& title_path(const Commands& command) {
+  return std::visit([](const auto& c) -> const describe::TitlePath& { return describe::title_path(c.item); },
+                    command.value);
+}
+
+}  // namespace zimbrel::protools::menus::menubar
