@@ -1,0 +1,41 @@
+#pragma once
+// Small POSIX file helpers of the configuration store: a descriptor that closes itself, whole
+// reads and writes, and the existence test of a name inside a folder.
+#include <string>
+#include <string_view>
+
+#include "base/error.hpp"
+
+namespace zimbrel::config::file_io {
+
+class Fd {
+ public:
+  Fd() = default;
+  explicit Fd(int fd) : fd_(fd) {}
+  Fd(Fd&& other) noexcept : fd_(other.release()) {}
+  Fd& operator=(Fd&& other) noexcept;
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+  ~Fd();
+
+  int get() const noexcept { return fd_; }
+  int release() noexcept {
+    const int fd = fd_;
+    fd_ = -1;
+    return fd;
+  }
+
+ private:
+  int fd_ = -1;
+};
+
+// Opens a folder for use with the *at calls.
+Result<Fd> open_dir(std::string_view path);
+// Whether an entry of that name exists in the folder (any kind; a dangling link counts).
+bool exists_in(const Fd& dir, const char* name);
+// Reads the whole file to its end.
+Result<std::string> read_all(const Fd& dir, const char* name);
+// Writes every byte, retrying short writes; the first failure is returned.
+Status write_all(int fd, std::string_view bytes);
+
+}  // namespace zimbrel::config::file_io

@@ -1,0 +1,25 @@
+#pragma once
+// Loading the configuration: the support folder's "config.zon" (preferred) or "config.json"
+// becomes the ordered binding list.
+#include <memory_resource>
+#include <span>
+#include <string_view>
+
+#include "base/error.hpp"
+#include "hotkeys/hotkey.hpp"
+
+namespace zimbrel::config {
+
+using Bindings = std::span<const hotkeys::Hotkey>;
+
+// Loads the bindings of the folder `dir`:
+// - "config.zon" when an entry of that name exists (of any kind), else "config.json";
+// - the folder or the chosen file cannot be opened or read: that error (FileNotFound when
+//   neither file exists); the caller keeps the bindings in force;
+// - the text cannot be parsed in its notation (the JSON form under the strict file policy):
+//   `fallback` itself, not a copy, and no error;
+// - otherwise the list read, in file order, allocated in `memory` and never given back.
+// Prints nothing.
+Result<Bindings> load_bindings(std::string_view dir, std::pmr::memory_resource& memory, Bindings fallback);
+
+}  // namespace zimbrel::config

@@ -1,0 +1,194 @@
+// Loading the configuration from files on disk, and exporting into the support folder.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "base/arena.hpp"
+#include "config/export.hpp"
+#include "config/json.hpp"
+#include "config/load.hpp"
+
+namespace zimbrel::config {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string read_file(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+void write_file(const fs::path& p, std::string_view text) {
+  std::ofstream out(p, std::ios::binary);
+  out << text;
+}
+
+std::string fixture(std::string_view name) { return read_file(fs::path(ZIMBREL_CONFIG_FIXTURES) / name); }
+
+class TempFolder : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/zimbrel-config-XXXXXX";
+    ASSERT_NE(::mkdtemp(tmpl), nullptr);
+    root_ = tmpl;
+    dir_ = root_ / "support";
+    fs::create_directory(dir_);
+  }
+  void TearDown() override { fs::remove_all(root_); }
+
+  fs::path root_;
+  fs::path dir_;
+};
+
+// A stand-in for the built-in table: what a failed parse must hand back, itself.
+const std::vector<hotkeys::Hotkey>& fallback() {
+  static const std::vector<hotkeys::Hotkey> table = [] {
+    auto r = json::read_hotkeys(R"([{"name":"Built in","key":"i","modifiers":["hypr"],"command":{"config":"Reload"}},
+                                    {"name":"Other","key":"u","command":{"ucs":{"minimal":true}}}])");
+    return r ? *r : std::vector<hotkeys::Hotkey>{};
+  }();
+  return table;
+}
+
+// What one load gave, as one comparable text: an error name, "built-in", or the count.
+std::string outcome(const Result<Bindings>& r) {
+  if (!r) return "error." + std::string(error_name(r.error()));
+  if (r->data() == fallback().data()) return "built-in";
+  return std::to_string(r->size()) + " bindings";
+}
+
+struct LoadCase {
+  std::string label;
+  std::map<std::string, std::string> files;  // name -> content; the content "<dir>" makes a folder
+  std::string expected;
+};
+
+TEST_F(TempFolder, LoadOutcomes) {
+  const std::string valid = R"([{"name":"mine","key":"a","command":{"config":"Reload"}}])";
+  const std::vector<LoadCase> cases = {
+      {"neither file", {}, "error.FileNotFound"},
+      {"only config.json", {{"config.json", valid}}, "1 bindings"},
+      // Until the struct-literal reader is wired in, every "config.zon" is unparsable.
+      {"both files: config.zon wins", {{"config.zon", ".{}"}, {"config.json", valid}}, "built-in"},
+      {"folder named config.zon", {{"config.zon", "<dir>"}, {"config.json", valid}}, "error.IsDir"},
+      {"folder named config.json", {{"config.json", "<dir>"}}, "error.IsDir"},
+      {"empty file", {{"config.json", ""}}, "built-in"},
+      {"null", {{"config.json", "null"}}, "built-in"},
+      {"object", {{"config.json", "{}"}}, "built-in"},
+      {"open bracket", {{"config.json", "["}}, "built-in"},
+      {"empty array", {{"config.json", "[]"}}, "0 bindings"},
+      {"one empty binding", {{"config.json", "[{}]"}}, "1 bindings"},
+      {"nulls", {{"config.json", R"([{"name":null,"key":null,"command":null}])"}}, "1 bindings"},
+      {"duplicate key", {{"config.json", R"([{"name":"a","name":"b"}])"}}, "built-in"},
+      {"key Name", {{"config.json", R"([{"Name":"a"}])"}}, "built-in"},
+      {"trailing text", {{"config.json", fixture("trailing_text.json")}}, "built-in"},
+      {"trailing white space", {{"config.json", fixture("trailing_space.json")}}, "1 bindings"},
+      {"byte-order mark", {{"config.json", fixture("byte_order_mark.json")}}, "built-in"},
+      {"unknown key deep in a tap item", {{"config.json", fixture("unknown_deep.json")}}, "built-in"},
+      {"every field", {{"config.json", fixture("every_field.json")}}, "3 bindings"},
+      {"nested too deep", {{"config.json", std::string(600, '[') + std::string(600, ']')}}, "built-in"},
+  };
+  for (const auto& c : cases) {
+    fs::remove_all(dir_);
+    fs::create_directory(dir_);
+    for (const auto& [name, content] : c.files) {
+      if (content == "<dir>")
+        fs::create_directory(dir_ / name);
+      else
+        write_file(dir_ / name, content);
+    }
+    testing::internal::CaptureStderr();
+    const auto r = load_bindings(dir_.string(), base::arena(), fallback());
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << c.label;
+    EXPECT_EQ(outcome(r), c.expected) << c.label;
+  }
+}
+
+TEST_F(TempFolder, MissingFolderAndUnreadableFile) {
+  EXPECT_EQ(outcome(load_bindings((root_ / "absent").string(), base::arena(), fallback())), "error.FileNotFound");
+  write_file(root_ / "plain", "x");
+  EXPECT_EQ(outcome(load_bindings((root_ / "plain").string(), base::arena(), fallback())), "error.NotDir");
+  if (::geteuid() != 0) {
+    write_file(dir_ / "config.zon", ".{}");
+    ::chmod((dir_ / "config.zon").c_str(), 0);
+    write_file(dir_ / "config.json", "[]");
+    EXPECT_EQ(outcome(load_bindings(dir_.string(), base::arena(), fallback())), "error.AccessDenied");
+  }
+}
+
+TEST_F(TempFolder, AFileEqualToTheBuiltInTableIsNotTheBuiltInTable) {
+  write_file(dir_ / "config.json", json::write_hotkeys(fallback()));
+  const auto r = load_bindings(dir_.string(), base::arena(), fallback());
+  ASSERT_TRUE(r);
+  EXPECT_NE(r->data(), fallback().data());
+  EXPECT_TRUE(std::equal(r->begin(), r->end(), fallback().begin(), fallback().end()));
+}
+
+TEST_F(TempFolder, ReadsAFileOfSeveralMegabytes) {
+  std::string text = "[";
+  const std::string row = R"({"name":"row","key":"a","modifiers":["cmd","shift"],"command":{"protools":{"marker":{"goto":{"ruler":"BG"}}}}})";
+  const std::size_t rows = 40000;
+  for (std::size_t i = 0; i < rows; ++i) text += (i ? "," : "") + row;
+  text += "]";
+  ASSERT_GT(text.size(), std::size_t{4} << 20);
+  write_file(dir_ / "config.json", text);
+  EXPECT_EQ(outcome(load_bindings(dir_.string(), base::arena(), fallback())), std::to_string(rows) + " bindings");
+}
+
+TEST_F(TempFolder, ExportNamesTheFileAndRoundTripsThroughLoad) {
+  const fs::path support = root_ / "fresh";  // created by the export
+  export_bindings(support.string(), true, fallback());
+  ASSERT_TRUE(fs::is_regular_file(support / "config.json"));
+  const std::string first = read_file(support / "config.json");
+  EXPECT_EQ(first, json::write_hotkeys(fallback()));
+  EXPECT_EQ(first.back(), ']');
+
+  const auto loaded = load_bindings(support.string(), base::arena(), fallback());
+  ASSERT_TRUE(loaded);
+  EXPECT_NE(loaded->data(), fallback().data());
+  ASSERT_EQ(loaded->size(), fallback().size());
+  for (std::size_t i = 0; i < loaded->size(); ++i) EXPECT_EQ((*loaded)[i], fallback()[i]) << "row " << i;
+
+  // A second export leaves the user's file alone and writes (and then replaces) the default.
+  write_file(support / "config.json", "[]");
+  export_bindings(support.string(), true, fallback());
+  EXPECT_EQ(read_file(support / "config.json"), "[]");
+  EXPECT_EQ(read_file(support / "config_default.json"), first);
+  write_file(support / "config_default.json", "stale and longer than nothing at all, to be truncated");
+  export_bindings(support.string(), true, fallback());
+  EXPECT_EQ(read_file(support / "config_default.json"), first);
+
+  // The struct-literal export writes "config.zon", which then takes precedence at load.
+  export_bindings(support.string(), false, fallback());
+  ASSERT_TRUE(fs::is_regular_file(support / "config.zon"));
+  EXPECT_EQ(read_file(support / "config.zon").substr(0, 3), ".{ ");
+  export_bindings(support.string(), false, fallback());
+  EXPECT_TRUE(fs::is_regular_file(support / "config_default.zon"));
+}
+
+TEST_F(TempFolder, ExportIntoAFolderNamedLikeTheFile) {
+  fs::create_directory(dir_ / "config.json");
+  export_bindings(dir_.string(), true, fallback());
+  EXPECT_TRUE(fs::is_directory(dir_ / "config.json"));
+  EXPECT_EQ(read_file(dir_ / "config_default.json"), json::write_hotkeys(fallback()));
+}
+
+TEST_F(TempFolder, ExportStopsWhenTheFolderCannotBeMade) {
+  const fs::path deep = root_ / "missing" / "support";
+  testing::internal::CaptureStderr();
+  export_bindings(deep.string(), true, fallback());
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  EXPECT_FALSE(fs::exists(deep));
+}
+
+}  // namespace
+}  // namespace zimbrel::config
