@@ -7,7 +7,28 @@
 // Unions are a struct holding `std::variant<P0, P1, ...> value` (alternative I is tag I);
 // each specialises `describe::Union<U>` with its name and its tags in order.
 // Enumerations specialise `describe::Enum<E>` with their members in declaration order
-// (generated from X-macro tables).
+// (generated from X-macro tables). Item enumerations (menu-bar and popup-list items) also
+// specialise `describe::Titles<E>` with each member's title path.
+//
+// A walk over a value, by kind of type (hotkeys/schema.cpp walks the types the same way):
+//
+//   template <class T> void write(const T& v) {
+//     if constexpr (describe::union_type<T>) {
+//       std::visit([&](const auto& payload) { key(describe::tag_name(v)); write(payload); }, v.value);
+//     } else if constexpr (describe::record<T>) {
+//       describe::for_each_field<T>([&](const auto& f) { key(f.name); write(v.*f.member); });
+//     } else if constexpr (describe::enumeration<T>) {
+//       text(*describe::name_of(v));
+//     } else if constexpr (describe::is_optional<T>::value) { ... v ? write(*v) : null(); }
+//     else if constexpr (describe::is_vector<T>::value) { ... for (const auto& e : v) write(e); }
+//     else { /* std::string, bool, integers, float */ }
+//   }
+//
+// Reading: `describe::tag_of<U>(key)` gives the tag index and `describe::emplace_tag(u, index, f)`
+// the payload to fill; `describe::with_field<R>(key, f)` finds a field (its index serves
+// duplicate and required checks against `describe::field_count<R>`); `describe::from_name<E>`
+// looks a member up by name (by length, no allocation), `from_value`/`from_position` by number.
+// A field's presence is `required` exactly when the record has no default for it.
 #include <array>
 #include <cstddef>
 #include <cstdint>
