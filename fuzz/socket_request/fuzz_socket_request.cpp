@@ -1,12 +1,32 @@
 // Feeds arbitrary connection bytes through the control socket's request handling: framing
-// (at every split of the input into two reads), trimming and the order of decisions.
+// (with and without the end of the stream), trimming, the order of decisions and the
+// reading of an "EXEC" command, against a small binding table.
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
+#include <vector>
 
+#include "event_tap/socket_answer.hpp"
 #include "event_tap/socket_request.hpp"
 
+using namespace zimbrel;
 using namespace zimbrel::event_tap::socket;
+
+namespace {
+
+const std::vector<hotkeys::Hotkey>& bindings() {
+  static const std::vector<hotkeys::Hotkey> table = [] {
+    std::vector<hotkeys::Hotkey> t(3);
+    t[0].name = "Reload";
+    t[0].command = hotkeys::Command{config::Command::Reload};
+    t[1].name = "Tap";
+    t[2].command = hotkeys::Command{config::Command::ToggleHotkeys};
+    return t;
+  }();
+  return table;
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::string_view bytes{reinterpret_cast<const char*>(data), size < line_buffer_size ? size : line_buffer_size};
@@ -19,6 +39,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Request r = decide(line);
     if (r.verb == Verb::run && !line.starts_with("RUN ")) __builtin_trap();
     if (r.verb == Verb::exec && (!line.starts_with("EXEC ") || r.argument.data() != line.data() + 5)) __builtin_trap();
+    if (r.verb == Verb::schema) continue;  // a fixed text
+    Answer a = answer(f.line, bindings());
+    if ((a.worker != Worker::none) != a.command.has_value()) __builtin_trap();
+    if (a.worker != Worker::none && a.reply != reply_ok) __builtin_trap();
   }
   return 0;
 }
