@@ -1,0 +1,34 @@
+#pragma once
+// The simulated machine's clock: the real monotonic clock, or a fast virtual clock for tests.
+//
+// On the virtual clock a sleep advances time at once instead of waiting, and before it returns
+// every delayed change of the machine that has fallen due meanwhile has happened (the timer
+// thread catches up). When nothing sleeps and a delayed change is pending, time jumps to it
+// after a short real pause, so delays never hold a test up.
+#include <atomic>
+#include <cstdint>
+#include <functional>
+
+#include "platform/clock.hpp"
+
+namespace zimbrel::sim {
+
+class SimClock final : public platform::Clock {
+ public:
+  explicit SimClock(bool virtual_time);
+  bool is_virtual() const { return virtual_; }
+  std::int64_t now_ms() override;
+  void sleep_ms(std::int64_t ms) override;
+  // Virtual clock only: moves time forward to `t` (never backwards).
+  void advance_to(std::int64_t t);
+  // Called after a virtual sleep with the new time; blocks until due changes have run.
+  void set_catch_up(std::function<void(std::int64_t)> hook) { catch_up_ = std::move(hook); }
+
+ private:
+  bool virtual_;
+  std::int64_t origin_ns_ = 0;
+  std::atomic<std::int64_t> virtual_now_{0};
+  std::function<void(std::int64_t)> catch_up_;
+};
+
+}  // namespace zimbrel::sim

@@ -1,0 +1,255 @@
+// SimDesktop: loading a fixture and building the applications' element trees from it.
+#include <fmt/format.h>
+
+#include "sim/desktop.hpp"
+#include "sim/protools_fixture.hpp"
+
+namespace zimbrel::sim {
+
+using nlohmann::json;
+using platform::Pid;
+
+namespace {
+
+std::optional<std::string> opt_string(const json& j, const char* key) {
+  auto it = j.find(key);
+  if (it == j.end() || !it->is_string()) return std::nullopt;
+  return it->get<std::string>();
+}
+
+std::optional<bool> opt_bool(const json& j, const char* key) {
+  auto it = j.find(key);
+  if (it == j.end() || !it->is_boolean()) return std::nullopt;
+  return it->get<bool>();
+}
+
+std::optional<platform::Value> to_value(const json& j) {
+  if (j.is_string()) return platform::Value(j.get<std::string>());
+  if (j.is_boolean()) return platform::Value(j.get<bool>());
+  if (j.is_number_integer()) return platform::Value(j.get<std::int64_t>());
+  if (j.is_number()) return platform::Value(j.get<double>());
+  return std::nullopt;
+}
+
+void parse_popup_items(const json& items, std::vector<PopupItem>& out) {
+  if (!items.is_array()) return;
+  for (auto& j : items) {
+    PopupItem item;
+    if (j.is_string()) {
+      item.title = j.get<std::string>();
+    } else {
+      item.title = j.value("title", std::string());
+      item.mark = opt_string(j, "mark");
+      item.value = opt_string(j, "value");
+      item.enabled = j.value("enabled", true);
+      item.toggles = j.value("toggles", false);
+      if (j.contains("items")) parse_popup_items(j["items"], item.items);
+    }
+    out.push_back(std::move(item));
+  }
+}
+
+PopupSpec parse_popup(const std::string& name, const json& j) {
+  PopupSpec p;
+  p.name = name;
+  std::string open = j.value("open", std::string("delay"));
+  p.open = open == "click" ? PopupOpen::click : open == "never" ? PopupOpen::never : PopupOpen::delay;
+  p.delay_ms = j.value("delay_ms", std::int64_t{0});
+  const json& items = j.contains("items") ? j["items"] : json::array();
+  if (items.is_string()) {
+    parse_popup_items(protools_popup_items(items.get<std::string>()), p.items);
+  } else {
+    parse_popup_items(items, p.items);
+  }
+  return p;
+}
+
+}  // namespace
+
+std::expected<void, std::string> SimDesktop::load(std::string_view fixture_json) {
+  json doc = json::parse(fixture_json, nullptr, false, true);
+  if (doc.is_discarded() || !doc.is_object()) return std::unexpected(std::string("not a JSON object"));
+  Deliveries out;
+  {
+    std::lock_guard lock(mutex_);
+    trusted_ = doc.value("accessibility", true);
+    symbol_images_ = doc.value("symbol_images", true);
+    if (auto it = doc.find("secrets"); it != doc.end() && it->is_array()) {
+      for (std::size_t i = 0; i < 2 && i < it->size(); ++i) {
+        secrets_[i] = (*it)[i].is_string() ? std::optional((*it)[i].get<std::string>()) : std::nullopt;
+      }
+    }
+    resources_ = doc.value("resources", std::string("/Applications/zimbrel.app/Contents/Resources"));
+    if (auto it = doc.find("mouse"); it != doc.end() && it->is_array() && it->size() == 2) {
+      mouse_ = {(*it)[0].get<double>(), (*it)[1].get<double>()};
+    }
+    if (auto it = doc.find("volumes"); it != doc.end() && it->is_array()) {
+      for (auto& v : *it) {
+        SimVolume sv;
+        sv.volume.path = v.value("path", std::string());
+        sv.volume.readable = v.value("readable", true);
+        sv.volume.hidden = v.value("hidden", false);
+        sv.volume.internal = opt_bool(v, "internal");
+        sv.volume.local = opt_bool(v, "local");
+        sv.volume.browsable = opt_bool(v, "browsable");
+        sv.volume.name = opt_string(v, "name");
+        volumes_.push_back(std::move(sv));
+      }
+    }
+    if (auto it = doc.find("midi_sources"); it != doc.end() && it->is_array()) {
+      for (auto& s : *it) {
+        midi_sources_.push_back({next_midi_id_++, s.is_string() ? std::optional(s.get<std::string>()) : opt_string(s, "name")});
+      }
+    }
+    if (auto it = doc.find("applescript_errors"); it != doc.end() && it->is_object()) {
+      for (auto& [needle, text] : it->items()) applescript_errors_[needle] = text.is_string() ? text.get<std::string>() : text.dump();
+    }
+    if (auto it = doc.find("apps"); it != doc.end() && it->is_array()) {
+      for (auto& a : *it) {
+        if (!a.is_object() || !a.contains("bundle_id")) return std::unexpected(std::string("an app without bundle_id"));
+        App& app = apps_.emplace_back();
+        app.bundle_id = a["bundle_id"].get<std::string>();
+        app.name = a.value("name", app.bundle_id);
+        app.location = a.value("location", fmt::format("/Applications/{}.app", app.name));
+        app.installed = a.value("installed", true);
+        app.ax_refusals = a.value("ax_refusals", 0);
+        app.spec = a;
+        if (auto p = a.find("popups"); p != a.end() && p->is_object()) {
+          for (auto& [name, spec] : p->items()) app.popups[name] = parse_popup(name, spec);
+        }
+      }
+      for (auto& app : apps_) {
+        if (app.spec.value("running", false)) launch_locked(app, out);
+      }
+    }
+    if (auto f = opt_string(doc, "frontmost")) {
+      if (App* app = app_by_bundle_locked(*f, true)) set_front_locked(app->pid, out);
+    }
+  }
+  deliver(std::move(out));
+  return {};
+}
+
+std::uint64_t SimDesktop::build_element_locked(App& app, std::uint64_t parent, const json& spec) {
+  Node& n = new_node_locked(app.pid, parent, spec.value("role", std::string("AXGroup")));
+  std::uint64_t id = n.id;
+  n.subrole = opt_string(spec, "subrole");
+  n.title = opt_string(spec, "title");
+  n.identifier = opt_string(spec, "id");
+  n.description = opt_string(spec, "description");
+  if (auto it = spec.find("value"); it != spec.end()) n.value = to_value(*it);
+  n.enabled = spec.value("enabled", true);
+  n.mark = opt_string(spec, "mark");
+  n.value_settable = spec.value("settable", n.role == "AXTextField" || n.role == "AXTextArea");
+  n.toggles_mark = spec.value("toggles", false);
+  n.opens = spec.value("opens", std::string());
+  n.closes_window = spec.value("press", std::string()) == "close";
+  n.popup = spec.value("popup", std::string());
+  if (auto it = spec.find("frame"); it != spec.end() && it->is_array() && it->size() == 4) {
+    n.position = platform::Point{(*it)[0].get<double>(), (*it)[1].get<double>()};
+    n.size = platform::Size{(*it)[2].get<double>(), (*it)[3].get<double>()};
+  } else if (n.role == "AXWindow") {
+    n.position = platform::Point{100, 100};
+    n.size = platform::Size{800, 600};
+  }
+  if (auto it = spec.find("actions"); it != spec.end() && it->is_array()) {
+    for (auto& a : *it) n.actions.push_back(a.get<std::string>());
+  } else if (n.role == "AXButton" || n.role == "AXCheckBox" || n.role == "AXRadioButton" ||
+             n.role == "AXPopUpButton" || n.role == "AXMenuItem" || n.role == "AXMenuBarItem") {
+    n.actions.push_back("AXPress");
+  } else if (n.role == "AXWindow") {
+    n.actions.push_back("AXRaise");
+  }
+  if (!n.popup.empty() && std::find(n.actions.begin(), n.actions.end(), "AXShowMenu") == n.actions.end()) {
+    n.actions.push_back("AXShowMenu");
+  }
+  if (auto it = spec.find("attributes"); it != spec.end() && it->is_object()) {
+    for (auto& [k, v] : it->items()) {
+      if (auto val = to_value(v)) n.extra[k] = *val;
+    }
+  }
+  if (n.role == "AXWindow" && spec.value("close_button", true)) {
+    Node& close = new_node_locked(app.pid, id, "AXButton");
+    close.subrole = "AXCloseButton";
+    close.description = "close button";
+    close.actions = {"AXPress"};
+    close.closes_window = true;
+  }
+  if (auto it = spec.find("children"); it != spec.end() && it->is_array()) {
+    for (auto& child : *it) build_element_locked(app, id, child);
+  }
+  return id;
+}
+
+void SimDesktop::build_app_tree_locked(App& app) {
+  Node& root = new_node_locked(app.pid, 0, "AXApplication");
+  root.title = app.name;
+  app.app_node = root.id;
+  app.z.clear();
+  app.focused_window = 0;
+  const json& bar_spec = app.spec.contains("menu_bar") ? app.spec["menu_bar"] : json::array();
+  json bar = bar_spec.is_string() ? protools_menu_bar() : bar_spec;
+  Node& menu_bar = new_node_locked(app.pid, app.app_node, "AXMenuBar");
+  app.menu_bar = menu_bar.id;
+  // A menu item and, when it has items, its submenu.
+  std::function<std::uint64_t(std::uint64_t, const json&)> add_item = [&](std::uint64_t menu, const json& spec) {
+    Node& item = new_node_locked(app.pid, menu, "AXMenuItem");
+    std::uint64_t id = item.id;
+    if (spec.value("separator", false)) {
+      item.title = "";
+      item.enabled = false;
+      return id;
+    }
+    item.title = spec.value("title", std::string());
+    item.enabled = spec.value("enabled", true);
+    item.mark = opt_string(spec, "mark");
+    item.toggles_mark = spec.value("toggles", false);
+    item.opens = spec.value("opens", std::string());
+    item.actions = {"AXPress", "AXCancel"};
+    if (auto it = spec.find("items"); it != spec.end() && it->is_array()) {
+      std::uint64_t sub = new_node_locked(app.pid, id, "AXMenu").id;
+      for (auto& child : *it) add_item(sub, child);
+    }
+    return id;
+  };
+  if (bar.is_array()) {
+    for (auto& menu_spec : bar) {
+      Node& top = new_node_locked(app.pid, app.menu_bar, "AXMenuBarItem");
+      top.title = menu_spec.value("title", std::string());
+      top.actions = {"AXPress", "AXCancel"};
+      std::uint64_t top_id = top.id;
+      std::uint64_t menu = new_node_locked(app.pid, top_id, "AXMenu").id;
+      if (auto it = menu_spec.find("items"); it != menu_spec.end() && it->is_array()) {
+        for (auto& item : *it) add_item(menu, item);
+      }
+    }
+  }
+  if (auto it = app.spec.find("windows"); it != app.spec.end() && it->is_array()) {
+    for (auto& w : *it) {
+      std::uint64_t id = build_element_locked(app, app.app_node, w);
+      app.z.push_back(id);
+    }
+    if (!app.z.empty()) app.focused_window = app.z.front();
+  }
+}
+
+std::uint64_t SimDesktop::build_popup_menu_locked(App& app, std::uint64_t parent, std::uint64_t trigger,
+                                                  std::vector<PopupItem>& items) {
+  Node& window = new_node_locked(app.pid, parent, "AXWindow");
+  std::uint64_t wid = window.id;
+  window.subrole = "AXUnknown";
+  window.popup_trigger = trigger;
+  for (auto& item : items) {
+    Node& n = new_node_locked(app.pid, wid, "AXMenuItem");
+    n.title = item.title;
+    n.mark = item.mark;
+    if (item.value) n.value = platform::Value(*item.value);
+    n.enabled = item.enabled;
+    n.actions = {"AXPress", "AXCancel"};
+    n.popup_item = &item;
+    n.popup_trigger = trigger;
+  }
+  return wid;
+}
+
+}  // namespace zimbrel::sim

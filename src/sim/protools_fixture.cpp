@@ -1,0 +1,98 @@
+#include "sim/protools_fixture.hpp"
+
+#include <initializer_list>
+#include <string>
+
+namespace zimbrel::sim {
+
+using nlohmann::json;
+
+namespace {
+
+// Finds or adds the item titled `title` in a JSON item list.
+json& child(json& items, const char* title) {
+  for (auto& item : items) {
+    if (item["title"] == title) return item;
+  }
+  items.push_back({{"title", title}});
+  return items.back();
+}
+
+// Adds one title path (first title: the menu or popup item) under `items`.
+void add_path(json& items, std::initializer_list<const char*> titles, bool toggles) {
+  json* list = &items;
+  std::size_t i = 0;
+  for (const char* t : titles) {
+    json& item = child(*list, t);
+    if (++i == titles.size()) {
+      if (toggles) item["toggles"] = true;
+      break;
+    }
+    if (!item.contains("items")) item["items"] = json::array();
+    list = &item["items"];
+  }
+}
+
+// Menus whose items are check items (pressing flips the mark).
+bool toggling_menu(const char* menu) {
+  std::string m(menu);
+  return m == "View" || m == "Options";
+}
+
+}  // namespace
+
+json protools_menu_bar() {
+  json menus = json::array();
+  menus.push_back({{"title", "Apple"}, {"items", json::array({{{"title", "About This Mac"}}})}});
+  menus.push_back({{"title", "Pro Tools"},
+                   {"items", json::array({{{"title", "About Pro Tools"}}, {{"title", "Quit Pro Tools"}}})}});
+#define X(member, menu, ...) add_path(menus, {menu, __VA_ARGS__}, toggling_menu(menu));
+#include "protools/menus/menubar_file.def"
+#include "protools/menus/menubar_edit.def"
+#include "protools/menus/menubar_view.def"
+#include "protools/menus/menubar_track.def"
+#include "protools/menus/menubar_clip.def"
+#include "protools/menus/menubar_event.def"
+#undef X
+  // AudioSuite: each plug-in opens its window ("Audio Suite: <name>", a window template).
+  for (auto [category, plugin] : {std::pair{"Reverb", "D-Verb"}, std::pair{"EQ", "EQ3 7-Band"},
+                                  std::pair{"Other", "Gain"}, std::pair{"iZotope", "RX 11 Connect"},
+                                  std::pair{"Steinberg", "SpectraLayers Bridge: Edit"}}) {
+    add_path(menus, {"AudioSuite", category, plugin}, false);
+    json& item = child(child(child(menus, "AudioSuite")["items"], category)["items"], plugin);
+    item["opens"] = std::string("Audio Suite: ") + plugin;
+  }
+#define X(member, menu, ...) add_path(menus, {menu, __VA_ARGS__}, toggling_menu(menu));
+#include "protools/menus/menubar_options.def"
+#include "protools/menus/menubar_setup.def"
+#include "protools/menus/menubar_window.def"
+#undef X
+  // Items that open a window (a window template of the fixture).
+  child(child(menus, "File")["items"], "Save Session Copy In...")["opens"] = "Save Copy In...";
+  menus.push_back({{"title", "Help"}, {"items", json::array({{{"title", "Pro Tools Help"}}})}});
+  return menus;
+}
+
+json protools_popup_items(std::string_view list) {
+  json items = json::array();
+  std::string name(list);
+  bool toggles = name == "clip_filter";
+#define X(member, ...) add_path(items, {__VA_ARGS__}, toggles);
+  if (name == "track_list") {
+#include "protools/menus/popup_track_list.def"
+  } else if (name == "group_list") {
+#include "protools/menus/popup_group_list.def"
+  } else if (name == "clip_list") {
+#include "protools/menus/popup_clip_list.def"
+  } else if (name == "clip_filter") {
+#include "protools/menus/popup_clip_filter.def"
+  } else if (name == "track_name") {
+#include "protools/menus/popup_track_name.def"
+  } else if (name == "time_value") {
+#include "protools/menus/popup_time_value.def"
+  }
+#undef X
+  return items;
+}
+
+}  // namespace zimbrel::sim
