@@ -1,0 +1,24 @@
+#pragma once
+// Synthetic input: key presses posted to one application's process or into the user's event
+// stream, and a left click at the pointer. Both run on the caller's thread and report nothing.
+#include <cstdint>
+
+#include "macos/actions.hpp"
+
+namespace zimbrel::macos::actions {
+
+// Posts key down then key up for the virtual key code, carrying exactly `flags` (command
+// 0x100000, option 0x80000, control 0x40000, shift 0x20000; 0 for none, whatever the user
+// holds). With `to_app`, to the process of `app` (nothing reaches any application when it is
+// not running); otherwise into the session's event stream, and `app` is not looked at.
+void keypress(std::uint16_t key_code, std::uint64_t flags, App app, bool to_app);
+
+}  // namespace zimbrel::macos::actions
+
+namespace zimbrel::macos {
+
+// A left-button down and up at the pointer's current position, to the hardware-level event
+// stream; the pointer is not moved. Nothing is posted when the position cannot be read.
+void mouseClick();
+
+}  // namespace zimbrel::macos
