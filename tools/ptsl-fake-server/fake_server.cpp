@@ -63,10 +63,12 @@ class FakeServer::Call : public grpc::ServerGenericBidiReactor {
  public:
   Call(std::shared_ptr<State> state, grpc::GenericCallbackServerContext* context)
       : state_(std::move(state)), context_(context) {
+    hand_over();
     StartRead(&request_);
   }
 
   void OnReadDone(bool ok) override {
+    hand_over();
     if (!ok) {
       Finish(grpc::Status(grpc::StatusCode::INTERNAL, "no request message"));
       return;
@@ -123,15 +125,25 @@ class FakeServer::Call : public grpc::ServerGenericBidiReactor {
         break;
       }
       case Answer::Kind::hang:
+        hand_over();
         break;  // answered by release() or when the server stops
     }
   }
 
   // Answers a held call.
-  void send_released(const std::string& body) { send(encode_reply(3, body, {})); }
-  void cancel_held() { respond(grpc::Status(grpc::StatusCode::CANCELLED, "fake server stopping")); }
+  void send_released(const std::string& body) {
+    hand_over();
+    send(encode_reply(3, body, {}));
+  }
+  void cancel_held() {
+    hand_over();
+    respond(grpc::Status(grpc::StatusCode::CANCELLED, "fake server stopping"));
+  }
 
-  void OnDone() override { delete this; }
+  void OnDone() override {
+    hand_over();
+    delete this;
+  }
 
  private:
   // The request leaves flight before its answer goes out, so the client's next request
@@ -145,12 +157,21 @@ class FakeServer::Call : public grpc::ServerGenericBidiReactor {
     reply_bytes_ = std::move(bytes);
     grpc::Slice slice(reply_bytes_.data(), reply_bytes_.size());
     reply_ = grpc::ByteBuffer(&slice, 1);
+    hand_over();
     StartWriteAndFinish(&reply_, grpc::WriteOptions(), grpc::Status::OK);
   }
   void respond(const grpc::Status& status) {
     leave_flight();
+    hand_over();
     Finish(status);
   }
+
+  // A call's reactions run on different gRPC threads, one after the other; gRPC orders
+  // them with its own synchronisation, which ThreadSanitizer cannot see (Debian's gRPC is
+  // not instrumented). Taking one lock at each hand-over makes that order visible. The
+  // lock is static (constant-initialised), so no thread writes it before another locks it.
+  static void hand_over() { std::lock_guard lock(hand_over_mutex); }
+  static inline std::mutex hand_over_mutex;
 
   std::shared_ptr<State> state_;
   grpc::GenericCallbackServerContext* context_;
