@@ -18,11 +18,11 @@ namespace zimbrel::config {
 void export_bindings(std::string_view dir, bool json, Bindings bindings) {
   const std::string path(dir);
   if (::mkdir(path.c_str(), 0777) != 0 && errno != EEXIST) return;
-  auto folder = file_io::open_dir(dir);
-  if (!folder) return;
+  file_io::Fd folder;
+  if (!file_io::open_dir(dir, folder)) return;
   const char* name = json ? "config.json" : "config.zon";
-  if (file_io::exists_in(*folder, name)) name = json ? "config_default.json" : "config_default.zon";
-  file_io::Fd file(::openat(folder->get(), name, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+  if (file_io::exists_in(folder, name)) name = json ? "config_default.json" : "config_default.zon";
+  file_io::Fd file(::openat(folder.get(), name, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
   if (file.get() < 0) return;
   try {
     const std::string text = json ? json::write_hotkeys(bindings) : literal_writer::write_hotkeys(bindings);

@@ -21,11 +21,12 @@ Fd::~Fd() {
   if (fd_ >= 0) ::close(fd_);
 }
 
-Result<Fd> open_dir(std::string_view path) {
+Status open_dir(std::string_view path, Fd& out) {
   const std::string p(path);
   const int fd = ::open(p.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return fail(error_from_errno(errno));
-  return Fd(fd);
+  out = Fd(fd);
+  return {};
 }
 
 bool exists_in(const Fd& dir, const char* name) {
@@ -33,11 +34,11 @@ bool exists_in(const Fd& dir, const char* name) {
   return ::fstatat(dir.get(), name, &st, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
-Result<std::string> read_all(const Fd& dir, const char* name) {
+Status read_all(const Fd& dir, const char* name, std::string& text) {
   Fd file(::openat(dir.get(), name, O_RDONLY | O_CLOEXEC));
   if (file.get() < 0) return fail(error_from_errno(errno));
   try {
-    std::string text;
+    text.clear();
     struct stat st;
     if (::fstat(file.get(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0)
       text.reserve(static_cast<std::size_t>(st.st_size));
@@ -51,7 +52,7 @@ Result<std::string> read_all(const Fd& dir, const char* name) {
       if (n == 0) break;
       text.append(buf, static_cast<std::size_t>(n));
     }
-    return text;
+    return {};
   } catch (const std::bad_alloc&) {
     return fail(Error::OutOfMemory);
   }

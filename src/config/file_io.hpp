@@ -30,11 +30,11 @@ class Fd {
 };
 
 // Opens a folder for use with the *at calls.
-Result<Fd> open_dir(std::string_view path);
+Status open_dir(std::string_view path, Fd& out);
 // Whether an entry of that name exists in the folder (any kind; a dangling link counts).
 bool exists_in(const Fd& dir, const char* name);
-// Reads the whole file to its end.
-Result<std::string> read_all(const Fd& dir, const char* name);
+// Reads the whole file to its end into `out`.
+Status read_all(const Fd& dir, const char* name, std::string& out);
 // Writes every byte, retrying short writes; the first failure is returned.
 Status write_all(int fd, std::string_view bytes);
 

@@ -12,12 +12,12 @@ Status read_command(ReadContext& cx, hotkeys::Command& out) {
   }
 }
 
-Result<hotkeys::Command> read_command(std::string_view text, JsonOptions options) {
-  return read_document<hotkeys::Command>(text, options);
+Status read_command(std::string_view text, JsonOptions options, hotkeys::Command& out) {
+  return read_document(text, options, out);
 }
 
-Result<std::vector<hotkeys::Hotkey>> read_hotkeys(std::string_view text, JsonOptions options) {
-  return read_document<std::vector<hotkeys::Hotkey>>(text, options);
+Status read_hotkeys(std::string_view text, JsonOptions options, std::vector<hotkeys::Hotkey>& out) {
+  return read_document(text, options, out);
 }
 
 std::string write_hotkeys(std::span<const hotkeys::Hotkey> hotkeys) {

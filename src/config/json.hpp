@@ -20,11 +20,27 @@ Status read_command(ReadContext& cx, hotkeys::Command& out);
 
 // A whole document holding one command, only white space after it: the "EXEC" request's
 // text, read with `request_policy`.
-Result<hotkeys::Command> read_command(std::string_view text, JsonOptions options);
+Status read_command(std::string_view text, JsonOptions options, hotkeys::Command& out);
 
 // A whole document holding an array of bindings, only white space after it: "config.json",
 // read with `file_policy`.
-Result<std::vector<hotkeys::Hotkey>> read_hotkeys(std::string_view text, JsonOptions options = file_policy);
+Status read_hotkeys(std::string_view text, JsonOptions options, std::vector<hotkeys::Hotkey>& out);
+
+// The same, returning the value. (Templates only so that a compiler whose std::expected cannot
+// hold these types, clang 14 in the fuzzing build, never instantiates them.)
+template <class = void>
+Result<hotkeys::Command> read_command(std::string_view text, JsonOptions options) {
+  hotkeys::Command out;
+  if (auto st = read_command(text, options, out); !st) return std::unexpected<Error>(st.error());
+  return out;
+}
+
+template <class = void>
+Result<std::vector<hotkeys::Hotkey>> read_hotkeys(std::string_view text, JsonOptions options = file_policy) {
+  std::vector<hotkeys::Hotkey> out;
+  if (auto st = read_hotkeys(text, options, out); !st) return std::unexpected<Error>(st.error());
+  return out;
+}
 
 // The bindings as one JSON array in the export's layout; no line break after the "]".
 std::string write_hotkeys(std::span<const hotkeys::Hotkey> hotkeys);

@@ -112,7 +112,7 @@ Status read_record(ReadContext& cx, R& out) {
     // The key's text may live in the tokenizer's scratch space: compare before taking more.
     std::size_t found = count;
     [&]<std::size_t... I>(std::index_sequence<I...>) {
-      ((found == count && std::get<I>(fields).name == k->text ? (found = I, true) : false), ...);
+      (void)((found == count && std::get<I>(fields).name == k->text && (found = I, true)) || ...);
     }(std::make_index_sequence<count>{});
     if (found == count) {
       if (!cx.options.skip_unknown_fields) return fail(Error::UnknownField);
@@ -124,7 +124,7 @@ Status read_record(ReadContext& cx, R& out) {
     given |= bit;
     Status st;
     [&]<std::size_t... I>(std::index_sequence<I...>) {
-      ((I == found ? (st = read_value(cx, out.*(std::get<I>(fields).member)), true) : false), ...);
+      (void)((I == found && (st = read_value(cx, out.*(std::get<I>(fields).member)), true)) || ...);
     }(std::make_index_sequence<count>{});
     if (!st) return st;
   }
@@ -244,16 +244,15 @@ Status read_value(ReadContext& cx, T& out) {
   }
 }
 
-// Reads one whole document holding a T; only white space may follow it.
+// Reads one whole document holding a T into `out` (which holds T's default); only white
+// space may follow it.
 template <class T>
-Result<T> read_document(std::string_view text, JsonOptions options) {
+Status read_document(std::string_view text, JsonOptions options, T& out) {
   try {
     Tokenizer tokens(text);
     ReadContext cx{tokens, options};
-    T out{};
-    if (auto st = read_value(cx, out); !st) return std::unexpected<Error>(st.error());
-    if (auto st = tokens.finish(); !st) return std::unexpected<Error>(st.error());
-    return out;
+    if (auto st = read_value(cx, out); !st) return st;
+    return tokens.finish();
   } catch (const std::bad_alloc&) {
     return fail(Error::OutOfMemory);
   }
