@@ -1,0 +1,12 @@
+#pragma once
+// Reloading the configuration (the status menu's "Reload Config File" and the `config`
+// command `Reload`).
+
+namespace zimbrel::main {
+
+// Loads the support folder's configuration into the process arena and puts it in force. A
+// file that exists but cannot be parsed puts the built-in bindings in force; a folder or file
+// that cannot be opened or read keeps the bindings in force. Prints nothing.
+void reload_config();
+
+}  // namespace zimbrel::main
