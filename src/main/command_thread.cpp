@@ -1,0 +1,31 @@
+#include "main/command_thread.hpp"
+
+#include <new>
+
+#include "base/arena.hpp"
+#include "base/log.hpp"
+#include "base/thread.hpp"
+#include "main/dispatch.hpp"
+
+namespace zimbrel::main {
+
+void command_thread(const hotkeys::Command& command) {
+  Status done;
+  try {
+    done = dispatch(command, base::arena());
+  } catch (const std::bad_alloc&) {
+    done = fail(Error::OutOfMemory);
+  }
+  if (!done) log::failed("hotkey command failed: ", done.error());
+}
+
+Status start_command_thread(const hotkeys::Command& command) {
+  try {
+    // The thread owns its copy: the binding's table may be replaced while the command runs.
+    return base::spawn_detached([copy = command] { command_thread(copy); });
+  } catch (const std::bad_alloc&) {
+    return fail(Error::OutOfMemory);
+  }
+}
+
+}  // namespace zimbrel::main
