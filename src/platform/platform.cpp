@@ -3,16 +3,24 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
+#include <mutex>
+#include <vector>
 
 namespace zimbrel::platform {
 
 namespace {
-// Installed sets, kept for the process so a replaced set stays readable by late readers.
+// The installed set. Replaced sets are kept for the process, so a late reader of an old
+// set never reads freed memory.
 std::atomic<const Platform*> g_current{nullptr};
+std::mutex g_sets_mutex;  // guards g_sets
+std::vector<std::unique_ptr<Platform>>* g_sets = new std::vector<std::unique_ptr<Platform>>();
 }  // namespace
 
 void install(const Platform& platform) {
-  g_current.store(new Platform(platform), std::memory_order_release);
+  std::lock_guard lock(g_sets_mutex);
+  g_sets->push_back(std::make_unique<Platform>(platform));
+  g_current.store(g_sets->back().get(), std::memory_order_release);
 }
 
 const Platform& get() {

@@ -117,7 +117,7 @@ platform::RunningApp SimDesktop::running_app_locked(const App& app) const {
 
 Pid SimDesktop::launch_locked(App& app, Deliveries& out) {
   if (app.running) return app.pid;
-  if (app.spec.contains("pid") && app.spec["pid"].is_number_integer() && app.pid == platform::no_pid &&
+  if (!app.launched_before && app.spec.contains("pid") && app.spec["pid"].is_number_integer() &&
       !app_by_pid_locked(app.spec["pid"].get<Pid>())) {
     app.pid = app.spec["pid"].get<Pid>();
   } else {
@@ -125,6 +125,7 @@ Pid SimDesktop::launch_locked(App& app, Deliveries& out) {
     app.pid = next_pid_++;
   }
   app.running = true;
+  app.launched_before = true;
   app.ax_refusals_left = app.ax_refusals;
   build_app_tree_locked(app);
   journal(fmt::format("app.launch {} pid={}", app.bundle_id, app.pid));

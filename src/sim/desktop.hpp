@@ -91,6 +91,7 @@ struct App {
   std::string location;
   bool installed = true;
   bool running = false;
+  bool launched_before = false;  // the fixture's pid is the first run's
   platform::Pid pid = platform::no_pid;
   std::uint64_t app_node = 0;
   std::uint64_t menu_bar = 0;

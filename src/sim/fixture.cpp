@@ -238,6 +238,7 @@ std::uint64_t SimDesktop::build_popup_menu_locked(App& app, std::uint64_t parent
   Node& window = new_node_locked(app.pid, parent, "AXWindow");
   std::uint64_t wid = window.id;
   window.subrole = "AXUnknown";
+  window.actions = {"AXCancel"};
   window.popup_trigger = trigger;
   for (auto& item : items) {
     Node& n = new_node_locked(app.pid, wid, "AXMenuItem");

@@ -17,6 +17,10 @@ namespace {
   std::_Exit(3);
 }
 
+// The machine and its socket live for the process.
+SimDesktop* g_desktop = nullptr;
+ControlSocket* g_socket = nullptr;
+
 }  // namespace
 
 SimDesktop& install_default() {
@@ -36,11 +40,11 @@ SimDesktop& install_default() {
   if (doc.is_discarded() || !doc.is_object()) fixture_failed(origin, "not a JSON object");
   Options options;
   options.virtual_clock = doc.value("clock", std::string("real")) == "virtual";
-  auto* desktop = new SimDesktop(options);
-  if (auto loaded = desktop->load(text); !loaded) fixture_failed(origin, loaded.error());
-  platform::install(desktop->ports());
-  new ControlSocket(*desktop, desktop_socket_path());
-  return *desktop;
+  g_desktop = new SimDesktop(options);
+  if (auto loaded = g_desktop->load(text); !loaded) fixture_failed(origin, loaded.error());
+  platform::install(g_desktop->ports());
+  g_socket = new ControlSocket(*g_desktop, desktop_socket_path());
+  return *g_desktop;
 }
 
 }  // namespace zimbrel::sim

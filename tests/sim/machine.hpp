@@ -1,0 +1,105 @@
+#pragma once
+// Helpers of the simulated desktop's tests: a machine loaded from a fixture, and element
+// look-ups through the accessibility port as the bridge makes them.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "sim/default_fixture.hpp"
+#include "sim/desktop.hpp"
+
+namespace zimbrel::sim::testing {
+
+using platform::Element;
+
+inline std::unique_ptr<SimDesktop> machine(std::string_view fixture = default_fixture(), bool virtual_clock = false) {
+  auto d = std::make_unique<SimDesktop>(Options{virtual_clock});
+  auto loaded = d->load(fixture);
+  EXPECT_TRUE(loaded) << (loaded ? "" : loaded.error());
+  return d;
+}
+
+inline std::string text(SimDesktop& d, Element e, std::string_view attr) {
+  auto v = d.attribute(e, attr);
+  return v && v->string() ? *v->string() : std::string("<none>");
+}
+
+inline std::vector<Element> children(SimDesktop& d, Element e, std::string_view attr = "AXChildren") {
+  auto v = d.attribute(e, attr);
+  return v && v->elements() ? *v->elements() : std::vector<Element>{};
+}
+
+inline Element app_element(SimDesktop& d, std::string_view bundle) {
+  auto r = d.running(bundle);
+  return r.empty() ? Element{} : d.application(r.front().pid);
+}
+
+// Walks the menu bar by titles, as the bridge's title walk does.
+inline Element menu_item(SimDesktop& d, std::string_view bundle, std::vector<std::string> path) {
+  auto bar = d.attribute(app_element(d, bundle), "AXMenuBar");
+  if (!bar) return {};
+  Element e = *bar->element();
+  for (std::size_t i = 0; i < path.size(); ++i) {
+    Element found{};
+    for (auto c : children(d, e)) {
+      if (text(d, c, "AXTitle") == path[i]) {
+        found = c;
+        break;
+      }
+    }
+    if (!found) return {};
+    if (i + 1 == path.size()) return found;
+    auto sub = children(d, found);
+    if (sub.empty()) return {};
+    e = sub.front();
+  }
+  return {};
+}
+
+// Depth-first search by identifier (and value).
+inline Element by_id(SimDesktop& d, Element e, std::string_view id, std::string_view value = {}) {
+  if (text(d, e, "AXIdentifier") == id && (value.empty() || text(d, e, "AXValue") == value)) return e;
+  for (auto c : children(d, e)) {
+    if (auto f = by_id(d, c, id, value)) return f;
+  }
+  return {};
+}
+
+// The application's open popup: its last window child holding menu items.
+inline Element open_popup(SimDesktop& d, Element app) {
+  Element found{};
+  for (auto c : children(d, app)) {
+    if (text(d, c, "AXRole") != "AXWindow") continue;
+    for (auto i : children(d, c)) {
+      if (text(d, i, "AXRole") == "AXMenuItem") found = c;
+    }
+  }
+  return found;
+}
+
+inline Element item_titled(SimDesktop& d, Element menu, std::string_view title) {
+  for (auto c : children(d, menu)) {
+    if (text(d, c, "AXTitle") == title) return c;
+  }
+  return {};
+}
+
+template <class F>
+bool eventually(F f, std::chrono::milliseconds bound = std::chrono::milliseconds(2000)) {
+  auto deadline = std::chrono::steady_clock::now() + bound;
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (f()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return f();
+}
+
+inline bool journal_has(SimDesktop& d, std::string_view text) {
+  for (auto& l : d.journal().since(0)) {
+    if (l.text == text) return true;
+  }
+  return false;
+}
+
+}  // namespace zimbrel::sim::testing

@@ -1,0 +1,63 @@
+// The machine's main run loop: order of posted and delayed tasks, the main-thread test.
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "machine.hpp"
+
+namespace zimbrel::sim::testing {
+namespace {
+
+TEST(SimRunLoop, PostedTasksRunInOrderAndDelayedOnesByDueTime) {
+  auto d = machine();
+  std::vector<std::string> order;  // main loop only
+  bool main_inside = false;
+  d->post_main([&] {
+    order.push_back("a");
+    main_inside = d->on_main_thread();
+  });
+  d->post_main_after(60, [&] {
+    order.push_back("late");
+    d->terminate();
+  });
+  d->post_main_after(20, [&] {
+    order.push_back("soon");
+    d->post_main([&] { order.push_back("posted by soon"); });
+  });
+  d->post_main_after(20, [&] { order.push_back("soon too"); });
+  d->post_main([&] { order.push_back("b"); });
+  std::thread loop([&] { d->run(); });
+  loop.join();
+  // Immediate tasks in order, then delayed ones by due time (equal times in the order posted);
+  // a task posted by a delayed one comes after it.
+  ASSERT_EQ(order.size(), 6u);
+  EXPECT_EQ((std::vector<std::string>{order[0], order[1], order[2]}), (std::vector<std::string>{"a", "b", "soon"}));
+  auto pos = [&](std::string_view s) { return std::find(order.begin(), order.end(), s) - order.begin(); };
+  EXPECT_LT(pos("soon"), pos("soon too"));
+  EXPECT_LT(pos("soon"), pos("posted by soon"));
+  EXPECT_EQ(order.back(), "late");
+  EXPECT_TRUE(main_inside);
+}
+
+TEST(SimRunLoop, TheConstructingThreadIsMainUntilTheLoopRunsElsewhere) {
+  auto d = machine();
+  EXPECT_TRUE(d->on_main_thread());
+  bool other = true;
+  std::thread([&] { other = d->on_main_thread(); }).join();
+  EXPECT_FALSE(other);
+}
+
+TEST(SimRunLoop, BackgroundTasksRunOffTheMainThread) {
+  auto d = machine();
+  std::atomic<bool> done{false};
+  std::atomic<bool> on_main{true};
+  d->post_background([&] {
+    on_main = d->on_main_thread();
+    done = true;
+  });
+  ASSERT_TRUE(eventually([&] { return done.load(); }));
+  EXPECT_FALSE(on_main.load());
+}
+
+}  // namespace
+}  // namespace zimbrel::sim::testing

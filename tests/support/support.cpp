@@ -1,0 +1,246 @@
+#include "support/support.hpp"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "sim/client.hpp"
+
+extern char** environ;
+
+namespace zimbrel::test {
+
+namespace fs = std::filesystem;
+using clock = std::chrono::steady_clock;
+
+TempHome::TempHome() {
+  char tmpl[] = "/tmp/zt.XXXXXX";
+  if (char* p = ::mkdtemp(tmpl)) path_ = p;
+}
+
+TempHome::~TempHome() {
+  std::error_code ec;
+  if (!path_.empty()) fs::remove_all(path_, ec);
+}
+
+std::string TempHome::support_dir() const { return path_ + "/Library/Application Support/zimbrel"; }
+
+void TempHome::make_support_dir() const {
+  std::error_code ec;
+  fs::create_directories(support_dir(), ec);
+}
+
+std::string TempHome::daemon_socket() const { return support_dir() + "/zimbrel.sock"; }
+std::string TempHome::desktop_socket() const { return support_dir() + "/desktop.sock"; }
+
+std::string TempHome::write_file(std::string_view relative, std::string_view content) const {
+  fs::path p = fs::path(path_) / relative;
+  std::error_code ec;
+  fs::create_directories(p.parent_path(), ec);
+  std::ofstream out(p, std::ios::binary | std::ios::trunc);
+  out.write(content.data(), static_cast<std::streamsize>(content.size()));
+  return p.string();
+}
+
+Env base_env(const std::string& home) {
+  Env env;
+  env["HOME"] = home;
+  const char* path = std::getenv("PATH");
+  env["PATH"] = path ? path : "/usr/bin:/bin";
+  for (char** e = environ; *e != nullptr; ++e) {
+    std::string_view kv(*e);
+    for (std::string_view prefix : {"ASAN_", "UBSAN_", "TSAN_", "LSAN_"}) {
+      if (kv.starts_with(prefix)) {
+        auto eq = kv.find('=');
+        if (eq != std::string_view::npos) env[std::string(kv.substr(0, eq))] = std::string(kv.substr(eq + 1));
+      }
+    }
+  }
+  return env;
+}
+
+std::expected<std::unique_ptr<Program>, std::string> Program::start(const std::string& path, const Env& env,
+                                                                    const std::vector<std::string>& args) {
+  int fds[2];
+  if (::pipe2(fds, O_CLOEXEC) != 0) return std::unexpected(std::string("pipe: ") + std::strerror(errno));
+  std::vector<std::string> env_strings;
+  for (auto& [k, v] : env) env_strings.push_back(k + "=" + v);
+  std::vector<char*> envp;
+  for (auto& s : env_strings) envp.push_back(s.data());
+  envp.push_back(nullptr);
+  std::vector<std::string> argv_strings{path};
+  argv_strings.insert(argv_strings.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (auto& s : argv_strings) argv.push_back(s.data());
+  argv.push_back(nullptr);
+
+  pid_t pid = ::fork();
+  if (pid < 0) {
+    ::close(fds[0]);
+    ::close(fds[1]);
+    return std::unexpected(std::string("fork: ") + std::strerror(errno));
+  }
+  if (pid == 0) {
+    ::setpgid(0, 0);
+    int devnull = ::open("/dev/null", O_RDONLY);
+    if (devnull >= 0) ::dup2(devnull, 0);
+    ::dup2(fds[1], 2);
+    ::execve(path.c_str(), argv.data(), envp.data());
+    const char msg[] = "exec failed\n";
+    (void)!::write(2, msg, sizeof msg - 1);
+    ::_exit(127);
+  }
+  ::setpgid(pid, pid);
+  ::close(fds[1]);
+  ::fcntl(fds[0], F_SETFL, O_NONBLOCK);
+  std::unique_ptr<Program> p(new Program());
+  p->pid_ = pid;
+  p->err_fd_ = fds[0];
+  return p;
+}
+
+Program::~Program() {
+  if (pid_ > 0 && !status_) {
+    ::kill(-pid_, SIGKILL);
+    int st;
+    ::waitpid(pid_, &st, 0);
+  }
+  if (err_fd_ >= 0) ::close(err_fd_);
+}
+
+void Program::drain(int timeout_ms) {
+  if (err_fd_ < 0) return;
+  pollfd p{err_fd_, POLLIN, 0};
+  if (::poll(&p, 1, timeout_ms) <= 0) return;
+  char buf[4096];
+  for (;;) {
+    ssize_t n = ::read(err_fd_, buf, sizeof buf);
+    if (n > 0) {
+      err_.append(buf, static_cast<std::size_t>(n));
+      continue;
+    }
+    if (n == 0) {
+      ::close(err_fd_);
+      err_fd_ = -1;
+    }
+    break;
+  }
+}
+
+std::string Program::stderr_text() {
+  drain(0);
+  return err_;
+}
+
+bool Program::wait_stderr(std::string_view text, std::chrono::milliseconds bound) {
+  auto deadline = clock::now() + bound;
+  for (;;) {
+    drain(0);
+    if (err_.find(text) != std::string::npos) return true;
+    if (err_fd_ < 0 || clock::now() >= deadline) return false;
+    drain(10);
+  }
+}
+
+std::optional<int> Program::wait_exit(std::chrono::milliseconds bound) {
+  auto deadline = clock::now() + bound;
+  while (!status_) {
+    int st = 0;
+    pid_t r = ::waitpid(pid_, &st, WNOHANG);
+    if (r == pid_) {
+      status_ = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
+      break;
+    }
+    if (clock::now() >= deadline) return std::nullopt;
+    drain(10);
+  }
+  // Collect what is left (descendants that kept the pipe open are not waited for).
+  for (int i = 0; i < 50 && err_fd_ >= 0; ++i) drain(10);
+  return status_;
+}
+
+void Program::signal(int sig) {
+  if (pid_ > 0 && !status_) ::kill(-pid_, sig);
+}
+
+std::expected<std::string, std::string> send_line(const std::string& socket_path, std::string_view line,
+                                                  std::chrono::milliseconds bound) {
+  return sim::send_line(socket_path, line, bound);
+}
+
+bool wait_for_socket(const std::string& socket_path, std::chrono::milliseconds bound) {
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  if (socket_path.size() > sizeof addr.sun_path) return false;
+  std::memcpy(addr.sun_path, socket_path.data(), socket_path.size());
+  auto deadline = clock::now() + bound;
+  while (clock::now() < deadline) {
+    int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return false;
+    bool up = ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+    ::close(fd);
+    if (up) return true;
+    std::this_thread::sleep_for(10ms);
+  }
+  return false;
+}
+
+bool Desktop::ready(std::chrono::milliseconds bound) {
+  auto deadline = clock::now() + bound;
+  while (clock::now() < deadline) {
+    if (request("clock", 500ms).starts_with("OK")) return true;
+    std::this_thread::sleep_for(10ms);
+  }
+  return false;
+}
+
+std::string Desktop::request(std::string_view line, std::chrono::milliseconds bound) {
+  auto r = sim::send_line(path_, line, bound);
+  return r ? *r : std::string();
+}
+
+bool Desktop::ok(std::string_view line) { return request(line).starts_with("OK"); }
+
+std::vector<std::string> Desktop::events(std::uint64_t since) {
+  std::string reply = request(since == 0 ? std::string("events") : "events since " + std::to_string(since));
+  std::vector<std::string> out;
+  if (!reply.starts_with("OK\n")) return out;
+  std::size_t i = 3;
+  while (i < reply.size()) {
+    std::size_t nl = reply.find('\n', i);
+    if (nl == std::string::npos) nl = reply.size();
+    out.push_back(reply.substr(i, nl - i));
+    i = nl + 1;
+  }
+  return out;
+}
+
+std::uint64_t Desktop::last_seq() {
+  auto all = events();
+  if (all.empty()) return 0;
+  return std::strtoull(all.back().c_str(), nullptr, 10);
+}
+
+std::optional<std::string> Desktop::wait(std::string_view text, std::chrono::milliseconds bound, std::uint64_t since) {
+  std::string line = "wait ";
+  if (since != 0) line += "since " + std::to_string(since) + " ";
+  line += std::string(text) + " " + std::to_string(bound.count());
+  std::string reply = request(line, bound + 5s);
+  if (!reply.starts_with("OK ")) return std::nullopt;
+  std::string out = reply.substr(3);
+  while (!out.empty() && out.back() == '\n') out.pop_back();
+  return out;
+}
+
+}  // namespace zimbrel::test

@@ -1,0 +1,121 @@
+#pragma once
+// Support for end-to-end tests: a short temporary HOME, a child program with a chosen
+// environment and captured standard error, one-line socket requests with a bound, and a
+// client of the simulated desktop's control socket. Every wait here has a bound.
+//
+//   zimbrel::test::TempHome home;                        // /tmp/zt.XXXXXX, removed at the end
+//   auto env = zimbrel::test::base_env(home.path());      // HOME, PATH, sanitizer options
+//   env["ZIMBREL_SIM_SOCKET"] = home.path() + "/desktop.sock";
+//   auto daemon = zimbrel::test::Program::start(ZIMBREL_BINARY, env);   // path from CMake
+//   zimbrel::test::Desktop desktop(env["ZIMBREL_SIM_SOCKET"]);
+//   ASSERT_TRUE(desktop.ready(5s));
+//   desktop.request("key a cmd");
+//   auto line = desktop.wait("menu.press com.avid.ProTools File>Save Session", 2s);
+//   auto reply = zimbrel::test::send_line(home.daemon_socket(), "LIST", 2s);
+//   auto status = daemon->wait_exit(5s);  daemon->stderr_text();
+#include <sys/types.h>
+
+#include <chrono>
+#include <cstdint>
+#include <expected>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace zimbrel::test {
+
+using namespace std::chrono_literals;
+
+// A fresh folder under /tmp with a short name (socket paths are limited to 104 bytes);
+// removed with everything in it when the object goes.
+class TempHome {
+ public:
+  TempHome();
+  ~TempHome();
+  TempHome(const TempHome&) = delete;
+  TempHome& operator=(const TempHome&) = delete;
+  const std::string& path() const { return path_; }
+  // "<home>/Library/Application Support/zimbrel" (not created).
+  std::string support_dir() const;
+  // Creates the support folder (and its parents).
+  void make_support_dir() const;
+  // The daemon's socket and the desktop's default socket in the support folder.
+  std::string daemon_socket() const;
+  std::string desktop_socket() const;
+  // Writes a file under the home folder (parents created); returns its path.
+  std::string write_file(std::string_view relative, std::string_view content) const;
+
+ private:
+  std::string path_;
+};
+
+using Env = std::map<std::string, std::string>;
+
+// HOME set to `home`, PATH, and the sanitizer options variables of this process.
+Env base_env(const std::string& home);
+
+// A child process. Standard input is /dev/null, standard output is inherited, standard error
+// is captured. The child leads its own process group; whatever is left of it is killed when
+// the object goes.
+class Program {
+ public:
+  static std::expected<std::unique_ptr<Program>, std::string> start(const std::string& path, const Env& env,
+                                                                    const std::vector<std::string>& args = {});
+  ~Program();
+  Program(const Program&) = delete;
+  Program& operator=(const Program&) = delete;
+
+  pid_t pid() const { return pid_; }
+  // Everything written to standard error so far.
+  std::string stderr_text();
+  // Waits until standard error contains `text`; false at the bound (or when the child ended
+  // without writing it).
+  bool wait_stderr(std::string_view text, std::chrono::milliseconds bound);
+  // Waits for the child to end: its exit status, or 128 + the signal that ended it; empty at
+  // the bound.
+  std::optional<int> wait_exit(std::chrono::milliseconds bound);
+  // Sends a signal to the child's process group.
+  void signal(int sig);
+
+ private:
+  Program() = default;
+  void drain(int timeout_ms);
+  pid_t pid_ = -1;
+  int err_fd_ = -1;
+  std::string err_;
+  std::optional<int> status_;
+};
+
+// Connects to a Unix socket, sends one line and reads the whole reply within the bound.
+std::expected<std::string, std::string> send_line(const std::string& socket_path, std::string_view line,
+                                                  std::chrono::milliseconds bound);
+
+// Waits until a Unix socket accepts connections.
+bool wait_for_socket(const std::string& socket_path, std::chrono::milliseconds bound);
+
+// A client of the simulated desktop's control socket (protocol: src/sim/control_socket.hpp).
+class Desktop {
+ public:
+  explicit Desktop(std::string socket_path) : path_(std::move(socket_path)) {}
+  const std::string& path() const { return path_; }
+  // Waits until the desktop answers.
+  bool ready(std::chrono::milliseconds bound);
+  // The whole reply to one request; "" when the desktop cannot be reached.
+  std::string request(std::string_view line, std::chrono::milliseconds bound = 10s);
+  // Whether the reply starts with "OK".
+  bool ok(std::string_view line);
+  // Journal lines ("<n> <text>") after `since`.
+  std::vector<std::string> events(std::uint64_t since = 0);
+  // The last journal sequence number.
+  std::uint64_t last_seq();
+  // The first journal line after `since` containing `text` ("<n> <text>"), waiting up to the bound.
+  std::optional<std::string> wait(std::string_view text, std::chrono::milliseconds bound, std::uint64_t since = 0);
+
+ private:
+  std::string path_;
+};
+
+}  // namespace zimbrel::test
