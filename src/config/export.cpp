@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <string>
 
+#include "config/builtin.hpp"
 #include "config/file_io.hpp"
 #include "config/json.hpp"
 #include "config/literal_form.hpp"
@@ -30,6 +31,8 @@ void export_bindings(std::string_view dir, bool json, Bindings bindings) {
   } catch (const std::bad_alloc&) {
   }
 }
+
+void export_config(bool json) { export_bindings(config_dir(), json, builtin_bindings()); }
 
 void open_config() {
   struct stat st;

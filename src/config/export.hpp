@@ -15,6 +15,9 @@ namespace zimbrel::config {
 // failure leaves the partial file.
 void export_bindings(std::string_view dir, bool json, Bindings bindings);
 
+// `config.export_config`: the built-in bindings into `config_dir()`, as above.
+void export_config(bool json);
+
 // `config.open_config`: runs the desktop's `open` on `config_zon()` when an entry of that path
 // exists, else on `config_json()` (whether or not it exists), and waits for it; its outcome
 // is ignored.

@@ -4,19 +4,22 @@
 #include <string>
 #include <vector>
 
+#include "config/builtin.hpp"
 #include "config/file_io.hpp"
 #include "config/json.hpp"
+#include "config/literal/read_hotkeys.hpp"
+#include "config/paths.hpp"
 
 namespace zimbrel::config {
 
 namespace {
 
-// The struct-literal reader of "config.zon"; until it is part of the build every such file
-// counts as one that cannot be parsed.
+// "config.zon": the struct-literal reader, unknown fields rejected.
 Status read_zon(std::string_view text, std::vector<hotkeys::Hotkey>& out) {
-  (void)text;
-  (void)out;
-  return fail(Error::ParseZon);
+  auto list = literal::read_hotkeys(text, literal::Options{});
+  if (!list) return std::unexpected<Error>(list.error());
+  out = std::move(*list);
+  return {};
 }
 
 }  // namespace
@@ -40,6 +43,10 @@ Result<Bindings> load_bindings(std::string_view dir, std::pmr::memory_resource& 
   } catch (const std::bad_alloc&) {
     return fallback;
   }
+}
+
+Result<Bindings> import_config(std::pmr::memory_resource& memory) {
+  return load_bindings(config_dir(), memory, builtin_bindings());
 }
 
 }  // namespace zimbrel::config

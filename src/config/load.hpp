@@ -22,4 +22,9 @@ using Bindings = std::span<const hotkeys::Hotkey>;
 // Prints nothing.
 Result<Bindings> load_bindings(std::string_view dir, std::pmr::memory_resource& memory, Bindings fallback);
 
+// `config.import_config`: loads from `config_dir()` with the built-in bindings as the list a
+// file that cannot be parsed gives. Start-up keeps the built-in bindings on an error; a
+// reload replaces the registry only on success.
+Result<Bindings> import_config(std::pmr::memory_resource& memory);
+
 }  // namespace zimbrel::config

@@ -123,14 +123,16 @@ TEST(JsonCommandReading, RejectsWithTheErrorOfTheFirstMismatch) {
       {menu(R"({"menu_bar":{"edit":{"item":"Cut","note":1}}})"), Error::UnknownField, Policies::file_only},
   };
   for (const auto& c : cases) {
-    if (c.where != Policies::request_only)
+    if (c.where != Policies::request_only) {
       EXPECT_EQ(describe_result(read_command(c.doc, file_policy)), "error." + std::string(error_name(c.error)))
           << "file policy: " << c.doc;
+    }
     const auto req = read_command(c.doc, request_policy);
-    if (c.where != Policies::file_only)
+    if (c.where != Policies::file_only) {
       EXPECT_EQ(describe_result(req), "error." + std::string(error_name(c.error))) << "request policy: " << c.doc;
-    else
+    } else {
       EXPECT_TRUE(req) << "request policy skips the unknown member: " << c.doc;
+    }
   }
 }
 

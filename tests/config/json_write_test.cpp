@@ -94,7 +94,9 @@ std::string round_trip(std::string_view command_json, hotkeys::Command* back = n
     EXPECT_EQ(write_command(*again), text);
     if (back) *back = *again;
     // NaN compares unequal to itself; everything else must come back equal.
-    if (text.find("\"nan\"") == std::string::npos) EXPECT_EQ(*again, *c) << text;
+    if (text.find("\"nan\"") == std::string::npos) {
+      EXPECT_EQ(*again, *c) << text;
+    }
   }
   return text;
 }

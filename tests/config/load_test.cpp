@@ -77,8 +77,12 @@ TEST_F(TempFolder, LoadOutcomes) {
   const std::vector<LoadCase> cases = {
       {"neither file", {}, "error.FileNotFound"},
       {"only config.json", {{"config.json", valid}}, "1 bindings"},
-      // Until the struct-literal reader is wired in, every "config.zon" is unparsable.
-      {"both files: config.zon wins", {{"config.zon", ".{}"}, {"config.json", valid}}, "built-in"},
+      {"both files: config.zon wins",
+       {{"config.zon", ".{ .{ .name = \"zon\", .key = .a }, .{} }"}, {"config.json", valid}},
+       "2 bindings"},
+      {"config.zon malformed beside a valid config.json", {{"config.zon", ".{ .{ .nme = \"x\" } }"}, {"config.json", valid}},
+       "built-in"},
+      {"config.zon empty", {{"config.zon", ""}}, "built-in"},
       {"folder named config.zon", {{"config.zon", "<dir>"}, {"config.json", valid}}, "error.IsDir"},
       {"folder named config.json", {{"config.json", "<dir>"}}, "error.IsDir"},
       {"empty file", {{"config.json", ""}}, "built-in"},

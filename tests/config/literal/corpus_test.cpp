@@ -79,7 +79,8 @@ TEST_P(InvalidFile, IsRejectedWholeAtItsStage) {
   EXPECT_EQ(got.error(), Error::ParseZon);
   const bool reading = text.starts_with("// Rejected (reading): ");
   EXPECT_TRUE(reading || text.starts_with("// Rejected (notation): ") || text.find("Rejected") == std::string::npos);
-  EXPECT_EQ(parse_document(text).has_value(), reading) << (reading ? "the text does not parse" : "the text parses");
+  Document doc;
+  EXPECT_EQ(parse_document(text, doc).has_value(), reading) << (reading ? "the text does not parse" : "the text parses");
 }
 
 INSTANTIATE_TEST_SUITE_P(Corpus, InvalidFile, testing::ValuesIn(names_in("invalid")), name_of);

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <string>
 
 namespace zimbrel::config::literal {
@@ -74,13 +75,28 @@ std::string show(Node n) {
   return "?";
 }
 
-// Parses a copy of `text` that is followed by a NUL, as the loader hands it over.
-Result<Document> parse(const std::string& text) { return parse_document(std::string_view(text.c_str(), text.size())); }
+// A document with the text it refers into.
+struct Parsed {
+  std::string text;
+  Document doc;
+  Status status;
+  explicit operator bool() const { return status.has_value(); }
+  const Document* operator->() const { return &doc; }
+  Error error() const { return status.error(); }
+};
+
+// Parses a copy of `text` (std::string keeps a NUL after it, as the loader does).
+std::unique_ptr<Parsed> parse(const std::string& text) {
+  auto p = std::make_unique<Parsed>();
+  p->text = text;
+  p->status = parse_document(p->text, p->doc);
+  return p;
+}
 
 std::string parsed(const std::string& text) {
   auto doc = parse(text);
-  if (!doc) return "rejected";
-  return show(doc->root());
+  if (!*doc) return "rejected";
+  return show((*doc)->root());
 }
 
 struct Accepted {
@@ -146,8 +162,8 @@ class RejectedText : public testing::TestWithParam<std::string> {};
 
 TEST_P(RejectedText, IsRejected) {
   auto doc = parse(GetParam());
-  ASSERT_FALSE(doc) << "text: " << GetParam();
-  EXPECT_EQ(doc.error(), Error::ParseZon);
+  ASSERT_FALSE(*doc) << "text: " << GetParam();
+  EXPECT_EQ(doc->error(), Error::ParseZon);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -191,31 +207,31 @@ TEST(Document, NestingIsBoundedAt512Levels) {
     for (std::size_t i = 0; i < levels; ++i) s += "}";
     return s;
   };
-  EXPECT_TRUE(parse(nested(512)));
-  EXPECT_FALSE(parse(nested(513)));
+  EXPECT_TRUE(*parse(nested(512)));
+  EXPECT_FALSE(*parse(nested(513)));
   auto deep = parse(nested(100000));  // must not run out of stack
-  ASSERT_FALSE(deep);
-  EXPECT_EQ(deep.error(), Error::ParseZon);
+  ASSERT_FALSE(*deep);
+  EXPECT_EQ(deep->error(), Error::ParseZon);
 }
 
 TEST(Document, RecordsKeepFieldOrderAndLargeRecordsRejectRepeats) {
   std::string many = ".{";
   for (int i = 0; i < 100; ++i) many += " .f" + std::to_string(i) + " = " + std::to_string(i) + ",";
   auto doc = parse(many + " }");
-  ASSERT_TRUE(doc);
-  ASSERT_EQ(doc->root().size(), 100u);
-  EXPECT_EQ(doc->root().field_name(42), "f42");
-  EXPECT_EQ(show(doc->root().field_value(99)), "99");
-  EXPECT_FALSE(parse(many + " .@\"f7\" = 1 }"));
+  ASSERT_TRUE(*doc);
+  ASSERT_EQ((*doc)->root().size(), 100u);
+  EXPECT_EQ((*doc)->root().field_name(42), "f42");
+  EXPECT_EQ(show((*doc)->root().field_value(99)), "99");
+  EXPECT_FALSE(*parse(many + " .@\"f7\" = 1 }"));
 }
 
 TEST(Document, LongTextsAndNumbers) {
   // A long string, a long name and integer and float literals with thousands of digits.
   const std::string long_text(100000, 'x');
   auto doc = parse(".{ .@\"" + long_text + "\" = \"" + long_text + "\\n\" }");
-  ASSERT_TRUE(doc);
-  EXPECT_EQ(doc->root().field_name(0).size(), 100000u);
-  EXPECT_EQ(doc->root().field_value(0).text().size(), 100001u);
+  ASSERT_TRUE(*doc);
+  EXPECT_EQ((*doc)->root().field_name(0).size(), 100000u);
+  EXPECT_EQ((*doc)->root().field_value(0).text().size(), 100001u);
 
   EXPECT_EQ(parsed("1" + std::string(5000, '0')), "huge");
   EXPECT_EQ(parsed("0." + std::string(20000, '0') + "1e20000"), parsed("0.1"));
@@ -229,8 +245,8 @@ TEST(Document, FloatsRoundToNearestBinary128) {
   // 0.1 = 0x1.999...9ap-4 in binary128 (113-bit significand rounded up), shown with an odd
   // significand: ...99cd * 2^-115.
   auto doc = parse("0.1");
-  ASSERT_TRUE(doc);
-  const Quad q = doc->root().real();
+  ASSERT_TRUE(*doc);
+  const Quad q = (*doc)->root().real();
   EXPECT_EQ(q.exponent, -115);
   EXPECT_EQ(static_cast<std::uint64_t>(q.significand & 0xFF), 0xCDu);
   // Largest finite binary128 and the halfway point above it, which rounds to infinity.
@@ -251,10 +267,10 @@ TEST(Document, ConversionsForTheTypedReader) {
   };
   auto value = [](const std::string& text) {
     auto doc = parse(text);
-    EXPECT_TRUE(doc) << text;
+    EXPECT_TRUE(*doc) << text;
     Value v;
-    if (doc && doc->root().kind() == Kind::float_) v.q = doc->root().real();
-    if (doc && doc->root().kind() == Kind::integer) v.i = doc->root().integer();
+    if (*doc && (*doc)->root().kind() == Kind::float_) v.q = (*doc)->root().real();
+    if (*doc && (*doc)->root().kind() == Kind::integer) v.i = (*doc)->root().integer();
     return v;
   };
   EXPECT_EQ(to_float(value("1e39").real()), HUGE_VALF);

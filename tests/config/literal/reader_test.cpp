@@ -18,7 +18,9 @@ namespace {
 
 template <class T>
 Result<T> rd(const std::string& text, Options options = {}) {
-  return read_document<T>(std::string_view(text.c_str(), text.size()), options);
+  T out{};
+  if (auto st = read_document(text, options, out); !st) return std::unexpected(st.error());
+  return out;
 }
 
 TEST(Reader, OptionalByte) {
@@ -139,6 +141,17 @@ TEST(Reader, OptionalWithDefaultDiffersFromNull) {
   EXPECT_EQ(left_out->reference_original, std::optional<bool>(false));
   EXPECT_EQ(written_null->reference_original, std::nullopt);
   EXPECT_FALSE(rd<SendToDaw>(".{ .launch = null }"));
+}
+
+TEST(Reader, FailureLeavesTheOutputUntouched) {
+  std::vector<hotkeys::Hotkey> out(2);
+  out[0].name = "kept";
+  EXPECT_FALSE(read_hotkeys(".{ .{ .name = \"new\" }, .{ .name = 1 } }", {}, out));
+  ASSERT_EQ(out.size(), 2u);
+  EXPECT_EQ(out[0].name, "kept");
+  EXPECT_TRUE(read_hotkeys(".{ .{ .name = \"new\" } }", {}, out));
+  ASSERT_EQ(out.size(), 1u);
+  EXPECT_EQ(out[0].name, "new");
 }
 
 TEST(Reader, FailureLeavesNothingAndIsTheSameForEveryCause) {
