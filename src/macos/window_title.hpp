@@ -1,0 +1,11 @@
+#pragma once
+// The title of the frontmost application's focused window.
+namespace zimbrel::macos {
+
+// NUL-terminated UTF-8 title of the frontmost application's focused window, or "" when there
+// is none (no frontmost application, no element, no focused window, no title, or a title of
+// more than 255 bytes). Each thread has its own buffer: the text stays valid until the calling
+// thread's next call, whatever other threads do.
+const char* get_frontmost_window_title();
+
+}  // namespace zimbrel::macos
