@@ -545,12 +545,11 @@ class Parser {
   std::vector<std::size_t> scratch_;
 };
 
-Result<Document> parse_document(std::string_view text, std::pmr::memory_resource* memory) {
+Status parse_document(std::string_view text, Document& out) {
   try {
-    Document doc(memory);
-    Parser parser(doc, text);
+    Parser parser(out, text);
     parser.document();
-    return doc;
+    return {};
   } catch (const Rejected&) {
     return fail(Error::ParseZon);
   } catch (const std::bad_alloc&) {

@@ -3,8 +3,8 @@
 //
 // `parse_document` checks the whole notation (bytes, whitespace and comments, tokens, values,
 // containers, strings and their escapes, character and number literals, repeated field names)
-// and either returns the complete tree or rejects the text with `ParseZon` (`OutOfMemory` when
-// memory runs out). Strings are decoded while parsing. A string without escapes and a bare
+// and either builds the complete tree or rejects the text with `ParseZon` (`OutOfMemory` when
+// memory runs out). The document's memory comes from the resource it is constructed with. Strings are decoded while parsing. A string without escapes and a bare
 // name refer into the text, so the text must outlive the document.
 #include <cstddef>
 #include <cstdint>
@@ -95,8 +95,8 @@ class Document {
 };
 
 // `text` is the whole document; the byte after it (text.data()[text.size()]) is a NUL that is
-// not part of it. The document refers into `text`.
-Result<Document> parse_document(std::string_view text,
-                                std::pmr::memory_resource* memory = std::pmr::get_default_resource());
+// not part of it. Fills `out`, a fresh document, which then refers into `text`; after a
+// failure `out` holds nothing usable.
+Status parse_document(std::string_view text, Document& out);
 
 }  // namespace zimbrel::config::literal

@@ -2,12 +2,12 @@
 
 namespace zimbrel::config::literal {
 
-Result<std::vector<hotkeys::Hotkey>> read_hotkeys(std::string_view text, Options options) {
-  return read_document<std::vector<hotkeys::Hotkey>>(text, options);
+Status read_hotkeys(std::string_view text, Options options, std::vector<hotkeys::Hotkey>& out) {
+  return read_document(text, options, out);
 }
 
-Result<hotkeys::Command> read_command(std::string_view text, Options options) {
-  return read_document<hotkeys::Command>(text, options);
+Status read_command(std::string_view text, Options options, hotkeys::Command& out) {
+  return read_document(text, options, out);
 }
 
 }  // namespace zimbrel::config::literal

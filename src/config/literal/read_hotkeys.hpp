@@ -13,11 +13,28 @@ namespace zimbrel::config::literal {
 // Parses `text` (its bytes; the loader places one NUL after them, not counted) and reads it as
 // a list of bindings, in the order written; .{} is an empty list. Fails with ParseZon for any
 // text the notation or the vocabulary rejects, OutOfMemory when memory runs out; the failure
-// carries no detail and leaves nothing behind. The result owns all its texts and lists.
-// The loader passes Options{} (unknown fields rejected).
-Result<std::vector<hotkeys::Hotkey>> read_hotkeys(std::string_view text, Options options = {});
+// carries no detail. The list is built aside and replaces `out` only when complete: a failure
+// leaves `out` untouched and nothing of the partial reading behind. The result owns all its
+// texts and lists. The loader passes Options{} (unknown fields rejected).
+Status read_hotkeys(std::string_view text, Options options, std::vector<hotkeys::Hotkey>& out);
 
-// One command as a whole document (the same rules; used by tools and tests).
-Result<hotkeys::Command> read_command(std::string_view text, Options options = {});
+// One command as a whole document, by the same rules.
+Status read_command(std::string_view text, Options options, hotkeys::Command& out);
+
+// The same, returning the value. (Templates only so that a compiler whose std::expected cannot
+// hold these types, clang 14 in the fuzzing build, never instantiates them.)
+template <class = void>
+Result<std::vector<hotkeys::Hotkey>> read_hotkeys(std::string_view text, Options options = {}) {
+  std::vector<hotkeys::Hotkey> out;
+  if (auto st = read_hotkeys(text, options, out); !st) return std::unexpected(st.error());
+  return out;
+}
+
+template <class = void>
+Result<hotkeys::Command> read_command(std::string_view text, Options options = {}) {
+  hotkeys::Command out;
+  if (auto st = read_command(text, options, out); !st) return std::unexpected(st.error());
+  return out;
+}
 
 }  // namespace zimbrel::config::literal

@@ -186,16 +186,18 @@ Status read(Node node, Options options, T& out) {
 
 namespace zimbrel::config::literal {
 
-// Parses `text` (a NUL follows it in memory) and reads its one value as a T. The document is
-// released before returning; on failure nothing of the partial value survives.
+// Parses `text` (a NUL follows it in memory) and reads its one value as a T into `out`. The
+// value is built aside and moved into `out` only when complete, so a failure leaves `out` as it
+// was; the document is released before returning.
 template <class T>
-Result<T> read_document(std::string_view text, Options options) {
+Status read_document(std::string_view text, Options options, T& out) {
   try {
-    auto doc = parse_document(text);
-    if (!doc) return std::unexpected(doc.error());
-    T out{};
-    if (auto st = read(doc->root(), options, out); !st) return std::unexpected(st.error());
-    return out;
+    Document doc;
+    if (auto st = parse_document(text, doc); !st) return st;
+    T value{};
+    if (auto st = read(doc.root(), options, value); !st) return st;
+    out = std::move(value);
+    return {};
   } catch (const std::bad_alloc&) {
     return fail(Error::OutOfMemory);
   } catch (const std::length_error&) {

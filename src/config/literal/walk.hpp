@@ -55,7 +55,7 @@ Status read_record(S& src, R& out) {
   Status st = src.read_record([&](std::string_view name, S& at) -> Result<bool> {
     std::size_t found = count;
     [&]<std::size_t... I>(std::index_sequence<I...>) {
-      ((found == count && std::get<I>(fields).name == name ? (found = I, true) : false), ...);
+      ((found == count && std::get<I>(fields).name == name ? void(found = I) : void()), ...);
     }(std::make_index_sequence<count>{});
     if (found == count) return false;
     const std::uint64_t bit = std::uint64_t{1} << found;
@@ -63,7 +63,7 @@ Status read_record(S& src, R& out) {
     given |= bit;
     Status field_status;
     [&]<std::size_t... I>(std::index_sequence<I...>) {
-      ((I == found ? (field_status = read_value(at, out.*(std::get<I>(fields).member)), true) : false), ...);
+      ((I == found ? void(field_status = read_value(at, out.*(std::get<I>(fields).member))) : void()), ...);
     }(std::make_index_sequence<count>{});
     if (!field_status) return std::unexpected(field_status.error());
     return true;
