@@ -1,0 +1,200 @@
+// Start-up as a user sees it: the real daemon binary on a temporary HOME, its standard error,
+// exit status, files, control socket and the simulated desktop's status menu and key tap.
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+#include "sim/default_fixture.hpp"
+#include "support/support.hpp"
+
+namespace fs = std::filesystem;
+using namespace zimbrel::test;
+
+namespace {
+
+struct Daemon {
+  TempHome home;
+  Env env;
+  std::unique_ptr<Program> program;
+
+  explicit Daemon(bool make_support_parent = true) : env(base_env(home.path())) {
+    env["NO_COLOR"] = "1";
+    env["ZIMBREL_SIM_SOCKET"] = home.path() + "/desktop.sock";
+    if (make_support_parent) fs::create_directories(home.path() + "/Library/Application Support");
+  }
+  void start() {
+    auto p = Program::start(ZIMBREL_BINARY, env);
+    ASSERT_TRUE(p) << p.error();
+    program = std::move(*p);
+  }
+  Desktop desktop() const { return Desktop(env.at("ZIMBREL_SIM_SOCKET")); }
+  bool is_socket(const std::string& path) const {
+    struct stat st;
+    return ::lstat(path.c_str(), &st) == 0 && S_ISSOCK(st.st_mode);
+  }
+};
+
+// Leaves a socket file behind at `path`, as a killed daemon would.
+void leave_stale_socket(const std::string& path) {
+  int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  std::snprintf(addr.sun_path, sizeof addr.sun_path, "%s", path.c_str());
+  ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+  ::close(fd);
+}
+
+}  // namespace
+
+TEST(Startup, MissingHomeIsOneErrorLineAndStatusOne) {
+  struct Case {
+    const char* no_color;
+    const char* force;
+    std::string want;
+  };
+  const Case cases[] = {
+      {"1", nullptr, "error: NoHomeDir\n"},
+      {nullptr, "1", "\x1b[1;31merror:\x1b[0m NoHomeDir\n"},
+      {"1", "1", "error: NoHomeDir\n"},
+  };
+  for (const auto& c : cases) {
+    Daemon d;
+    d.env.erase("HOME");
+    d.env.erase("NO_COLOR");
+    if (c.no_color) d.env["NO_COLOR"] = c.no_color;
+    if (c.force) d.env["CLICOLOR_FORCE"] = c.force;
+    d.start();
+    EXPECT_EQ(d.program->wait_exit(10s), 1);
+    EXPECT_EQ(d.program->stderr_text(), c.want);
+    EXPECT_FALSE(fs::exists(d.home.support_dir()));
+  }
+}
+
+TEST(Startup, FreshHomeListensAndStatusMenuHasFourteenEntries) {
+  Daemon d;
+  d.start();
+  ASSERT_TRUE(wait_for_socket(d.home.daemon_socket(), 10s)) << d.program->stderr_text();
+  auto desktop = d.desktop();
+  ASSERT_TRUE(desktop.ready(5s));
+  auto st = fs::status(d.home.daemon_socket());
+  EXPECT_EQ(st.permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+
+  std::string menu = desktop.request("menu");
+  const char* titles[] = {"\"zimbrel v", "separator", "\"Enable Hotkeys\"", "\"View Hotkeys\"",
+                          "\"View Documentation\"", "separator", "\"Export Config\"", "\"Export Config (.zon)\"",
+                          "\"Reload Config File\"", "\"Open Config in Text Editor\"", "separator",
+                          "\"Install Stream Deck Plugin\"", "separator", "\"Quit\""};
+  std::size_t at = 0;
+  for (const char* t : titles) {
+    std::size_t found = menu.find(t, at);
+    ASSERT_NE(found, std::string::npos) << t << " in order in\n" << menu;
+    at = found + 1;
+  }
+  EXPECT_NE(menu.find("tag=7 state=on enabled=1 alternate=0 key=\"\" mods=0x100000 title=\"Enable Hotkeys\""),
+            std::string::npos)
+      << menu;
+
+  ASSERT_TRUE(desktop.ok("pick Quit"));
+  EXPECT_EQ(d.program->wait_exit(10s), 0);
+  EXPECT_TRUE(d.is_socket(d.home.daemon_socket())) << "the socket file stays behind";
+  std::string err = d.program->stderr_text();
+  EXPECT_EQ(err.find("error"), std::string::npos) << err;
+  EXPECT_EQ(err.find("failed"), std::string::npos) << err;
+}
+
+TEST(Startup, StaleSocketIsReplacedButNeverAFileOrALiveDaemon) {
+  {  // a stale socket from a killed run
+    Daemon d;
+    d.home.make_support_dir();
+    leave_stale_socket(d.home.daemon_socket());
+    d.start();
+    ASSERT_TRUE(wait_for_socket(d.home.daemon_socket(), 10s)) << d.program->stderr_text();
+    EXPECT_TRUE(send_line(d.home.daemon_socket(), "LIST", 5s).has_value());
+  }
+  {  // a regular file is left alone
+    Daemon d;
+    std::string path = d.home.write_file("Library/Application Support/zimbrel/zimbrel.sock", "keep me");
+    d.start();
+    ASSERT_TRUE(d.program->wait_stderr("socket listen failed: error.AddressInUse\n", 10s)) << d.program->stderr_text();
+    ASSERT_TRUE(d.desktop().ready(5s));
+    EXPECT_FALSE(d.is_socket(path));
+    EXPECT_EQ(fs::file_size(path), 7u);
+  }
+  {  // a second daemon on the same HOME
+    Daemon first;
+    first.start();
+    ASSERT_TRUE(wait_for_socket(first.home.daemon_socket(), 10s));
+    Env env = first.env;
+    env["ZIMBREL_SIM_SOCKET"] = first.home.path() + "/desktop2.sock";
+    auto second = Program::start(ZIMBREL_BINARY, env);
+    ASSERT_TRUE(second);
+    ASSERT_TRUE((*second)->wait_stderr("socket listen failed: error.AddressInUse\n", 10s)) << (*second)->stderr_text();
+    auto reply = send_line(first.home.daemon_socket(), "LIST", 5s);
+    ASSERT_TRUE(reply);
+    EXPECT_FALSE(reply->empty());
+    EXPECT_FALSE(first.program->wait_exit(0ms).has_value()) << "the first daemon keeps running";
+  }
+}
+
+TEST(Startup, SocketPathLengthLimitAndMissingParentAreSilent) {
+  // "<HOME>/Library/Application Support/zimbrel/zimbrel.sock" is HOME plus 49 bytes.
+  for (std::size_t length : {std::size_t{104}, std::size_t{105}}) {
+    Daemon d(false);
+    std::string home = d.home.path() + "/";
+    home.append(length - 49 - home.size(), 'h');
+    fs::create_directories(home + "/Library/Application Support");
+    d.env["HOME"] = home;
+    d.start();
+    ASSERT_TRUE(d.desktop().ready(10s));
+    std::string socket = home + "/Library/Application Support/zimbrel/zimbrel.sock";
+    ASSERT_EQ(socket.size(), length);
+    if (length == 104) {
+      EXPECT_TRUE(wait_for_socket(socket, 10s));
+    } else {
+      EXPECT_FALSE(fs::exists(socket));
+      EXPECT_EQ(d.program->stderr_text(), "");
+    }
+  }
+  Daemon d(false);  // no "Library/Application Support": no socket, the daemon keeps running
+  d.start();
+  ASSERT_TRUE(d.desktop().ready(10s));
+  EXPECT_FALSE(fs::exists(d.home.support_dir()));
+  EXPECT_FALSE(d.program->wait_exit(200ms).has_value());
+  EXPECT_EQ(d.program->stderr_text(), "");
+}
+
+TEST(Startup, NoAccessibilityPermissionEndsWithStatusZeroAfterListening) {
+  Daemon d;
+  std::string fixture(zimbrel::sim::default_fixture());
+  auto at = fixture.find("\"accessibility\": true");
+  ASSERT_NE(at, std::string::npos);
+  fixture.replace(at, std::strlen("\"accessibility\": true"), "\"accessibility\": false");
+  d.env["ZIMBREL_SIM_DESKTOP"] = d.home.write_file("fixture.json", fixture);
+  d.start();
+  EXPECT_EQ(d.program->wait_exit(10s), 0);
+  // The plug-in installer (which runs once the socket listens) reports first; the tap's line ends it.
+  std::string err = d.program->stderr_text();
+  EXPECT_TRUE(err.ends_with("\nFailed to create Event Tap.  Check accessibility permissions.\n")) << err;
+  EXPECT_TRUE(d.is_socket(d.home.daemon_socket())) << "the socket was listening before the tap was tried";
+}
+
+TEST(Startup, MarkerFileStartsWithHotkeysOff) {
+  Daemon d;
+  d.home.write_file("Library/Application Support/zimbrel/hotkeys_disabled", "");
+  d.start();
+  auto desktop = d.desktop();
+  ASSERT_TRUE(desktop.ready(10s));
+  ASSERT_TRUE(wait_for_socket(d.home.daemon_socket(), 10s));
+  std::string tap = desktop.request("tap");
+  EXPECT_NE(tap.find("enabled=0"), std::string::npos) << tap;
+  std::string menu = desktop.request("menu");
+  EXPECT_NE(menu.find("tag=7 state=off enabled=1 alternate=0 key=\"\" mods=0x100000 title=\"Enable Hotkeys\""),
+            std::string::npos)
+      << menu;
+}
