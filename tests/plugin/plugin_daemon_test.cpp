@@ -1,0 +1,85 @@
+// The Stream Deck plug-in installed by the real daemon at start and from the status menu. The
+// simulated machine's fixture says where the application bundle's resources are.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <thread>
+
+#include "sim/default_fixture.hpp"
+#include "support/support.hpp"
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using namespace zimbrel;
+
+namespace {
+
+class PluginDaemon : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    resources = fs::path(home.path()) / "zimbrel.app/Contents/Resources";
+    source = resources / "com.tamberlin.zimbrel.sdPlugin";
+    entry = fs::path(home.path()) / "Library/Application Support/com.elgato.StreamDeck/Plugins" /
+            "com.tamberlin.zimbrel.sdPlugin";
+    auto fixture = nlohmann::json::parse(sim::default_fixture(), nullptr, true, true);
+    fixture["resources"] = resources.string();
+    fixture_path = home.write_file("fixture.json", fixture.dump());
+    home.make_support_dir();
+  }
+
+  void start() {
+    auto env = test::base_env(home.path());
+    env["ZIMBREL_SIM_SOCKET"] = home.path() + "/desktop.sock";
+    env["ZIMBREL_SIM_DESKTOP"] = fixture_path;
+    auto started = test::Program::start(ZIMBREL_BINARY, env);
+    ASSERT_TRUE(started) << started.error();
+    daemon = std::move(*started);
+    desktop.emplace(env["ZIMBREL_SIM_SOCKET"]);
+    ASSERT_TRUE(desktop->ready(10s)) << daemon->stderr_text();
+    ASSERT_TRUE(test::wait_for_socket(home.daemon_socket(), 10s)) << daemon->stderr_text();
+  }
+
+  std::string installed_line() const { return "streamdeck: plugin installed -> " + source.string() + "\n"; }
+
+  test::TempHome home;
+  fs::path resources, source, entry;
+  std::string fixture_path;
+  std::unique_ptr<test::Program> daemon;
+  std::optional<test::Desktop> desktop;
+};
+
+TEST_F(PluginDaemon, WithoutTheBundleOnlyTheMissingSourceIsReported) {
+  start();
+  ASSERT_TRUE(daemon->wait_stderr("streamdeck: plugin source not found\n", 5s)) << daemon->stderr_text();
+  EXPECT_EQ(daemon->stderr_text().find("streamdeck: plugin installed"), std::string::npos);
+  EXPECT_FALSE(fs::exists(fs::path(home.path()) / "Library/Application Support/com.elgato.StreamDeck"));
+}
+
+TEST_F(PluginDaemon, StartAndTheMenuEntryLinkThePluginFolder) {
+  fs::create_directories(source);
+  std::ofstream(source / "manifest.json") << "{}";
+  // An older copy with files in it.
+  fs::create_directories(entry / "old");
+  std::ofstream(entry / "old" / "plugin.js") << "old";
+
+  start();
+  ASSERT_TRUE(daemon->wait_stderr(installed_line(), 5s)) << daemon->stderr_text();
+  ASSERT_TRUE(fs::is_symlink(entry));
+  EXPECT_EQ(fs::read_symlink(entry), source);
+
+  // "Install Stream Deck Plugin" does it again, with the same line.
+  ASSERT_TRUE(desktop->ok("pick 6"));
+  auto twice = [&] {
+    std::string err = daemon->stderr_text();
+    std::size_t first = err.find(installed_line());
+    return first != std::string::npos && err.find(installed_line(), first + 1) != std::string::npos;
+  };
+  for (int i = 0; i < 250 && !twice(); ++i) std::this_thread::sleep_for(20ms);
+  EXPECT_TRUE(twice()) << daemon->stderr_text();
+  EXPECT_EQ(fs::read_symlink(entry), source);
+  EXPECT_TRUE(fs::exists(source / "manifest.json"));
+}
+
+}  // namespace

@@ -1,0 +1,359 @@
+// The control socket of the real daemon, on the simulated desktop: request lines and their
+// replies, the bindings they see, the commands they start, and who is served.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include "config/builtin.hpp"
+#include "config/json.hpp"
+#include "hotkeys/schema.hpp"
+#include "support/support.hpp"
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using namespace zimbrel;
+using zimbrel::test::Desktop;
+using zimbrel::test::Program;
+using zimbrel::test::TempHome;
+
+namespace {
+
+using clock_type = std::chrono::steady_clock;
+
+// What one connection got back.
+struct Exchange {
+  bool connected = false;
+  bool ended = false;  // the daemon closed the connection within the bound
+  std::string reply;
+};
+
+int connect_to(const std::string& path) {
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  std::memcpy(addr.sun_path, path.data(), path.size());
+  int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd >= 0 && ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+// Reads until the daemon closes the connection or the bound passes.
+void read_to_end(int fd, Exchange& out, std::chrono::milliseconds bound) {
+  auto deadline = clock_type::now() + bound;
+  char chunk[4096];
+  for (;;) {
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - clock_type::now()).count();
+    if (left <= 0) return;
+    pollfd p{fd, POLLIN, 0};
+    if (::poll(&p, 1, static_cast<int>(left)) <= 0) continue;
+    ssize_t n = ::recv(fd, chunk, sizeof chunk, 0);
+    if (n <= 0) {  // a reset (unread request bytes at the daemon's close) ends it too
+      out.ended = true;
+      return;
+    }
+    out.reply.append(chunk, static_cast<std::size_t>(n));
+  }
+}
+
+// Sends the bytes exactly as given; `end_sending` then shuts the client's sending side.
+Exchange converse(const std::string& path, std::string_view bytes, bool end_sending = false,
+                  std::chrono::milliseconds bound = 5s) {
+  Exchange out;
+  int fd = connect_to(path);
+  if (fd < 0) return out;
+  out.connected = true;
+  std::string_view left = bytes;
+  while (!left.empty()) {
+    ssize_t n = ::send(fd, left.data(), left.size(), MSG_NOSIGNAL);
+    if (n <= 0) break;
+    left.remove_prefix(static_cast<std::size_t>(n));
+  }
+  if (end_sending) ::shutdown(fd, SHUT_WR);
+  read_to_end(fd, out, bound);
+  ::close(fd);
+  return out;
+}
+
+std::string request(const std::string& path, std::string_view line) {
+  Exchange e = converse(path, std::string(line) + "\n");
+  EXPECT_TRUE(e.ended) << line;
+  return e.reply;
+}
+
+// The names "LIST" gives for a table.
+std::string names_of(std::span<const hotkeys::Hotkey> table) {
+  std::string out;
+  for (const auto& b : table) {
+    if (b.name && b.command) out += *b.name + "\n";
+  }
+  return out;
+}
+
+std::string read_file(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+template <class F>
+bool eventually(F done, std::chrono::milliseconds bound = 5s) {
+  auto deadline = clock_type::now() + bound;
+  while (clock_type::now() < deadline) {
+    if (done()) return true;
+    std::this_thread::sleep_for(20ms);
+  }
+  return done();
+}
+
+class SocketDaemon : public ::testing::Test {
+ protected:
+  // Starts the daemon; `config_json` is written first as the support folder's "config.json".
+  void start(std::optional<std::string_view> config_json = std::nullopt) {
+    home.make_support_dir();
+    if (config_json) write_config(*config_json);
+    env = test::base_env(home.path());
+    env["ZIMBREL_SIM_SOCKET"] = home.path() + "/desktop.sock";
+    auto started = Program::start(ZIMBREL_BINARY, env);
+    ASSERT_TRUE(started) << started.error();
+    daemon = std::move(*started);
+    desktop.emplace(env["ZIMBREL_SIM_SOCKET"]);
+    ASSERT_TRUE(desktop->ready(10s)) << daemon->stderr_text();
+    ASSERT_TRUE(test::wait_for_socket(socket(), 10s)) << daemon->stderr_text();
+  }
+  void write_config(std::string_view text) const {
+    home.write_file("Library/Application Support/zimbrel/config.json", text);
+  }
+  fs::path support() const { return home.support_dir(); }
+  std::string socket() const { return home.daemon_socket(); }
+
+  TempHome home;
+  test::Env env;
+  std::unique_ptr<Program> daemon;
+  std::optional<Desktop> desktop;
+};
+
+struct LineCase {
+  std::string bytes;
+  bool end_sending;
+  std::optional<std::string> reply;  // nothing: closed without a reply
+};
+
+TEST_F(SocketDaemon, RequestLinesGetExactlyTheirReplies) {
+  start();
+  const std::string list = names_of(config::builtin_bindings());
+  const LineCase cases[] = {
+      {"LIST\n", false, list},
+      {"LIST\r\n", false, list},
+      {"  LIST \r\n", false, list},
+      {"LIST", true, list},  // no newline, then the client ends its sending side
+      {"list\n", false, "ERR bad request\n"},
+      {"\tLIST\n", false, "ERR bad request\n"},
+      {"\n", false, "ERR bad request\n"},
+      {"\r\n", false, "ERR bad request\n"},
+      {"", true, std::nullopt},
+      {"RUN\n", false, "ERR bad request\n"},
+      {"RUN    \n", false, "ERR bad request\n"},
+      {"RUN  Launch Sorvane\n", false, "ERR unknown\n"},
+      {"RUN No Such Binding\n", false, "ERR unknown\n"},
+      {"RUN launch sorvane\n", false, "ERR unknown\n"},
+      {"EXEC\n", false, "ERR bad request\n"},
+      {"EXEC   \n", false, "ERR bad request\n"},
+      {"EXEC {}\n", false, "ERR parse\n"},
+      {"EXEC []\n", false, "ERR parse\n"},
+      {"EXEC 42\n", false, "ERR parse\n"},
+      {"EXEC {\"config\":\"Reload\"} {\"config\":\"Reload\"}\n", false, "ERR parse\n"},
+      {"EXEC {\"config\":\"Reload\"} x\n", false, "ERR parse\n"},
+      {"EXECUTE\n", false, "ERR bad request\n"},
+      {"SCHEMA please\n", false, "ERR bad request\n"},
+      {std::string(4095, 'A') + "\n", false, "ERR bad request\n"},
+      {std::string(4096, 'A') + "\n", false, std::nullopt},
+      {"LIST\nSCHEMA\n", false, list},
+  };
+  for (const LineCase& c : cases) {
+    std::string shown = c.bytes.size() > 40 ? std::to_string(c.bytes.size()) + " bytes" : c.bytes;
+    Exchange e = converse(socket(), c.bytes, c.end_sending);
+    ASSERT_TRUE(e.connected) << shown;
+    EXPECT_TRUE(e.ended) << shown;
+    if (c.reply) {
+      EXPECT_EQ(e.reply, *c.reply) << shown;
+    } else {
+      EXPECT_EQ(e.reply, "") << shown;
+    }
+  }
+  // A connection closed without sending anything gets nothing, and the next one is served.
+  int fd = connect_to(socket());
+  ASSERT_GE(fd, 0);
+  ::close(fd);
+  EXPECT_EQ(request(socket(), "LIST"), list);
+}
+
+TEST_F(SocketDaemon, ListGivesTheBuiltInNamesAndSchemaTheSchema) {
+  start();
+  std::string list = request(socket(), "LIST");
+  EXPECT_EQ(list, names_of(config::builtin_bindings()));
+  EXPECT_EQ(std::count(list.begin(), list.end(), '\n'), 72);
+  EXPECT_TRUE(list.starts_with(*config::builtin_bindings()[0].name + "\n"));
+
+  std::string schema = request(socket(), "SCHEMA");
+  EXPECT_EQ(schema, std::string(hotkeys::schema()) + "\n");
+  EXPECT_GT(schema.size(), 4096u);  // it passed the write buffer in pieces
+}
+
+TEST_F(SocketDaemon, AnEmptyRegistryListsNothingAndKnowsNoName) {
+  start("[]");
+  Exchange e = converse(socket(), "LIST\n");
+  EXPECT_TRUE(e.ended);
+  EXPECT_EQ(e.reply, "");
+  EXPECT_EQ(request(socket(), "RUN Launch Sorvane"), "ERR unknown\n");
+}
+
+TEST_F(SocketDaemon, RunOfAMultiTapBindingWithoutCommandRunsNothing) {
+  start(R"([{"name":"Taps","multitap":{"items":[
+              {"name":"one","command":{"macos":{"command":"applescript","app":"None","text":"tapped"}}}]}},
+            {"name":"Marker","command":{"macos":{"command":"applescript","app":"None","text":"marker"}}}])");
+  std::uint64_t since = desktop->last_seq();
+  EXPECT_EQ(request(socket(), "RUN Taps"), "OK\n");
+  EXPECT_EQ(request(socket(), "RUN Marker"), "OK\n");
+  ASSERT_TRUE(desktop->wait("applescript marker", 5s, since));
+  std::this_thread::sleep_for(400ms);  // a tap would have been resolved 200 ms after it
+  for (const std::string& line : desktop->events(since)) EXPECT_EQ(line.find("tapped"), std::string::npos) << line;
+  EXPECT_EQ(daemon->stderr_text().find("Taps"), std::string::npos);
+}
+
+TEST_F(SocketDaemon, ReloadThroughExecChangesWhatListReturns) {
+  start(R"([{"name":"One","command":{"config":"Reload"}}])");
+  EXPECT_EQ(request(socket(), "LIST"), "One\n");
+
+  write_config(R"([{"name":"Two","command":{"config":"Reload"}},{"name":"Three","command":{"config":"Reload"}},
+                   {"name":"Nameless command missing"}])");
+  EXPECT_EQ(request(socket(), R"(EXEC {"config":"Reload"})"), "OK\n");
+  EXPECT_TRUE(eventually([&] { return request(socket(), "LIST") == "Two\nThree\n"; }));
+
+  // A deleted file keeps the bindings in force.
+  fs::remove(support() / "config.json");
+  EXPECT_EQ(request(socket(), R"(EXEC {"config":"Reload"})"), "OK\n");
+  std::this_thread::sleep_for(300ms);
+  EXPECT_EQ(request(socket(), "LIST"), "Two\nThree\n");
+
+  // A malformed file puts the built-in bindings in force.
+  write_config(R"([{"name":"Two","unknown":1}])");
+  EXPECT_EQ(request(socket(), R"(EXEC {"config":"Reload"})"), "OK\n");
+  const std::string builtin = names_of(config::builtin_bindings());
+  EXPECT_TRUE(eventually([&] { return request(socket(), "LIST") == builtin; }));
+}
+
+TEST_F(SocketDaemon, ExportJsonWritesTheConfigurationThenTheDefaultFile) {
+  start();
+  const std::string expected = config::json::write_hotkeys(config::builtin_bindings());
+  EXPECT_EQ(request(socket(), R"(EXEC {"config":"ExportJson"})"), "OK\n");
+  ASSERT_TRUE(eventually([&] { return fs::exists(support() / "config.json") && read_file(support() / "config.json") == expected; }));
+  EXPECT_FALSE(fs::exists(support() / "config_default.json"));
+
+  EXPECT_EQ(request(socket(), R"(EXEC {"config":"ExportJson"})"), "OK\n");
+  EXPECT_TRUE(eventually([&] { return fs::exists(support() / "config_default.json") &&
+                                      read_file(support() / "config_default.json") == expected; }));
+  EXPECT_EQ(read_file(support() / "config.json"), expected);
+}
+
+TEST_F(SocketDaemon, CommandsShowTheirEffectsInTheDesktopJournal) {
+  start();
+  // A built-in binding that launches an application.
+  std::uint64_t since = desktop->last_seq();
+  EXPECT_EQ(request(socket(), "RUN Launch Sorvane"), "OK\n");
+  auto launched = desktop->wait("Sorvane", 5s, since);
+  ASSERT_TRUE(launched);
+  EXPECT_TRUE(launched->find("app.open /Applications/Sorvane.app") != std::string::npos ||
+              launched->find("app.activate com.tamberlin.sorvane") != std::string::npos)
+      << *launched;
+
+  // A key press posted to Pro Tools' process, with its flags.
+  since = desktop->last_seq();
+  EXPECT_EQ(request(socket(), R"(EXEC {"macos":{"command":"keypress","app":"Protools","key":"s","modifiers":["cmd","shift"]}})"),
+            "OK\n");
+  auto down = desktop->wait("code=1 flags=0x120000 down", 5s, since);
+  ASSERT_TRUE(down);
+  EXPECT_NE(down->find("key.post pid="), std::string::npos) << *down;
+
+  // AppleScript runs only when some application is named, even None.
+  since = desktop->last_seq();
+  EXPECT_EQ(request(socket(), R"(EXEC {"macos":{"command":"applescript","text":"say \"without\""}})"), "OK\n");
+  EXPECT_EQ(request(socket(), R"(EXEC {"macos":{"command":"applescript","app":"None","text":"say \"with\"","extra":[1]}})"),
+            "OK\n");
+  ASSERT_TRUE(desktop->wait("applescript say \"with\"", 5s, since));
+  std::this_thread::sleep_for(200ms);
+  for (const std::string& line : desktop->events(since)) EXPECT_EQ(line.find("without"), std::string::npos) << line;
+}
+
+TEST_F(SocketDaemon, WorkersReportCommandErrorsWithTheirPrefix) {
+  // No scripting service listens here (the port is locked for this test), so a Pro Tools
+  // command that asks it for the session fails.
+  start(R"([{"name":"Version Up","command":{"protools":{"version_up":{"tag":null}}}}])");
+  EXPECT_EQ(request(socket(), R"(EXEC {"protools":{"version_up":{"tag":null}}})"), "OK\n");
+  EXPECT_TRUE(daemon->wait_stderr("socket exec failed: error.", 10s)) << daemon->stderr_text();
+  EXPECT_EQ(request(socket(), "RUN Version Up"), "OK\n");
+  EXPECT_TRUE(daemon->wait_stderr("socket cmd failed: error.", 10s)) << daemon->stderr_text();
+}
+
+TEST_F(SocketDaemon, APeerOfAnotherUserGetsNoReply) {
+  start();
+  struct stat st {};
+  ASSERT_EQ(::stat(socket().c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  if (::geteuid() != 0) GTEST_SKIP() << "running a client under another user id needs root";
+
+  // Open the way to the socket for everybody, so only the daemon's own check stands.
+  ASSERT_EQ(::chmod(socket().c_str(), 0666), 0);
+  for (fs::path p = home.support_dir(); p.string().size() >= home.path().size(); p = p.parent_path()) {
+    ::chmod(p.c_str(), 0755);
+  }
+  auto run_client = [&](const std::string& as_user) {
+    std::string out_path = home.path() + "/client.out";
+    std::string cmd = as_user + " " SOCKET_CLIENT " '" + socket() + "' 'LIST' > '" + out_path + "' 2>&1";
+    int status = std::system(cmd.c_str());
+    return std::pair{WIFEXITED(status) ? WEXITSTATUS(status) : -1, read_file(out_path)};
+  };
+  auto [stranger, stranger_out] = run_client("setpriv --reuid=65534 --regid=65534 --clear-groups");
+  EXPECT_EQ(stranger, 2) << stranger_out;  // connected, closed without a reply
+  EXPECT_EQ(stranger_out, "");
+  auto [owner, owner_out] = run_client("");
+  EXPECT_EQ(owner, 0);
+  EXPECT_EQ(owner_out, names_of(config::builtin_bindings()));
+}
+
+TEST_F(SocketDaemon, AnIdleClientIsDroppedAndTheNextOneServed) {
+  start();
+  int idle = connect_to(socket());
+  ASSERT_GE(idle, 0);
+  ASSERT_EQ(::send(idle, "LI", 2, MSG_NOSIGNAL), 2);  // never finishes its line
+  auto began = clock_type::now();
+  Exchange next = converse(socket(), "LIST\n", false, 15s);
+  auto waited = clock_type::now() - began;
+  EXPECT_TRUE(next.ended);
+  EXPECT_EQ(next.reply, names_of(config::builtin_bindings()));
+  EXPECT_GE(waited, 4s);  // held back by the idle client until its bound ran out
+
+  Exchange dropped;
+  read_to_end(idle, dropped, 2s);
+  ::close(idle);
+  EXPECT_TRUE(dropped.ended);
+  EXPECT_EQ(dropped.reply, "");
+}
+
+}  // namespace
