@@ -1,0 +1,99 @@
+// The zimbrel-config program, run as a person or a script runs it.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "config/builtin.hpp"
+#include "config/json.hpp"
+#include "config/literal_form.hpp"
+
+namespace zimbrel::config {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct ToolRun {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+std::string slurp(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+ToolRun run(const std::string& args) {
+  char tmpl[] = "/tmp/zimbrel-tool-XXXXXX";
+  const fs::path dir = ::mkdtemp(tmpl);
+  const std::string cmd = std::string(ZIMBREL_CONFIG_TOOL) + " " + args + " >" + (dir / "out").string() + " 2>" +
+                          (dir / "err").string();
+  ToolRun r;
+  const int raw = std::system(cmd.c_str());
+  r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  r.out = slurp(dir / "out");
+  r.err = slurp(dir / "err");
+  fs::remove_all(dir);
+  return r;
+}
+
+TEST(ConfigTool, ExportPrintsTheBuiltInBindingsExactly) {
+  const ToolRun j = run("export json");
+  EXPECT_EQ(j.status, 0);
+  EXPECT_EQ(j.out, json::write_hotkeys(builtin_bindings()));
+  EXPECT_EQ(j.err, "");
+  const ToolRun z = run("export zon");
+  EXPECT_EQ(z.status, 0);
+  EXPECT_EQ(z.out, literal_writer::write_hotkeys(builtin_bindings()));
+}
+
+TEST(ConfigTool, CheckPrintsWhatItReadOrTheError) {
+  const std::string fixtures = ZIMBREL_CONFIG_FIXTURES;
+  const ToolRun ok = run(fixtures + "/every_field.json");
+  EXPECT_EQ(ok.status, 2) << "a file without the check verb is a usage error";
+
+  const ToolRun good = run("check " + fixtures + "/every_field.json");
+  EXPECT_EQ(good.status, 0);
+  EXPECT_EQ(good.err, "");
+  auto expected = json::read_hotkeys(slurp(fs::path(fixtures) / "every_field.json"));
+  ASSERT_TRUE(expected);
+  EXPECT_EQ(good.out, json::write_hotkeys(*expected));
+
+  const ToolRun bad = run("check " + fixtures + "/unknown_deep.json");
+  EXPECT_EQ(bad.status, 1);
+  EXPECT_EQ(bad.out, "");
+  EXPECT_EQ(bad.err, "error: UnknownField\n");
+
+  const ToolRun bom = run("check " + fixtures + "/byte_order_mark.json");
+  EXPECT_EQ(bom.status, 1);
+  EXPECT_EQ(bom.err, "error: SyntaxError\n");
+
+  const ToolRun missing = run("check /nonexistent/config.json");
+  EXPECT_EQ(missing.status, 1);
+  EXPECT_EQ(missing.err, "error: FileNotFound\n");
+}
+
+TEST(ConfigTool, CheckReadsTheStructLiteralNotationByName) {
+  char tmpl[] = "/tmp/zimbrel-zon-XXXXXX";
+  const fs::path dir = ::mkdtemp(tmpl);
+  std::ofstream(dir / "config.zon") << literal_writer::write_hotkeys(builtin_bindings());
+  std::ofstream(dir / "bad.zon") << ".{ .{ .name = .x } }";
+  const ToolRun good = run("check " + (dir / "config.zon").string());
+  EXPECT_EQ(good.status, 0);
+  EXPECT_EQ(good.out, json::write_hotkeys(builtin_bindings()));
+  const ToolRun bad = run("check " + (dir / "bad.zon").string());
+  EXPECT_EQ(bad.status, 1);
+  EXPECT_EQ(bad.err, "error: ParseZon\n");
+  fs::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace zimbrel::config
