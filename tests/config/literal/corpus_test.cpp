@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "config/builtin.hpp"
 #include "config/json.hpp"
 #include "config/literal/read_hotkeys.hpp"
 #include "config/literal_form.hpp"
@@ -84,6 +85,21 @@ TEST_P(InvalidFile, IsRejectedWholeAtItsStage) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Corpus, InvalidFile, testing::ValuesIn(names_in("invalid")), name_of);
+
+// The struct-literal export of the built-in bindings reads back equal, row by row, to the
+// built-in table and to the JSON export read back.
+TEST(Export, BuiltInBindingsReadBackInBothNotations) {
+  const auto builtin = builtin_bindings();
+  std::vector<hotkeys::Hotkey> from_zon, from_json;
+  ASSERT_TRUE(read_hotkeys(literal_writer::write_hotkeys(builtin), Options{}, from_zon));
+  ASSERT_TRUE(json::read_hotkeys(json::write_hotkeys(builtin), file_policy, from_json));
+  ASSERT_EQ(from_zon.size(), builtin.size());
+  ASSERT_EQ(from_json.size(), builtin.size());
+  for (std::size_t i = 0; i < builtin.size(); ++i) {
+    EXPECT_EQ(from_zon[i], builtin[i]) << "row " << i + 1;
+    EXPECT_EQ(from_zon[i], from_json[i]) << "row " << i + 1;
+  }
+}
 
 }  // namespace
 }  // namespace zimbrel::config::literal
