@@ -15,7 +15,9 @@ constexpr char kMethod[] = "/ptsl.PTSL/SendGrpcRequest";
 std::string describe(const Received& r) {
   std::string line = "request #" + std::to_string(r.seq) + " peer=" + r.peer;
   if (r.method != kMethod) line += " method=" + r.method;
-  if (!r.decoded) return line + " undecodable (" + r.decode_error + ") bytes=" + std::to_string(r.raw.size());
+  if (!r.decoded) {
+    return line + " undecodable (" + r.decode_error + ") bytes=" + std::to_string(r.raw.size()) + " -> " + r.answer;
+  }
   const RequestFields& f = r.fields;
   line += " command=" + std::to_string(f.command);
   line += " version=" + std::to_string(f.version) + "." + std::to_string(f.version_minor) + "." +
@@ -24,8 +26,24 @@ std::string describe(const Received& r) {
   if (!f.task_id.empty()) line += " task_id=\"" + f.task_id + "\"";
   if (!f.versioned_request_header_json.empty()) line += " header_json=" + f.versioned_request_header_json;
   line += f.has_body ? " body=" + f.body : " body=(none)";
-  return line;
+  return line + " -> " + r.answer;
 }
+
+namespace {
+
+std::string describe(const Answer& a) {
+  switch (a.kind) {
+    case Answer::Kind::status: return "status " + std::to_string(a.status) + (a.text.empty() ? "" : " " + a.text);
+    case Answer::Kind::error: return "error" + (a.text.empty() ? std::string() : " " + a.text);
+    case Answer::Kind::raw: return "raw (" + std::to_string(a.text.size()) + " bytes)";
+    case Answer::Kind::grpc_error: return "grpc " + std::to_string(a.code) + " " + a.text;
+    case Answer::Kind::huge: return "huge " + std::to_string(a.size);
+    case Answer::Kind::hang: return "hang (until released, then status 3 " + a.text + ")";
+  }
+  return "?";
+}
+
+}  // namespace
 
 struct FakeServer::State {
   mutable std::mutex mutex;
@@ -93,6 +111,7 @@ class FakeServer::Call : public grpc::ServerGenericBidiReactor {
       if (r.decoded && r.fields.command == 70) ++state_->registrations;
       r.seq = state_->received.size() + 1;
       answer = state_->answer_for(r);
+      r.answer = r.method == kMethod ? describe(answer) : "grpc 12 (unknown method)";
       state_->received.push_back(r);
       observer = state_->observer;
       if (answer.kind == Answer::Kind::hang && !state_->stopping) {

@@ -26,9 +26,10 @@ struct Received {
   std::string decode_error;
   RequestFields fields;
   std::string raw;
+  std::string answer;  // what it was answered, in the script's words
 };
 
-// One log line for a request: peer, command, version fields, session id, body.
+// One log line for a request: peer, command, version fields, session id, body, answer.
 std::string describe(const Received& r);
 
 class FakeServer {

@@ -4,7 +4,7 @@
 //
 // Listens on 127.0.0.1:PORT (0 picks a free port), prints "listening on 127.0.0.1:<port>"
 // and then one line per request received, decoded (peer, command, version fields,
-// session id, body), followed by the answer it got. Requests are also checked never to
+// session id, body), followed by "->" and the answer it got. Requests are also checked never to
 // overlap: a second request arriving while one is in flight prints "OVERLAP".
 //
 // The script (from the SCRIPT file, and from standard input while running) is a list of
