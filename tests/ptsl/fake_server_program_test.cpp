@@ -1,0 +1,144 @@
+// The ptsl-fake-server program as people and end-to-end tests use it: a script file, the
+// request log on standard output, rules and "release" on standard input.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <thread>
+
+#include "ptsl.h"
+#include "testing.hpp"
+
+namespace {
+
+using namespace std::chrono;
+
+class FakeServerProgram {
+ public:
+  explicit FakeServerProgram(const std::string& script_path) {
+    signal(SIGPIPE, SIG_IGN);  // the program may be gone before we write to it
+    int in[2], out[2];
+    if (pipe(in) != 0 || pipe(out) != 0) return;
+    pid_ = fork();
+    if (pid_ == 0) {
+      dup2(in[0], 0);
+      dup2(out[1], 1);
+      close(in[1]);
+      close(out[0]);
+      execl(PTSL_FAKE_SERVER, PTSL_FAKE_SERVER, "0", script_path.c_str(), static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    close(in[0]);
+    close(out[1]);
+    to_ = in[1];
+    from_ = out[0];
+  }
+  ~FakeServerProgram() {
+    if (pid_ <= 0) return;
+    (void)!write(to_, "quit\n", 5);
+    close(to_);
+    int status = 0;
+    for (int i = 0; i < 50 && waitpid(pid_, &status, WNOHANG) == 0; ++i) std::this_thread::sleep_for(20ms);
+    if (waitpid(pid_, &status, WNOHANG) == 0) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, &status, 0);
+    }
+    close(from_);
+  }
+
+  void say(const std::string& line) {
+    const std::string text = line + "\n";
+    ASSERT_EQ(write(to_, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+  }
+
+  // The next line of its standard output, waiting at most `bound`.
+  std::string line(milliseconds bound = 10s) {
+    const auto until = steady_clock::now() + bound;
+    for (;;) {
+      if (auto nl = buffer_.find('\n'); nl != std::string::npos) {
+        std::string l = buffer_.substr(0, nl);
+        buffer_.erase(0, nl + 1);
+        return l;
+      }
+      const auto left = duration_cast<milliseconds>(until - steady_clock::now()).count();
+      if (left <= 0) return "(timed out)";
+      pollfd p{from_, POLLIN, 0};
+      if (poll(&p, 1, static_cast<int>(left)) <= 0) continue;
+      char chunk[4096];
+      const ssize_t n = read(from_, chunk, sizeof chunk);
+      if (n <= 0) return "(closed)";
+      buffer_.append(chunk, static_cast<size_t>(n));
+    }
+  }
+
+ private:
+  pid_t pid_ = -1;
+  int to_ = -1, from_ = -1;
+  std::string buffer_;
+};
+
+std::string send(int32_t command, const std::string& body) {
+  size_t len = 0;
+  int32_t is_error = 0;
+  uint8_t* out = ptsl_send(command, reinterpret_cast<const uint8_t*>(body.data()), body.size(), &len, &is_error);
+  if (out == nullptr) return "NULL";
+  std::string text = (is_error ? "error " : "ok ") + std::string(reinterpret_cast<char*>(out), len);
+  ptsl_free(out, len);
+  return text;
+}
+
+TEST(PtslFakeServerProgram, ScriptLogAndRelease) {
+  const std::string script = ::testing::TempDir() + "ptsl_fake_script.txt";
+  std::ofstream(script) << "# registration names a session\n"
+                           "70 status 3 {\"session_id\":\"s-A\"}\n"
+                           "always 43 status 6\n"
+                           "21 hang {\"late\":true}\n";
+  FakeServerProgram server(script);
+  const std::string first = server.line();
+  ASSERT_EQ(first.rfind("listening on 127.0.0.1:", 0), 0u) << first;
+  ptsl::testing::set_target("ipv4:" + first.substr(std::string("listening on ").size()));
+
+  EXPECT_EQ(send(43, ""), "ok {}");
+  std::string reg = server.line();
+  EXPECT_NE(reg.find(" command=70 version=2026.4.0 session_id=(none) "
+                     "body={\"company_name\":\"Tamberlin\",\"application_name\":\"mornel\"} -> status 3 "
+                     "{\"session_id\":\"s-A\"}"),
+            std::string::npos)
+      << reg;
+  std::string req = server.line();
+  EXPECT_NE(req.find(" command=43 version=2026.4.0 session_id=\"s-A\" body=(none) -> status 6"), std::string::npos)
+      << req;
+
+  // A rule given on standard input, then a held request released from there.
+  server.say("38 error {\"code\":1}");
+  std::string result;
+  std::thread held([&] { result = send(21, "{}"); });
+  EXPECT_NE(server.line().find(" command=21 "), std::string::npos);
+  server.say("release");
+  held.join();
+  EXPECT_EQ(result, "ok {\"late\":true}");
+
+  EXPECT_EQ(send(38, "{}"), "ok {}");  // the error reply, a new registration, the retry
+  EXPECT_NE(server.line().find(" command=38 version=2026.4.0 session_id=\"s-A\" body={} -> error {\"code\":1}"),
+            std::string::npos);
+  EXPECT_NE(server.line().find(" command=70 "), std::string::npos);
+  EXPECT_NE(server.line().find(" command=38 version=2026.4.0 session_id=\"session-2\" body={} -> status 3 {}"),
+            std::string::npos);
+  ptsl::testing::drop_session();
+}
+
+TEST(PtslFakeServerProgram, RefusesAMalformedScript) {
+  const std::string script = ::testing::TempDir() + "ptsl_fake_bad_script.txt";
+  std::ofstream(script) << "38 status three {}\n";
+  FakeServerProgram server(script);
+  EXPECT_EQ(server.line(), "(closed)");
+}
+
+}  // namespace
