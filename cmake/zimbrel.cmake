@@ -34,6 +34,10 @@ endfunction()
 # zimbrel_test(NAME SOURCES... LIBS ...): one GoogleTest executable registered with CTest.
 function(zimbrel_test name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;LABELS" ${ARGN})
+  # The ThreadSanitizer build runs only the concurrency tests: build nothing else there.
+  if(ZIMBREL_SANITIZE STREQUAL "thread" AND NOT "concurrency" IN_LIST ARG_LABELS)
+    return()
+  endif()
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main GTest::gmock Threads::Threads)
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120 LABELS "${ARG_LABELS}")
