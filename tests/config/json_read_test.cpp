@@ -212,6 +212,19 @@ TEST(JsonCommandReading, EquivalentForms) {
   }
 }
 
+TEST(JsonCommandReading, SkipsDeepUnknownMembersButBoundsNesting) {
+  auto with_depth = [](std::size_t depth) {
+    return R"({"ucs":{"minimal":true,"x":)" + std::string(depth, '[') + std::string(depth, ']') + "}}";
+  };
+  // Two levels are the command and its record; 510 more stay within the bound.
+  const auto deep = read_command(with_depth(510), request_policy);
+  ASSERT_TRUE(deep) << error_name(deep.error());
+  EXPECT_TRUE(std::get<ucs::ucs::Command>(deep->value).minimal);
+  EXPECT_EQ(read_command(with_depth(511), request_policy), fail(Error::SyntaxError));
+  EXPECT_EQ(read_command(with_depth(100000), request_policy), fail(Error::SyntaxError));
+  EXPECT_EQ(read_command(with_depth(10), file_policy), fail(Error::UnknownField));
+}
+
 TEST(JsonCommandReading, DefaultsAndNullsLandInTheRecords) {
   auto cf = read_command(edit(R"({"crossfade":{"fade_preset":null}})"), file_policy);
   ASSERT_TRUE(cf);
