@@ -1,0 +1,61 @@
+// The "Enable Hotkeys" check mark of the real daemon follows the hot-key switch whether the
+// switch is flipped from the menu or by a command over the control socket.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "support/support.hpp"
+
+namespace fs = std::filesystem;
+using namespace zimbrel::test;
+
+namespace {
+
+bool menu_shows(Desktop& desktop, const char* state) {
+  std::string want = std::string("tag=7 state=") + state;
+  return desktop.request("menu").find(want) != std::string::npos;
+}
+
+TEST(StatusItemDaemon, HotkeysMarkFollowsTheSwitchFromMenuAndCommand) {
+  TempHome home;
+  Env env = base_env(home.path());
+  env["NO_COLOR"] = "1";
+  env["ZIMBREL_SIM_SOCKET"] = home.path() + "/desktop.sock";
+  fs::create_directories(home.path() + "/Library/Application Support");
+  auto started = Program::start(ZIMBREL_BINARY, env);
+  ASSERT_TRUE(started) << started.error();
+  auto& daemon = *started;
+  ASSERT_TRUE(wait_for_socket(home.daemon_socket(), 10s)) << daemon->stderr_text();
+  Desktop desktop(env.at("ZIMBREL_SIM_SOCKET"));
+  ASSERT_TRUE(desktop.ready(5s));
+  ASSERT_TRUE(menu_shows(desktop, "on"));
+  const std::string marker = home.support_dir() + "/hotkeys_disabled";
+
+  // A command switches hot keys off: the mark goes with it.
+  auto seq = desktop.last_seq();
+  EXPECT_EQ(send_line(home.daemon_socket(), R"(EXEC {"config":"ToggleHotkeys"})", 5s), "OK\n");
+  EXPECT_TRUE(desktop.wait("status.state Enable Hotkeys off", 5s, seq));
+  EXPECT_TRUE(menu_shows(desktop, "off"));
+  EXPECT_TRUE(fs::exists(marker));
+
+  // The menu switches them on again.
+  seq = desktop.last_seq();
+  ASSERT_TRUE(desktop.ok("pick Enable Hotkeys"));
+  EXPECT_TRUE(desktop.wait("tap.enable 1", 5s, seq));
+  EXPECT_TRUE(desktop.wait("status.state Enable Hotkeys on", 5s, seq));
+  EXPECT_TRUE(menu_shows(desktop, "on"));
+  EXPECT_FALSE(fs::exists(marker));
+
+  // And a command off once more.
+  seq = desktop.last_seq();
+  EXPECT_EQ(send_line(home.daemon_socket(), R"(EXEC {"config":"ToggleHotkeys"})", 5s), "OK\n");
+  EXPECT_TRUE(desktop.wait("tap.enable 0", 5s, seq));
+  EXPECT_TRUE(desktop.wait("status.state Enable Hotkeys off", 5s, seq));
+  EXPECT_TRUE(menu_shows(desktop, "off"));
+
+  ASSERT_TRUE(desktop.ok("pick Quit"));
+  EXPECT_EQ(daemon->wait_exit(10s), 0);
+}
+
+}  // namespace
