@@ -3,6 +3,7 @@
 // pop-up menus as state (properties, children, selection, first responder), not pixels.
 // Every call is made on the main thread. User events (typing, keys, clicks, column-header
 // clicks, menu choices, resizes, closing) reach the view's handler on the main run loop.
+// A table's cells are read from its source when it is reloaded.
 //
 // Properties are named values. The toolkit keeps whatever it is given; the names below are
 // the ones it understands itself (others are stored for whoever reads them back):
@@ -131,6 +132,8 @@ class Toolkit {
   virtual void reload(View table) = 0;
   virtual std::vector<SortDescriptor> sort_descriptors(View table) = 0;
   virtual std::int64_t selected_row(View table) = 0;  // -1 for none
+  // Selects a row (-1: none); when the selection changes the table's handler gets
+  // `selection_changed` at once, as the platform's tables tell their delegate.
   virtual void select_row(View table, std::int64_t row) = 0;
   virtual void scroll_row_visible(View table, std::int64_t row) = 0;
 

@@ -95,6 +95,23 @@ std::string status(const std::expected<T, std::string>& r) {
   return r ? ok() : err(r.error());
 }
 
+// An application named by bundle identifier or by the vocabulary's member name (the
+// two-version members resolve to the newer installed version).
+std::string app_id(SimDesktop& d, std::string_view word) {
+  static constexpr std::pair<std::string_view, std::string_view> names[] = {
+      {"Protools", "com.avid.ProTools"},         {"Reaper", "com.cockos.reaper"},
+      {"Sorvane", "com.tamberlin.sorvane"},      {"Matchbox", "com.thecargocult.matchbox"},
+      {"Envy", "com.thecargocult.envyeditor"},   {"Finder", "com.apple.finder"}};
+  for (auto [name, id] : names) {
+    if (word == name) return std::string(id);
+  }
+  auto newer = [&](const char* a, const char* b) { return std::string(d.application_location(a) ? a : b); };
+  if (word == "Soundminer") return newer("com.soundminer.v7", "com.soundminer.v6");
+  if (word == "Rx") return newer("com.izotope.RX11", "com.izotope.RX10");
+  if (word == "Spectralayers") return newer("com.Steinberg.SpectraLayers13", "com.Steinberg.SpectraLayers12");
+  return std::string(word);
+}
+
 }  // namespace
 
 std::string desktop_socket_path() {
@@ -151,18 +168,18 @@ std::string handle_desktop_request(SimDesktop& d, std::string_view line) {
     if (!f) return err("none");
     return fmt::format("OK {} pid={}\n", f->bundle_id.value_or(""), f->pid);
   }
-  if (verb == "front" && argc == 1) return status(d.make_front(words[1]));
+  if (verb == "front" && argc == 1) return status(d.make_front(app_id(d, words[1])));
   if (verb == "launch" && argc == 1) {
-    auto r = d.launch(words[1]);
+    auto r = d.launch(app_id(d, words[1]));
     if (!r) return err(r.error());
     return fmt::format("OK pid={}\n", *r);
   }
-  if (verb == "quit" && argc == 1) return status(d.quit(words[1]));
+  if (verb == "quit" && argc == 1) return status(d.quit(app_id(d, words[1])));
   if (verb == "apps" && argc == 0) return ok(d.apps_text());
   if (verb == "dialog" && argc >= 1) return status(d.open_window("com.avid.ProTools", rest_after(line, 1)));
-  if (verb == "window" && argc >= 2) return status(d.open_window(words[1], rest_after(line, 2)));
-  if (verb == "close" && argc >= 2) return status(d.close_window(words[1], rest_after(line, 2)));
-  if (verb == "value" && argc >= 3) return status(d.set_value(words[1], words[2], rest_after(line, 3)));
+  if (verb == "window" && argc >= 2) return status(d.open_window(app_id(d, words[1]), rest_after(line, 2)));
+  if (verb == "close" && argc >= 2) return status(d.close_window(app_id(d, words[1]), rest_after(line, 2)));
+  if (verb == "value" && argc >= 3) return status(d.set_value(app_id(d, words[1]), words[2], rest_after(line, 3)));
   if (verb == "click" && argc == 2) {
     auto x = number<int>(words[1]);
     auto y = number<int>(words[2]);
@@ -171,7 +188,7 @@ std::string handle_desktop_request(SimDesktop& d, std::string_view line) {
     return ok();
   }
   if (verb == "tree" && argc == 1) {
-    auto t = d.tree(words[1]);
+    auto t = d.tree(app_id(d, words[1]));
     if (!t) return err(t.error());
     return ok(*t);
   }

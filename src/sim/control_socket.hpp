@@ -6,7 +6,9 @@
 // socket ("$HOME/Library/Application Support/zimbrel/desktop.sock"). The folder belongs to the
 // daemon: the server waits for it to exist rather than making it.
 //
-// Replies start with "OK" or "ERR <reason>"; data follows on further lines. Requests:
+// Replies start with "OK" or "ERR <reason>"; data follows on further lines. An application is
+// named by its bundle identifier or by its vocabulary name (Protools, Reaper, Soundminer, Rx,
+// Sorvane, Matchbox, Envy, Spectralayers; also Finder). Requests:
 //   key <name|code> [mods]      key down then key up through the session tap;
 //                               mods: cmd opt ctrl shift hyper (any order, "+" or blanks) or 0x<flags>
 //                               -> "OK down=<pass|swallow|untapped> up=..." ("OK queued" when the

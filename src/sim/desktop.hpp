@@ -396,6 +396,7 @@ class SimDesktop final : public platform::Workspace,
   std::vector<MidiConnection> midi_connections_;
   std::uint64_t next_midi_id_ = 1;
   bool symbol_images_ = true;
+  bool tap_source_fails_ = false;
   std::string status_image_, status_title_;
   std::vector<platform::MenuEntry> status_menu_;
   std::shared_ptr<platform::MenuPickHandler> status_pick_;

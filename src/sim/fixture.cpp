@@ -74,6 +74,13 @@ std::expected<void, std::string> SimDesktop::load(std::string_view fixture_json)
     std::lock_guard lock(mutex_);
     trusted_ = doc.value("accessibility", true);
     symbol_images_ = doc.value("symbol_images", true);
+    tap_source_fails_ = doc.value("tap_source_fails", false);
+    // Hot-key combinations another program holds: [{"key": 36, "mods": 6400}].
+    if (auto it = doc.find("hotkeys_taken"); it != doc.end() && it->is_array()) {
+      for (auto& h : *it) {
+        hotkeys_.push_back({h.value("key", 0u), h.value("mods", 0u), platform::HotkeyId{platform::four_cc("othr"), 0}});
+      }
+    }
     if (auto it = doc.find("secrets"); it != doc.end() && it->is_array()) {
       for (std::size_t i = 0; i < 2 && i < it->size(); ++i) {
         secrets_[i] = (*it)[i].is_string() ? std::optional((*it)[i].get<std::string>()) : std::nullopt;

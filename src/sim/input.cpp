@@ -26,6 +26,10 @@ bool SimDesktop::add_tap_to_run_loop(platform::Tap tap) {
   std::lock_guard lock(mutex_);
   auto it = taps_.find(tap.id);
   if (it == taps_.end()) return false;
+  if (tap_source_fails_) {
+    journal("tap.run_loop failed");
+    return false;
+  }
   it->second.in_run_loop = true;
   journal("tap.run_loop");
   return true;

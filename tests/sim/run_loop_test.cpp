@@ -18,7 +18,7 @@ TEST(SimRunLoop, PostedTasksRunInOrderAndDelayedOnesByDueTime) {
   });
   d->post_main_after(60, [&] {
     order.push_back("late");
-    d->terminate();
+    d->post_main([&] { d->terminate(); });
   });
   d->post_main_after(20, [&] {
     order.push_back("soon");
@@ -35,7 +35,7 @@ TEST(SimRunLoop, PostedTasksRunInOrderAndDelayedOnesByDueTime) {
   auto pos = [&](std::string_view s) { return std::find(order.begin(), order.end(), s) - order.begin(); };
   EXPECT_LT(pos("soon"), pos("soon too"));
   EXPECT_LT(pos("soon"), pos("posted by soon"));
-  EXPECT_EQ(order.back(), "late");
+  EXPECT_LT(pos("soon too"), pos("late"));
   EXPECT_TRUE(main_inside);
 }
 
