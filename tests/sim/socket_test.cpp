@@ -70,6 +70,7 @@ TEST(SimSocket, ApplicationsWindowsAndTreesCanBeDrivenAndRead) {
   EXPECT_EQ(s.client.request("tree Rx"), "ERR not running\n");
   EXPECT_EQ(s.client.request("launch Rx").substr(0, 7), "OK pid=");
   EXPECT_EQ(s.client.request("front").substr(0, 20), "OK com.izotope.RX11 ");
+  EXPECT_TRUE(s.client.ok("front Protools"));
   EXPECT_TRUE(s.client.wait("window.open com.avid.ProTools Audio Suite: Gain", 1s));
   EXPECT_TRUE(s.client.ok("close com.avid.ProTools Audio Suite: Gain"));
   EXPECT_TRUE(s.client.ok("value com.avid.ProTools name Dialog 2"));
