@@ -26,8 +26,9 @@ void run_app_loop_menu_item(const char* version, bool hotkeys_enabled);
 
 // Sets the check mark of "Enable Hotkeys" to the switch's state. Safe from any thread: the
 // change is posted to the main queue, and the task applies the latest value given, so call it
-// inside the switch's own guarded step (with its lock held) after each change. Before the menu
-// exists it does nothing (start-up passes the state to `run_app_loop_menu_item`).
+// inside the switch's own guarded step (with its lock held) after each change. A change
+// reported before the menu exists is applied when the run loop starts, over the state given
+// to `run_app_loop_menu_item`.
 void set_hotkeys_enabled(bool enabled);
 
 // The target of every tagged menu entry.

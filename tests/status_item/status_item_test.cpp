@@ -48,7 +48,8 @@ std::vector<int> wait_for_picks(std::size_t count) {
 // A desktop with the status item's run loop running on its own thread.
 class StatusItem : public ::testing::Test {
  protected:
-  void start(const char* fixture, const char* version, bool hotkeys_enabled, MenuCallback callback) {
+  // The desktop alone, installed as the platform.
+  void install(const char* fixture) {
     {
       std::lock_guard lock(g_picks.mutex);
       g_picks.tags.clear();
@@ -56,6 +57,10 @@ class StatusItem : public ::testing::Test {
     sim_ = std::make_unique<sim::SimDesktop>();
     ASSERT_TRUE(sim_->load(fixture));
     platform::install(sim_->ports());
+  }
+
+  void start(const char* fixture, const char* version, bool hotkeys_enabled, MenuCallback callback) {
+    if (!sim_) install(fixture);
     set_menu_callback(callback);
     std::string v = version;
     loop_ = std::async(std::launch::async, [v, hotkeys_enabled] { run_app_loop_menu_item(v.c_str(), hotkeys_enabled); });
@@ -198,6 +203,15 @@ TEST_F(StatusItem, TheSwitchSetsTheMarkFromAnyThread) {
   EXPECT_TRUE(hotkeys_state_becomes(CheckState::on));
   settle();
   EXPECT_EQ(sim_->status_entry(2)->state, CheckState::on);
+  quit();
+}
+
+TEST_F(StatusItem, ASwitchReportedBeforeTheMenuExistsIsAppliedWhenTheLoopStarts) {
+  install("{}");
+  set_hotkeys_enabled(false);
+  start("{}", "0.1.0", true, record);
+  settle();
+  EXPECT_EQ(sim_->status_entry(2)->state, CheckState::off);
   quit();
 }
 
