@@ -6,9 +6,9 @@
 #include "event_tap/tap_sequence.hpp"
 #include "macos/app.hpp"
 #include "macos/app_bundle.hpp"
+#include "macos/window_title.hpp"
 #include "main/command_thread.hpp"
 #include "main/registry.hpp"
-#include "main/window_title.hpp"
 #include "platform/platform.hpp"
 
 namespace zimbrel::main {
