@@ -20,15 +20,15 @@ Kind Node::kind() const { return doc_->nodes_[index_].kind; }
 
 Integer Node::integer() const {
   const auto& d = doc_->nodes_[index_];
-  return Integer{d.negative, d.huge, d.value};
+  return Integer{d.negative, d.huge, d.value()};
 }
 
 Quad Node::real() const {
   const auto& d = doc_->nodes_[index_];
-  return Quad{d.cls, d.negative, d.value, d.exponent};
+  return Quad{d.cls, d.negative, d.value(), d.exponent};
 }
 
-char32_t Node::code_point() const { return static_cast<char32_t>(doc_->nodes_[index_].value); }
+char32_t Node::code_point() const { return static_cast<char32_t>(doc_->nodes_[index_].a); }
 
 std::string_view Node::name() const {
   const auto& d = doc_->nodes_[index_];
@@ -96,6 +96,9 @@ class Parser {
 
   void document() {
     if (std::memchr(s_, 0, n_) != nullptr) reject();
+    // About one node per 16 bytes of a typical file; growing past that stays amortised.
+    doc_.nodes_.reserve(n_ / 16 + 1);
+    doc_.extra_.reserve(n_ / 16 + 1);
     if (n_ >= 3 && s_[0] == 0xEF && s_[1] == 0xBB && s_[2] == 0xBF) p_ = 3;
     space();
     doc_.root_ = value(0);
@@ -468,7 +471,7 @@ class Parser {
     ++p_;
     Data d;
     d.kind = Kind::character;
-    d.value = cp;
+    d.a = cp;
     return add(d);
   }
 
@@ -527,13 +530,13 @@ class Parser {
     if (num.is_float) {
       d.kind = Kind::float_;
       d.cls = num.real.cls;
-      d.value = num.real.significand;
+      d.set_value(num.real.significand);
       d.exponent = num.real.exponent;
     } else {
       d.kind = Kind::integer;
       d.huge = num.integer.huge;
-      d.value = num.integer.magnitude;
-      if (negative && !d.huge && d.value == 0) reject();  // -0 in any base
+      d.set_value(num.integer.magnitude);
+      if (negative && !d.huge && num.integer.magnitude == 0) reject();  // -0 in any base
     }
     return add(d);
   }

@@ -74,15 +74,22 @@ class Document {
     std::size_t where = 0;
     std::size_t length = 0;
   };
+  // 24 bytes per node. string, enum literal: a = where, b = length; list, record: a = first
+  // entry in extra_, b = count; integer magnitude, float significand, code point: a = low
+  // 64 bits, b = high 64 bits.
   struct Data {
     Kind kind = Kind::null;
     bool negative = false;
     bool huge = false;
     Quad::Class cls = Quad::Class::zero;
     std::int32_t exponent = 0;
-    std::size_t a = 0;  // string, enum literal: span; list, record: first entry in extra_, count
-    std::size_t b = 0;
-    uint128 value = 0;  // integer magnitude, float significand, code point
+    std::uint64_t a = 0;
+    std::uint64_t b = 0;
+    uint128 value() const { return (uint128(b) << 64) | a; }
+    void set_value(uint128 v) {
+      a = static_cast<std::uint64_t>(v);
+      b = static_cast<std::uint64_t>(v >> 64);
+    }
   };
   std::string_view view(std::size_t where, std::size_t length) const;
 
