@@ -260,6 +260,7 @@ void SimDesktop::open_popup_locked(App& app, std::uint64_t trigger, Deliveries&)
     Node* cn = node_locked(c);
     if (cn && cn->alive && cn->popup_trigger != 0) close_popup_locked(app, c);
   }
+  t->show_pending = false;
   std::uint64_t w = build_popup_menu_locked(app, app.app_node, trigger, spec->second.items);
   // Items stack below the trigger, 20 points each.
   Node* tn = node_locked(trigger);
@@ -357,6 +358,8 @@ AxStatus SimDesktop::perform(Element element, std::string_view action) {
       journal(fmt::format("popup.show {} {}", app->bundle_id, trigger_label(n)));
       auto spec = app->popups.find(n->popup);
       if (spec != app->popups.end() && spec->second.open == PopupOpen::delay) {
+        // One pending request per trigger: a click that opens the popup first answers it.
+        n->show_pending = true;
         std::uint64_t trigger = n->id;
         Pid pid = app->pid;
         scheduler_->at(clock_->now_ms() + spec->second.delay_ms, [this, trigger, pid] {
@@ -365,7 +368,7 @@ AxStatus SimDesktop::perform(Element element, std::string_view action) {
             std::lock_guard inner(mutex_);
             App* a = app_by_pid_locked(pid);
             Node* t = node_locked(trigger);
-            if (a != nullptr && t != nullptr && t->alive) open_popup_locked(*a, trigger, later);
+            if (a != nullptr && t != nullptr && t->alive && t->show_pending) open_popup_locked(*a, trigger, later);
           }
           deliver(std::move(later));
         });

@@ -82,6 +82,7 @@ struct Node {
   // A popup window: the trigger it came from; a popup menu item: its item in the spec.
   std::uint64_t popup_trigger = 0;
   PopupItem* popup_item = nullptr;
+  bool show_pending = false;  // a trigger: AXShowMenu asked, its popup not open yet
   double timeout = 0;
 };
 

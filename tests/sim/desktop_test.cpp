@@ -132,6 +132,18 @@ TEST(SimPopup, ClickModeOpensOnlyOnAClickAndNeverModeNotAtAll) {
   EXPECT_FALSE(open_popup(*d, app));
 }
 
+TEST(SimPopup, AClickBeforeTheDelayAnswersThePendingShowMenu) {
+  auto d = machine(popup_fixture);
+  Element app = app_element(*d, "x.app");
+  ASSERT_TRUE(d->perform(by_id(*d, app, "late"), "AXShowMenu"));
+  d->click({35, 20});
+  Element popup = open_popup(*d, app);
+  ASSERT_TRUE(popup);
+  ASSERT_TRUE(d->perform(item_titled(*d, popup, "Show All Tracks"), "AXPress"));
+  std::this_thread::sleep_for(400ms);
+  EXPECT_FALSE(open_popup(*d, app)) << "the delayed show opened a second popup";
+}
+
 TEST(SimPopup, TrackNameTriggersAreFoundByValue) {
   auto d = machine();
   Element app = app_element(*d, pt);
