@@ -16,10 +16,7 @@ namespace {
 
 // "config.zon": the struct-literal reader, unknown fields rejected.
 Status read_zon(std::string_view text, std::vector<hotkeys::Hotkey>& out) {
-  auto list = literal::read_hotkeys(text, literal::Options{});
-  if (!list) return std::unexpected<Error>(list.error());
-  out = std::move(*list);
-  return {};
+  return literal::read_hotkeys(text, literal::Options{}, out);
 }
 
 }  // namespace

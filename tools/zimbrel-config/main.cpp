@@ -51,12 +51,10 @@ int check(std::string_view path) {
   }
   std::vector<hotkeys::Hotkey> list;
   if (path.ends_with(".zon")) {
-    auto r = config::literal::read_hotkeys(text);
-    if (!r) {
-      log::error(r.error());
+    if (auto st = config::literal::read_hotkeys(text, config::literal::Options{}, list); !st) {
+      log::error(st.error());
       return 1;
     }
-    list = std::move(*r);
   } else if (auto st = config::json::read_hotkeys(text, config::file_policy, list); !st) {
     log::error(st.error());
     return 1;
