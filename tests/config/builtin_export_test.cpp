@@ -47,7 +47,7 @@ TEST(BuiltinBindings, JsonRoundTrip) {
   expect_rows_equal(back, builtin);
   EXPECT_EQ(json::write_hotkeys(back), text);
 
-  // The last row is the worked example of the JSON form.
+  // The last row in full.
   const std::string show_ucs = R"(
     {
         "name": "Show UCS",
@@ -78,7 +78,7 @@ TEST(BuiltinBindings, JsonRoundTrip) {
             std::string::npos);
 }
 
-TEST(BuiltinBindings, StructLiteralExportMatchesTheWorkedExamples) {
+TEST(BuiltinBindings, StructLiteralExportByteForByte) {
   const auto builtin = builtin_bindings();
   const std::string text = literal_writer::write_hotkeys(builtin);
   EXPECT_TRUE(text.starts_with(".{\n    .{\n"));

@@ -20,7 +20,7 @@ std::vector<Hotkey> bindings(std::string_view text) {
   return r ? *r : std::vector<Hotkey>{};
 }
 
-TEST(JsonWriter, WorkedExample) {
+TEST(JsonWriter, LayoutOfOneBinding) {
   const auto list = bindings(
       R"([{"name":"Show UCS","key":"u","modifiers":["hypr"],"command":{"ucs":{"add_underscore":true,"minimal":true}}}])");
   EXPECT_EQ(write_hotkeys(list), R"([

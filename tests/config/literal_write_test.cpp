@@ -110,7 +110,7 @@ constexpr std::string_view row80_zon = R"(    .{
         } },
     },)";
 
-TEST(LiteralWriter, WorkedExamples) {
+TEST(LiteralWriter, ExportedRowsByteForByte) {
   const auto list = bindings("[" + std::string(row1_json) + "," + std::string(row28_json) + "," +
                              std::string(row80_json) + "]");
   const std::string expected =
