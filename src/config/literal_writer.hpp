@@ -6,6 +6,7 @@
 // `.{ .x = 1 }`). A record leaves out every field that has a default and holds it; a union is
 // `.{ .tag = payload }`, never wrapped; an enumeration member is `.name`; a list is an
 // anonymous container; an absent optional that is written is `null`.
+#include <bit>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -98,7 +99,10 @@ class Writer {
     if (f.presence == describe::Presence::required) return true;
     using R = typename F::record_type;
     static const R defaults{};
-    return !(v == defaults.*(f.member));
+    if constexpr (std::is_same_v<V, float>)  // -0.0 is not the default 0.0
+      return std::bit_cast<std::uint32_t>(v) != std::bit_cast<std::uint32_t>(defaults.*(f.member));
+    else
+      return !(v == defaults.*(f.member));
   }
 
   Container open(bool named, std::size_t count) {

@@ -157,6 +157,9 @@ TEST(LiteralWriter, LinesOfTheBuiltInRows) {
        "            .modifiers = .{.opt},\n"
        "            .command = .keypress,\n"
        "        } } }, .{ .name = \"\", .command = .{ .config = .Reload } } } },\n"},
+      // a negative zero is not the default zero
+      {R"({"name":"x","key":"a","command":{"protools":{"edit":{"crossfade":{"adjust_selection":-0.0}}}}})",
+       "\n        .command = .{ .protools = .{ .edit = .{ .crossfade = .{ .adjust_selection = -0.0 } } } },\n"},
       // an optional whose default is a value, absent: null
       {R"({"name":"x","key":"a","command":{"protools":{"edit":{"crossfade":{"fade_preset":null}}}}})",
        "\n        .command = .{ .protools = .{ .edit = .{ .crossfade = .{ .fade_preset = null } } } },\n"},
