@@ -95,7 +95,7 @@ void requests(benchmark::State& state, const std::string& path, std::string_view
     }
   }
   state.SetItemsProcessed(state.iterations());
-  state.counters["reply_bytes"] = static_cast<double>(bytes);
+  state.counters["reply_bytes"] = benchmark::Counter(static_cast<double>(bytes), benchmark::Counter::kAvgThreads);
 }
 
 std::string bench_config() {

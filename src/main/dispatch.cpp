@@ -4,9 +4,7 @@
 #include <variant>
 
 #include "base/log.hpp"
-#include "config/builtin.hpp"
 #include "config/export.hpp"
-#include "config/paths.hpp"
 #include "event_tap/key_tap.hpp"
 #include "event_tap/keys.hpp"
 #include "macos/app.hpp"
@@ -77,10 +75,10 @@ Status run_macos(const macos::actions::Command& c) {
 Status run_config(config::Command c) {
   switch (c) {
     case config::Command::Export:
-      config::export_bindings(config::config_dir(), false, config::builtin_bindings());
+      config::export_config(false);
       break;
     case config::Command::ExportJson:
-      config::export_bindings(config::config_dir(), true, config::builtin_bindings());
+      config::export_config(true);
       break;
     case config::Command::Open:
       config::open_config();

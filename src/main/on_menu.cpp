@@ -1,8 +1,6 @@
 #include "main/on_menu.hpp"
 
-#include "config/builtin.hpp"
 #include "config/export.hpp"
-#include "config/paths.hpp"
 #include "event_tap/key_tap.hpp"
 #include "event_tap/plugin.hpp"
 #include "main/reload.hpp"
@@ -13,10 +11,10 @@ namespace zimbrel::main {
 void on_menu(int tag) {
   switch (static_cast<MenuTag>(tag)) {
     case MenuTag::ExportZon:
-      config::export_bindings(config::config_dir(), false, config::builtin_bindings());
+      config::export_config(false);
       return;
     case MenuTag::ExportJson:
-      config::export_bindings(config::config_dir(), true, config::builtin_bindings());
+      config::export_config(true);
       return;
     case MenuTag::Reload:
       reload_config();
