@@ -34,11 +34,13 @@ endfunction()
 # zimbrel_test(NAME SOURCES... LIBS ...): one GoogleTest executable registered with CTest.
 function(zimbrel_test name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;LABELS" ${ARGN})
-  # The ThreadSanitizer build runs only the concurrency tests: build nothing else there.
-  if(ZIMBREL_SANITIZE STREQUAL "thread" AND NOT "concurrency" IN_LIST ARG_LABELS)
-    return()
-  endif()
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main GTest::gmock Threads::Threads)
+  # The ThreadSanitizer build runs only the concurrency tests: the others exist as targets
+  # (their folders may configure them further) but are neither built nor registered.
+  if(ZIMBREL_SANITIZE STREQUAL "thread" AND NOT "concurrency" IN_LIST ARG_LABELS)
+    set_target_properties(${name} PROPERTIES EXCLUDE_FROM_ALL ON)
+    return()
+  endif()
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120 LABELS "${ARG_LABELS}")
 endfunction()
