@@ -35,8 +35,10 @@ struct Daemon {
     ASSERT_TRUE(wait_for_socket(home.daemon_socket(), 10s)) << program->stderr_text();
     ASSERT_TRUE(menu_shows("title=\"Enable Hotkeys\"")) << desktop().request("menu");
   }
+  // "Quit" ends the process, which may take the desktop's reply with it: the exit status is
+  // what counts.
   void quit() {
-    ASSERT_TRUE(desktop().ok("pick Quit"));
+    (void)desktop().request("pick Quit", 2s);
     ASSERT_EQ(program->wait_exit(10s), 0);
   }
   Desktop desktop() const { return Desktop(env.at("ZIMBREL_SIM_SOCKET")); }
@@ -52,7 +54,7 @@ struct Daemon {
   bool tap_enabled() { return desktop().request("tap").find("enabled=1") != std::string::npos; }
 };
 
-TEST(KeyTap, ABoundKeyDownIsSwallowedAndAnUnboundOnePasses) {
+TEST(DaemonKeys, ABoundKeyDownIsSwallowedAndAnUnboundOnePasses) {
   Daemon d;
   d.start();
   auto desk = d.desktop();
@@ -81,7 +83,7 @@ TEST(KeyTap, ABoundKeyDownIsSwallowedAndAnUnboundOnePasses) {
   d.quit();
 }
 
-TEST(KeyTap, TheSwitchSurvivesARestartThroughItsMarkerFile) {
+TEST(DaemonKeys, TheSwitchSurvivesARestartThroughItsMarkerFile) {
   Daemon d;
   d.start();
   auto desk = d.desktop();
@@ -109,7 +111,7 @@ TEST(KeyTap, TheSwitchSurvivesARestartThroughItsMarkerFile) {
   d.quit();
 }
 
-TEST(KeyTap, SwitchingFromACommandMovesTheCheckMarkToo) {
+TEST(DaemonKeys, SwitchingFromACommandMovesTheCheckMarkToo) {
   Daemon d;
   d.start();
   auto reply = send_line(d.home.daemon_socket(), R"(EXEC {"config":"ToggleHotkeys"})", 5s);
@@ -125,7 +127,7 @@ TEST(KeyTap, SwitchingFromACommandMovesTheCheckMarkToo) {
   d.quit();
 }
 
-TEST(KeyTap, TheTimeOutNoticeReenablesTheTapOnlyWhileHotKeysAreOn) {
+TEST(DaemonKeys, TheTimeOutNoticeReenablesTheTapOnlyWhileHotKeysAreOn) {
   Daemon d;
   d.start();
   auto desk = d.desktop();
