@@ -25,7 +25,8 @@ int main(int argc, char** argv) {
     return 1;
   }
   std::string request = argv[2];
-  if (::send(fd, request.data(), request.size(), MSG_NOSIGNAL) < 0) return 1;
+  // The daemon may have closed the connection before the request is sent: no reply.
+  if (::send(fd, request.data(), request.size(), MSG_NOSIGNAL) < 0) return 2;
   ::shutdown(fd, SHUT_WR);
   std::string reply;
   char chunk[4096];
