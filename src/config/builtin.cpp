@@ -6,6 +6,10 @@
 #include <utility>
 #include <vector>
 
+// The rows name only the fields that differ from their defaults; the others keep their
+// member initialisers on purpose.
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+
 namespace zimbrel::config {
 
 namespace {
