@@ -137,6 +137,10 @@ class SocketDaemon : public ::testing::Test {
     ASSERT_TRUE(desktop->ready(10s)) << daemon->stderr_text();
     ASSERT_TRUE(test::wait_for_socket(socket(), 10s)) << daemon->stderr_text();
   }
+  void TearDown() override {
+    // A sanitizer build of the daemon reports on its standard error.
+    if (daemon) EXPECT_EQ(daemon->stderr_text().find("Sanitizer"), std::string::npos) << daemon->stderr_text();
+  }
   void write_config(std::string_view text) const {
     home.write_file("Library/Application Support/zimbrel/config.json", text);
   }
