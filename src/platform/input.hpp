@@ -32,7 +32,7 @@ inline constexpr std::uint64_t event_mask(EventType t) { return std::uint64_t{1}
 // What the tap sees of one event (for the two disabled notices only `type` means anything).
 struct TapEvent {
   EventType type = EventType::key_down;
-  std::uint16_t key_code = 0;
+  std::int64_t key_code = 0;  // the system's 64-bit field, not narrowed: a reader checks its range
   std::uint64_t flags = 0;
 };
 

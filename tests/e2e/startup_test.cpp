@@ -100,7 +100,8 @@ TEST(Startup, FreshHomeListensAndStatusMenuHasFourteenEntries) {
             std::string::npos)
       << menu;
 
-  ASSERT_TRUE(desktop.ok("pick Quit"));
+  // The desktop's reply may be lost when the daemon ends first: judge Quit by the exit status.
+  desktop.request("pick Quit", 2s);
   EXPECT_EQ(d.program->wait_exit(10s), 0);
   EXPECT_TRUE(d.is_socket(d.home.daemon_socket())) << "the socket file stays behind";
   std::string err = d.program->stderr_text();
