@@ -1,5 +1,6 @@
 #pragma once
-// The JSON reader: one walker over the vocabulary's description, pulling tokens.
+// The JSON reader: the leaf rules and error policy of JSON, as a value source for the
+// structural walk over the vocabulary's description (config/walk.hpp), pulling tokens.
 //
 // Rules by kind of type:
 // - record: an object; members in any order, each named field at most once
@@ -28,32 +29,12 @@
 #include "config/json_options.hpp"
 #include "config/json_tokenizer.hpp"
 #include "config/number_text.hpp"
+#include "config/walk.hpp"
 #include "hotkeys/describe.hpp"
 
 namespace zimbrel::config::json {
 
-struct ReadContext {
-  Tokenizer& tokens;
-  JsonOptions options;
-};
-
-template <class T>
-Status read_value(ReadContext& cx, T& out);
-
 namespace detail {
-
-template <class T>
-inline constexpr bool is_integer = std::is_integral_v<T> && !std::is_same_v<T, bool>;
-
-inline Result<Token> take(ReadContext& cx) { return cx.tokens.next(); }
-
-// The text of a number or string token, for enumerations and numbers.
-inline Result<std::string_view> scalar_text(ReadContext& cx) {
-  auto t = take(cx);
-  if (!t) return std::unexpected<Error>(t.error());
-  if (t->kind != Kind::number && t->kind != Kind::string) return fail(Error::UnexpectedToken);
-  return t->text;
-}
 
 template <class I>
 Result<I> integer_from_text(std::string_view text) {
@@ -95,99 +76,55 @@ Result<E> enum_from_text(std::string_view text) {
   return fail(Error::InvalidEnumTag);
 }
 
-template <describe::record R>
-Status read_record(ReadContext& cx, R& out) {
-  constexpr auto& fields = describe::Record<R>::fields;
-  constexpr std::size_t count = std::tuple_size_v<std::remove_cvref_t<decltype(fields)>>;
-  static_assert(count <= 64, "a record has at most 64 fields");
-  auto t = take(cx);
-  if (!t) return std::unexpected<Error>(t.error());
-  if (t->kind != Kind::begin_object) return fail(Error::UnexpectedToken);
-  std::uint64_t given = 0;
-  for (;;) {
-    auto k = take(cx);
-    if (!k) return std::unexpected<Error>(k.error());
-    if (k->kind == Kind::end_object) break;
-    if (k->kind != Kind::key) return fail(Error::UnexpectedToken);
-    // The key's text may live in the tokenizer's scratch space: compare before taking more.
-    std::size_t found = count;
-    [&]<std::size_t... I>(std::index_sequence<I...>) {
-      (void)((found == count && std::get<I>(fields).name == k->text && (found = I, true)) || ...);
-    }(std::make_index_sequence<count>{});
-    if (found == count) {
-      if (!cx.options.skip_unknown_fields) return fail(Error::UnknownField);
-      if (auto st = cx.tokens.skip_value(); !st) return st;
-      continue;
-    }
-    const std::uint64_t bit = std::uint64_t{1} << found;
-    if (given & bit) return fail(Error::DuplicateField);
-    given |= bit;
-    Status st;
-    [&]<std::size_t... I>(std::index_sequence<I...>) {
-      (void)((I == found && (st = read_value(cx, out.*(std::get<I>(fields).member)), true)) || ...);
-    }(std::make_index_sequence<count>{});
-    if (!st) return st;
-  }
-  bool missing = false;
-  [&]<std::size_t... I>(std::index_sequence<I...>) {
-    ((missing = missing || (std::get<I>(fields).presence == describe::Presence::required &&
-                            !(given & (std::uint64_t{1} << I)))),
-     ...);
-  }(std::make_index_sequence<count>{});
-  if (missing) return fail(Error::MissingField);
-  return {};
-}
-
-template <describe::union_type U>
-Status read_union(ReadContext& cx, U& out) {
-  auto t = take(cx);
-  if (!t) return std::unexpected<Error>(t.error());
-  if (t->kind != Kind::begin_object) return fail(Error::UnexpectedToken);
-  auto k = take(cx);
-  if (!k) return std::unexpected<Error>(k.error());
-  if (k->kind != Kind::key) return fail(Error::UnexpectedToken);
-  const auto tag = describe::tag_of<U>(k->text);
-  if (!tag) return fail(Error::UnknownField);
-  Status st;
-  describe::emplace_tag(out, *tag, [&](auto& payload) { st = read_value(cx, payload); });
-  if (!st) return st;
-  auto e = take(cx);
-  if (!e) return std::unexpected<Error>(e.error());
-  if (e->kind != Kind::end_object) return fail(Error::UnexpectedToken);
-  return {};
-}
-
 }  // namespace detail
 
-// Reads one value of type T into `out`, which holds T's default on entry.
-template <class T>
-Status read_value(ReadContext& cx, T& out) {
-  using namespace detail;
-  if constexpr (describe::is_optional<T>::value) {
-    auto k = cx.tokens.peek();
+// The JSON value source for the structural walk (config/walk.hpp): pulls tokens, builds no
+// tree, and passes itself on to fields, payloads and elements.
+struct ReadContext {
+  Tokenizer& tokens;
+  JsonOptions options;
+
+  static std::unexpected<Error> mismatch(Error what) { return fail(what); }
+
+  Result<bool> take_null() {
+    auto k = tokens.peek();
     if (!k) return std::unexpected<Error>(k.error());
-    if (*k == Kind::null) {
-      (void)cx.tokens.next();
-      out.reset();
+    if (*k != Kind::null) return false;
+    (void)tokens.next();
+    return true;
+  }
+
+  Status read_bool(bool& out) {
+    auto t = tokens.next();
+    if (!t) return std::unexpected<Error>(t.error());
+    if (t->kind == Kind::true_ || t->kind == Kind::false_) {
+      out = t->kind == Kind::true_;
       return {};
     }
-    return read_value(cx, out.emplace());
-  } else if constexpr (describe::is_vector<T>::value) {
-    auto t = take(cx);
-    if (!t) return std::unexpected<Error>(t.error());
-    if (t->kind != Kind::begin_array) return fail(Error::UnexpectedToken);
-    out.clear();
-    for (;;) {
-      auto k = cx.tokens.peek();
-      if (!k) return std::unexpected<Error>(k.error());
-      if (*k == Kind::end_array) {
-        (void)cx.tokens.next();
-        return {};
-      }
-      if (auto st = read_value(cx, out.emplace_back()); !st) return st;
-    }
-  } else if constexpr (std::is_same_v<T, std::string>) {
-    auto t = take(cx);
+    return fail(Error::UnexpectedToken);
+  }
+
+  template <class I>
+  Status read_int(I& out) {
+    auto text = scalar_text();
+    if (!text) return std::unexpected<Error>(text.error());
+    auto v = detail::integer_from_text<I>(*text);
+    if (!v) return std::unexpected<Error>(v.error());
+    out = *v;
+    return {};
+  }
+
+  Status read_float(float& out) {
+    auto text = scalar_text();
+    if (!text) return std::unexpected<Error>(text.error());
+    auto v = parse_float_text(*text);
+    if (!v) return std::unexpected<Error>(v.error());
+    out = *v;
+    return {};
+  }
+
+  Status read_text(std::string& out) {
+    auto t = tokens.next();
     if (!t) return std::unexpected<Error>(t.error());
     if (t->kind == Kind::string) {
       out.assign(t->text);
@@ -196,52 +133,94 @@ Status read_value(ReadContext& cx, T& out) {
     if (t->kind != Kind::begin_array) return fail(Error::UnexpectedToken);
     out.clear();
     for (;;) {
-      auto k = cx.tokens.peek();
+      auto k = tokens.peek();
       if (!k) return std::unexpected<Error>(k.error());
       if (*k == Kind::end_array) {
-        (void)cx.tokens.next();
+        (void)tokens.next();
         return {};
       }
       std::uint8_t byte = 0;
-      if (auto st = read_value(cx, byte); !st) return st;
+      if (auto st = read_int(byte); !st) return st;
       out.push_back(static_cast<char>(byte));
     }
-  } else if constexpr (std::is_same_v<T, bool>) {
-    auto t = take(cx);
-    if (!t) return std::unexpected<Error>(t.error());
-    if (t->kind == Kind::true_ || t->kind == Kind::false_) {
-      out = t->kind == Kind::true_;
-      return {};
-    }
-    return fail(Error::UnexpectedToken);
-  } else if constexpr (describe::enumeration<T>) {
-    auto text = scalar_text(cx);
-    if (!text) return std::unexpected<Error>(text.error());
-    auto v = enum_from_text<T>(*text);
-    if (!v) return std::unexpected<Error>(v.error());
-    out = *v;
-    return {};
-  } else if constexpr (is_integer<T>) {
-    auto text = scalar_text(cx);
-    if (!text) return std::unexpected<Error>(text.error());
-    auto v = integer_from_text<T>(*text);
-    if (!v) return std::unexpected<Error>(v.error());
-    out = *v;
-    return {};
-  } else if constexpr (std::is_same_v<T, float>) {
-    auto text = scalar_text(cx);
-    if (!text) return std::unexpected<Error>(text.error());
-    auto v = parse_float_text(*text);
-    if (!v) return std::unexpected<Error>(v.error());
-    out = *v;
-    return {};
-  } else if constexpr (describe::union_type<T>) {
-    return read_union(cx, out);
-  } else if constexpr (describe::record<T>) {
-    return read_record(cx, out);
-  } else {
-    static_assert(sizeof(T) == 0, "no JSON reading rule for this type");
   }
+
+  template <describe::enumeration E>
+  Status read_enum(E& out) {
+    auto text = scalar_text();
+    if (!text) return std::unexpected<Error>(text.error());
+    auto v = detail::enum_from_text<E>(*text);
+    if (!v) return std::unexpected<Error>(v.error());
+    out = *v;
+    return {};
+  }
+
+  template <class F>
+  Status read_record(F&& field) {
+    auto t = tokens.next();
+    if (!t) return std::unexpected<Error>(t.error());
+    if (t->kind != Kind::begin_object) return fail(Error::UnexpectedToken);
+    for (;;) {
+      auto k = tokens.next();
+      if (!k) return std::unexpected<Error>(k.error());
+      if (k->kind == Kind::end_object) return {};
+      if (k->kind != Kind::key) return fail(Error::UnexpectedToken);
+      auto found = field(k->text, *this);
+      if (!found) return std::unexpected<Error>(found.error());
+      if (*found) continue;
+      if (!options.skip_unknown_fields) return fail(Error::UnknownField);
+      if (auto st = tokens.skip_value(); !st) return st;
+    }
+  }
+
+  template <class F>
+  Status read_union(F&& tag) {
+    auto t = tokens.next();
+    if (!t) return std::unexpected<Error>(t.error());
+    if (t->kind != Kind::begin_object) return fail(Error::UnexpectedToken);
+    auto k = tokens.next();
+    if (!k) return std::unexpected<Error>(k.error());
+    if (k->kind != Kind::key) return fail(Error::UnexpectedToken);
+    auto found = tag(k->text, *this);
+    if (!found) return std::unexpected<Error>(found.error());
+    if (!*found) return fail(Error::UnknownField);
+    auto e = tokens.next();
+    if (!e) return std::unexpected<Error>(e.error());
+    if (e->kind != Kind::end_object) return fail(Error::UnexpectedToken);
+    return {};
+  }
+
+  template <class R, class F>
+  Status read_list(R&& reserve, F&& element) {
+    auto t = tokens.next();
+    if (!t) return std::unexpected<Error>(t.error());
+    if (t->kind != Kind::begin_array) return fail(Error::UnexpectedToken);
+    reserve(std::size_t{0});
+    for (;;) {
+      auto k = tokens.peek();
+      if (!k) return std::unexpected<Error>(k.error());
+      if (*k == Kind::end_array) {
+        (void)tokens.next();
+        return {};
+      }
+      if (auto st = element(*this); !st) return st;
+    }
+  }
+
+ private:
+  // The text of a number or string token, for enumerations and numbers.
+  Result<std::string_view> scalar_text() {
+    auto t = tokens.next();
+    if (!t) return std::unexpected<Error>(t.error());
+    if (t->kind != Kind::number && t->kind != Kind::string) return fail(Error::UnexpectedToken);
+    return t->text;
+  }
+};
+
+// Reads one value of type T into `out`, which holds T's default on entry.
+template <class T>
+Status read_value(ReadContext& cx, T& out) {
+  return walk::read_value(cx, out);
 }
 
 // Reads one whole document holding a T into `out` (which holds T's default); only white

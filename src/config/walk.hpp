@@ -5,11 +5,16 @@
 // (field lookup by whole name, each field at most once, required fields, defaults from member
 // initialisers, union tags in declaration order). A notation plugs in as a value source: it
 // says what its text holds at the place being read and carries out the leaf rules (booleans,
-// integers, floats, texts, enumeration members) in its own way. The struct-literal document's
-// source is `literal::Reader` (reader.hpp); a pull tokenizer can implement the same members.
+// integers, floats, texts, enumeration members) and its own error policy. The sources are
+// `json::ReadContext` (json_reader.hpp, pulling tokens from json::Tokenizer, no tree) and
+// `literal::Reader` (literal/reader.hpp, over the struct-literal document's nodes).
+//
+// The walker reports a structural failure through `mismatch(what)` with what = DuplicateField
+// or MissingField; the source turns it into its own error. A name handed to a `read_record` or
+// `read_union` callback is compared before the value is read, so it may live in scratch space
+// that reading the value overwrites. A source that is a stream passes itself as `at`.
 //
 // A value source S, positioned at one value, provides:
-//   bool skip_unknown_fields() const;
 //   std::unexpected<Error> mismatch(Error what);        // the failure to return for `what`
 //   Result<bool> take_null();                            // true: the value is null (and taken)
 //   Status read_bool(bool&);
@@ -18,8 +23,8 @@
 //   Status read_text(std::string&);
 //   template <class E> Status read_enum(E&);             // a describe::enumeration
 //   template <class F> Status read_record(F&& field);    // field(name, S& at_value) -> Result<bool found>;
-//                                                        //   a field not found is skipped or fails by
-//                                                        //   skip_unknown_fields
+//                                                        //   a field not found is skipped or fails,
+//                                                        //   by the source's policy
 //   template <class F> Status read_union(F&& tag);       // tag(name, S& at_payload) -> Result<bool found>;
 //                                                        //   a tag not found fails
 //   template <class R, class F> Status read_list(R&& reserve, F&& element);
@@ -36,7 +41,7 @@
 #include "base/error.hpp"
 #include "hotkeys/describe.hpp"
 
-namespace zimbrel::config::literal::walk {
+namespace zimbrel::config::walk {
 
 template <class T, class S>
 Status read_value(S& src, T& out);
@@ -130,4 +135,4 @@ Status read_value(S& src, T& out) {
   }
 }
 
-}  // namespace zimbrel::config::literal::walk
+}  // namespace zimbrel::config::walk

@@ -1,6 +1,6 @@
 #pragma once
 // Reading a struct-literal document by type: the notation's leaf rules, and the value source
-// the structural walk (walk.hpp) uses to read records, unions and lists from the tree.
+// the structural walk (config/walk.hpp) uses to read records, unions and lists from the tree.
 //
 // Every mismatch is the one failure `ParseZon`; the walk stops at the first. Rules by kind:
 // - record: a record node or .{} (no field written); a field name not declared fails unless
@@ -30,7 +30,7 @@
 #include "base/error.hpp"
 #include "config/literal/document.hpp"
 #include "config/literal/number.hpp"
-#include "config/literal/walk.hpp"
+#include "config/walk.hpp"
 #include "hotkeys/describe.hpp"
 
 namespace zimbrel::config::literal {
