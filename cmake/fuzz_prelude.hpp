@@ -1,7 +1,7 @@
-// Included first in every translation unit of the fuzz build (clang 14 with libstdc++ 12).
-// That library hides std::expected behind a concepts feature macro newer than clang 14
+// Included first in every translation unit of the fuzz build (clang with libstdc++ 12).
+// That library hides std::expected behind a concepts feature macro newer than clang
 // reports, so the build raises it; <variant> is then read with the macro's true value, since
-// clang 14 rejects the newer variant code for types such as std::string.
+// clang rejects the newer variant code for types such as std::string.
 #pragma once
 #pragma push_macro("__cpp_concepts")
 #undef __cpp_concepts
