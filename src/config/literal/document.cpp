@@ -6,6 +6,8 @@
 #include <string>
 #include <unordered_set>
 
+#include "config/utf8.hpp"
+
 namespace zimbrel::config::literal {
 
 Document::Document(std::pmr::memory_resource* memory) : nodes_(memory), extra_(memory), bytes_(memory) {}
@@ -65,24 +67,6 @@ int hex_value(unsigned char c) {
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
   return -1;
-}
-
-void append_utf8(std::pmr::vector<char>& out, char32_t cp) {
-  if (cp < 0x80) {
-    out.push_back(static_cast<char>(cp));
-  } else if (cp < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else if (cp < 0x10000) {
-    out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  }
 }
 
 }  // namespace
@@ -414,7 +398,7 @@ class Parser {
         if (byte)
           out.push_back(static_cast<char>(v));
         else
-          append_utf8(out, v);
+          utf8::append(out, v);
         continue;
       }
       if (c < 0x20 || c == 0x7F) reject();
@@ -477,34 +461,10 @@ class Parser {
 
   // One well-formed UTF-8 sequence of two to four bytes at p_.
   char32_t utf8() {
-    const unsigned char c = peek();
-    int extra = 0;
     char32_t cp = 0;
-    unsigned char lo = 0x80, hi = 0xBF;
-    if (c >= 0xC2 && c <= 0xDF) {
-      extra = 1;
-      cp = c & 0x1F;
-    } else if (c >= 0xE0 && c <= 0xEF) {
-      extra = 2;
-      cp = c & 0x0F;
-      if (c == 0xE0) lo = 0xA0;
-      if (c == 0xED) hi = 0x9F;
-    } else if (c >= 0xF0 && c <= 0xF4) {
-      extra = 3;
-      cp = c & 0x07;
-      if (c == 0xF0) lo = 0x90;
-      if (c == 0xF4) hi = 0x8F;
-    } else {
-      reject();
-    }
-    ++p_;
-    for (int i = 0; i < extra; ++i, ++p_) {
-      const unsigned char b = peek();
-      if (p_ >= n_ || b < lo || b > hi) reject();
-      lo = 0x80;
-      hi = 0xBF;
-      cp = (cp << 6) | (b & 0x3F);
-    }
+    const std::size_t len = utf8::decode({reinterpret_cast<const char*>(s_), n_}, p_, cp);
+    if (len < 2) reject();
+    p_ += len;
     return cp;
   }
 
