@@ -157,9 +157,7 @@ struct ReadContext {
 
   template <class F>
   Status read_record(F&& field) {
-    auto t = tokens.next();
-    if (!t) return std::unexpected<Error>(t.error());
-    if (t->kind != Kind::begin_object) return fail(Error::UnexpectedToken);
+    if (auto st = expect(Kind::begin_object); !st) return st;
     for (;;) {
       auto k = tokens.next();
       if (!k) return std::unexpected<Error>(k.error());
@@ -175,26 +173,19 @@ struct ReadContext {
 
   template <class F>
   Status read_union(F&& tag) {
-    auto t = tokens.next();
-    if (!t) return std::unexpected<Error>(t.error());
-    if (t->kind != Kind::begin_object) return fail(Error::UnexpectedToken);
+    if (auto st = expect(Kind::begin_object); !st) return st;
     auto k = tokens.next();
     if (!k) return std::unexpected<Error>(k.error());
     if (k->kind != Kind::key) return fail(Error::UnexpectedToken);
     auto found = tag(k->text, *this);
     if (!found) return std::unexpected<Error>(found.error());
     if (!*found) return fail(Error::UnknownField);
-    auto e = tokens.next();
-    if (!e) return std::unexpected<Error>(e.error());
-    if (e->kind != Kind::end_object) return fail(Error::UnexpectedToken);
-    return {};
+    return expect(Kind::end_object);
   }
 
   template <class R, class F>
   Status read_list(R&& reserve, F&& element) {
-    auto t = tokens.next();
-    if (!t) return std::unexpected<Error>(t.error());
-    if (t->kind != Kind::begin_array) return fail(Error::UnexpectedToken);
+    if (auto st = expect(Kind::begin_array); !st) return st;
     reserve(std::size_t{0});
     for (;;) {
       auto k = tokens.peek();
@@ -208,6 +199,14 @@ struct ReadContext {
   }
 
  private:
+  // Takes the next token, which must be of `kind`.
+  Status expect(Kind kind) {
+    auto t = tokens.next();
+    if (!t) return std::unexpected<Error>(t.error());
+    if (t->kind != kind) return fail(Error::UnexpectedToken);
+    return {};
+  }
+
   // The text of a number or string token, for enumerations and numbers.
   Result<std::string_view> scalar_text() {
     auto t = tokens.next();
