@@ -79,7 +79,7 @@ struct Node {
   std::string opens;  // name of a window template opened by a press
   // AXShowMenu opens this popup of the application.
   std::string popup;
-  // A popup window: the trigger it came from; a popup menu item: its item in the spec.
+  // A popup window: the trigger it came from; a popup menu item: its item in the fixture.
   std::uint64_t popup_trigger = 0;
   PopupItem* popup_item = nullptr;
   bool show_pending = false;  // a trigger: AXShowMenu asked, its popup not open yet
