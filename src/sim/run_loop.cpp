@@ -6,7 +6,8 @@ void RunLoop::run() {
   std::unique_lock lock(mutex_);
   main_ = std::this_thread::get_id();
   running_ = true;
-  stop_ = false;
+  // A terminate that came before the loop started still ends it: the request is consumed
+  // when the loop returns, not cleared when it starts.
   while (!stop_) {
     if (tasks_.empty()) {
       wake_.wait(lock);
@@ -18,6 +19,7 @@ void RunLoop::run() {
     task();
     lock.lock();
   }
+  stop_ = false;
   running_ = false;
 }
 

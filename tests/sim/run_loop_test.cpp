@@ -39,6 +39,19 @@ TEST(SimRunLoop, PostedTasksRunInOrderAndDelayedOnesByDueTime) {
   EXPECT_TRUE(main_inside);
 }
 
+TEST(SimRunLoop, ATerminateBeforeTheLoopStartsStillEndsIt) {
+  auto d = machine();
+  d->terminate();  // as when the application quits before its loop thread got going
+  d->run();        // returns at once instead of waiting for ever
+  bool ran = false;
+  d->post_main([&] {
+    ran = true;
+    d->terminate();
+  });
+  d->run();  // the request was used up: the loop runs again until told to stop
+  EXPECT_TRUE(ran);
+}
+
 TEST(SimRunLoop, TheConstructingThreadIsMainUntilTheLoopRunsElsewhere) {
   auto d = machine();
   EXPECT_TRUE(d->on_main_thread());
