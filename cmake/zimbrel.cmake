@@ -9,38 +9,78 @@ function(zimbrel_add_subdirectories)
   endforeach()
 endfunction()
 
-# zimbrel_library(NAME DIR... [DEPS ...]): a static library of every .cpp directly in the folders.
-function(zimbrel_library name)
-  cmake_parse_arguments(ARG "" "" "DIRS;DEPS;EXCLUDE" ${ARGN})
+# zimbrel_floor(NAME FILES pattern... [EXCLUDE path...] [DEPS target...])
+#
+# A static library of the files under src/ that the patterns name (globs relative to src/, one
+# folder deep each: "main/*", "event_tap/socket/*"). Its .cpp files are compiled; its headers
+# (and .def tables) are the only ones it shows: each is linked into an include folder of the
+# library's own, under its path below src/, and that folder is the library's public include
+# path. A library sees its own headers and those of the libraries it links (DEPS, public), and
+# nothing else of src/: an include that runs up a floor names a file that is not there, and
+# the build stops. A library without .cpp files is an interface library.
+function(zimbrel_floor name)
+  cmake_parse_arguments(ARG "" "" "FILES;EXCLUDE;DEPS" ${ARGN})
+  set(include_root ${CMAKE_BINARY_DIR}/floors/${name})
+  file(REMOVE_RECURSE ${include_root})
+  file(MAKE_DIRECTORY ${include_root})
   set(sources)
-  foreach(dir IN LISTS ARG_DIRS)
-    file(GLOB found CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${dir}/*.cpp)
-    list(APPEND sources ${found})
-  endforeach()
-  foreach(ex IN LISTS ARG_EXCLUDE)
-    list(REMOVE_ITEM sources ${CMAKE_SOURCE_DIR}/${ex})
+  foreach(pattern IN LISTS ARG_FILES)
+    file(GLOB found LIST_DIRECTORIES false CONFIGURE_DEPENDS RELATIVE ${CMAKE_SOURCE_DIR}/src
+         ${CMAKE_SOURCE_DIR}/src/${pattern})
+    list(REMOVE_ITEM found ${ARG_EXCLUDE})
+    foreach(file IN LISTS found)
+      if(file MATCHES "\\.cpp$")
+        list(APPEND sources ${CMAKE_SOURCE_DIR}/src/${file})
+      elseif(file MATCHES "\\.(hpp|def)$")
+        get_filename_component(folder ${include_root}/${file} DIRECTORY)
+        file(MAKE_DIRECTORY ${folder})
+        file(CREATE_LINK ${CMAKE_SOURCE_DIR}/src/${file} ${include_root}/${file} SYMBOLIC)
+      endif()
+    endforeach()
   endforeach()
   if(sources)
     add_library(${name} STATIC ${sources})
-    target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR})
+    target_include_directories(${name} PUBLIC ${include_root})
     target_link_libraries(${name} PUBLIC ${ARG_DEPS})
   else()
     add_library(${name} INTERFACE)
-    target_include_directories(${name} INTERFACE ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR})
+    target_include_directories(${name} INTERFACE ${include_root})
     target_link_libraries(${name} INTERFACE ${ARG_DEPS})
   endif()
 endfunction()
 
-# zimbrel_test(NAME SOURCES... LIBS ...): one GoogleTest executable registered with CTest.
+# zimbrel_test(NAME SOURCES... [LIBS ...] [LABELS ...] [DEFINES ...] [NEEDS target...]
+#              [LOCKS resource...] [ENVIRONMENT VAR=value...])
+#
+# One GoogleTest executable registered with CTest, with the tests folder on its include path
+# (tests/support). NEEDS MACRO=target...: programs the tests run (the daemon, a tool); each is
+# built first and its path given to the tests as the macro (ZIMBREL_BINARY=zimbrel).
+# LOCKS: CTest resource locks (the scripting service's fixed port).
 function(zimbrel_test name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;LABELS;DEFINES;NEEDS;LOCKS;ENVIRONMENT" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
+  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests)
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main GTest::gmock Threads::Threads)
+  target_compile_definitions(${name} PRIVATE ${ARG_DEFINES})
+  foreach(need IN LISTS ARG_NEEDS)
+    string(REPLACE "=" ";" pair "${need}")
+    list(GET pair 0 macro)
+    list(GET pair 1 program)
+    add_dependencies(${name} ${program})
+    target_compile_definitions(${name} PRIVATE ${macro}="$<TARGET_FILE:${program}>")
+  endforeach()
   # The ThreadSanitizer build runs only the concurrency tests: the others exist as targets
   # (their folders may configure them further) but are neither built nor registered.
   if(ZIMBREL_SANITIZE STREQUAL "thread" AND NOT "concurrency" IN_LIST ARG_LABELS)
     set_target_properties(${name} PROPERTIES EXCLUDE_FROM_ALL ON)
     return()
   endif()
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120 LABELS "${ARG_LABELS}")
+  set(properties TIMEOUT 120 LABELS "${ARG_LABELS}")
+  if(ARG_LOCKS)
+    list(APPEND properties RESOURCE_LOCK "${ARG_LOCKS}")
+  endif()
+  if(ARG_ENVIRONMENT)
+    list(APPEND properties ENVIRONMENT "${ARG_ENVIRONMENT}")
+  endif()
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ${properties})
 endfunction()

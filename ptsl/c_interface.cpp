@@ -11,7 +11,7 @@
 #include "ptsl.h"
 #include "send.hpp"
 #include "stderr_line.hpp"
-#include "utf8.hpp"
+#include "base/utf8.hpp"
 
 namespace {
 
@@ -42,7 +42,7 @@ uint8_t* send(int32_t command_id, const uint8_t* body, size_t body_len, size_t* 
   }
   const std::string_view text =
       body_len == 0 ? std::string_view() : std::string_view(reinterpret_cast<const char*>(body), body_len);
-  if (!ptsl::is_valid_utf8(text)) return refuse(out_len, out_is_error);
+  if (!zimbrel::utf8::valid(text)) return refuse(out_len, out_is_error);
 
   auto reply = ptsl::send_raw(*command, text);
   if (!reply) {

@@ -2,7 +2,7 @@
 
 #include <cstddef>
 
-#include "utf8.hpp"
+#include "base/utf8.hpp"
 
 namespace ptsl::ptsl {
 namespace {
@@ -137,7 +137,7 @@ class Reader {
     if (type != kLengthDelimited) return fail("wrong wire type for a string field");
     std::string_view value;
     if (!length_delimited(value)) return false;
-    if (!is_valid_utf8(value)) return fail("invalid UTF-8 in a string field");
+    if (!zimbrel::utf8::valid(value)) return fail("invalid UTF-8 in a string field");
     out.assign(value);
     return true;
   }

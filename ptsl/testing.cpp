@@ -1,4 +1,4 @@
-#include "testing.hpp"
+#include "ptsl_testing.hpp"
 
 #include <mutex>
 

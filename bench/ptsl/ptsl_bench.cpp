@@ -13,7 +13,7 @@
 #include "fake_server.hpp"
 #include "messages.hpp"
 #include "ptsl.h"
-#include "testing.hpp"
+#include "ptsl_testing.hpp"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <string_view>
 #include <vector>
 
-#include "event_tap/socket_answer.hpp"
-#include "event_tap/socket_request.hpp"
+#include "event_tap/socket/answer.hpp"
+#include "event_tap/socket/request.hpp"
 
 using namespace zimbrel;
 using namespace zimbrel::event_tap::socket;

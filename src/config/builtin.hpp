@@ -4,7 +4,7 @@
 // always writes.
 #include <span>
 
-#include "hotkeys/hotkey.hpp"
+#include "vocab/hotkeys/hotkey.hpp"
 
 namespace zimbrel::config {
 

@@ -9,8 +9,8 @@
 #include "base/error.hpp"
 #include "config/json_options.hpp"
 #include "config/json_reader.hpp"
-#include "hotkeys/command.hpp"
-#include "hotkeys/hotkey.hpp"
+#include "vocab/hotkeys/command.hpp"
+#include "vocab/hotkeys/hotkey.hpp"
 
 namespace zimbrel::config::json {
 

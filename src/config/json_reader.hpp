@@ -30,7 +30,7 @@
 #include "config/json_tokenizer.hpp"
 #include "config/number_text.hpp"
 #include "config/walk.hpp"
-#include "hotkeys/describe.hpp"
+#include "vocab/hotkeys/describe.hpp"
 
 namespace zimbrel::config::json {
 

@@ -1,6 +1,6 @@
 #include "config/json_tokenizer.hpp"
 
-#include "config/utf8.hpp"
+#include "base/utf8.hpp"
 
 namespace zimbrel::config::json {
 

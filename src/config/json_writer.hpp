@@ -18,8 +18,8 @@
 #include <fmt/format.h>
 
 #include "config/json_text.hpp"
-#include "config/utf8.hpp"
-#include "hotkeys/describe.hpp"
+#include "base/utf8.hpp"
+#include "vocab/hotkeys/describe.hpp"
 
 namespace zimbrel::config::json {
 

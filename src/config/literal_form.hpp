@@ -3,7 +3,7 @@
 #include <span>
 #include <string>
 
-#include "hotkeys/hotkey.hpp"
+#include "vocab/hotkeys/hotkey.hpp"
 
 namespace zimbrel::config::literal_writer {
 

@@ -5,7 +5,7 @@
 
 #include "config/float_text.hpp"
 
-#include "config/utf8.hpp"
+#include "base/utf8.hpp"
 
 namespace zimbrel::config::literal_text {
 

@@ -18,7 +18,7 @@
 #include <fmt/format.h>
 
 #include "config/literal_text.hpp"
-#include "hotkeys/describe.hpp"
+#include "vocab/hotkeys/describe.hpp"
 
 namespace zimbrel::config::literal_writer {
 

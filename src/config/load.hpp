@@ -2,15 +2,14 @@
 // Loading the configuration: the support folder's "config.zon" (preferred) or "config.json"
 // becomes the ordered binding list.
 #include <memory_resource>
-#include <span>
 #include <string_view>
 
 #include "base/error.hpp"
-#include "hotkeys/hotkey.hpp"
+#include "vocab/hotkeys/hotkey.hpp"
 
 namespace zimbrel::config {
 
-using Bindings = std::span<const hotkeys::Hotkey>;
+using hotkeys::Bindings;
 
 // Loads the bindings of the folder `dir`:
 // - "config.zon" when an entry of that name exists (of any kind), else "config.json";

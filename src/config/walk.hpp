@@ -39,7 +39,7 @@
 #include <utility>
 
 #include "base/error.hpp"
-#include "hotkeys/describe.hpp"
+#include "vocab/hotkeys/describe.hpp"
 
 namespace zimbrel::config::walk {
 

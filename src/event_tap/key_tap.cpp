@@ -1,55 +1,21 @@
 #include "event_tap/key_tap.hpp"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <atomic>
 #include <limits>
-#include <mutex>
-#include <string>
-#include <utility>
 
 #include "base/log.hpp"
-#include "config/paths.hpp"
+#include "main/hotkey_switch.hpp"
 #include "main/run.hpp"
-#include "main/trigger.hpp"
 #include "platform/platform.hpp"
+#include "vocab/main/trigger.hpp"
 
 namespace zimbrel::event_tap::keys {
 
 namespace {
 
-// `switch_lock` guards the switch as one unit: the flag, the tap's enabled state, the marker
-// file and the listener call. `on` mirrors the flag for lock-free readers; it is written only
-// with the lock held.
-std::mutex switch_lock;
-std::atomic<bool> on{true};
-std::optional<platform::Tap> the_tap;  // set once at start-up, before the run loop
-SwitchListener listener;
-
-// A folder descriptor that closes itself.
-struct Dir {
-  int fd = -1;
-  explicit Dir(const std::string& path) : fd(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {}
-  ~Dir() {
-    if (fd >= 0) ::close(fd);
-  }
-  Dir(const Dir&) = delete;
-  Dir& operator=(const Dir&) = delete;
-};
-
-// Writes or deletes the marker for the new state; every file error is ignored.
-void write_marker(bool now_on) {
-  Dir dir{std::string(config::config_dir())};
-  if (dir.fd < 0) return;  // the switch changes for this run only
-  if (now_on) {
-    ::unlinkat(dir.fd, marker_file, 0);
-  } else {
-    int fd = ::openat(dir.fd, marker_file, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd >= 0) ::close(fd);
-  }
-}
+// The tap, set once at start-up before the run loop; read and written only while the switch
+// is held (`with_switch`, or inside a switch listener), so that changing the switch and
+// enabling the tap are one step.
+std::optional<platform::Tap> the_tap;
 
 }  // namespace
 
@@ -62,17 +28,19 @@ platform::TapVerdict eventCallback(const platform::TapEvent& event) {
   switch (event.type) {
     case platform::EventType::tap_disabled_by_timeout: {
       log::write("Event tap timed out, re-enabling\n");
-      std::lock_guard guard(switch_lock);
-      if (on.load(std::memory_order_relaxed) && the_tap) platform::get().input.enable_tap(*the_tap, true);
+      with_switch([](bool on) {
+        if (on && the_tap) platform::get().input.enable_tap(*the_tap, true);
+      });
       return platform::TapVerdict::pass;
     }
     case platform::EventType::key_down: {
+      const Flags held = flags_of_event(event.flags);
       main::Trigger trigger{KeyTrigger{
           .key = key_from_event_code(event.key_code),
-          .command = (event.flags & command_mask) != 0,
-          .option = (event.flags & option_mask) != 0,
-          .control = (event.flags & control_mask) != 0,
-          .shift = (event.flags & shift_mask) != 0,
+          .command = held.command,
+          .option = held.option,
+          .control = held.control,
+          .shift = held.shift,
       }};
       return main::run(trigger) ? platform::TapVerdict::swallow : platform::TapVerdict::pass;
     }
@@ -84,50 +52,22 @@ platform::TapVerdict eventCallback(const platform::TapEvent& event) {
 bool create_tap() {
   auto tap = platform::get().input.create_tap(tap_mask, eventCallback);
   if (!tap) return false;
-  std::lock_guard guard(switch_lock);
-  the_tap = *tap;
+  with_switch([&](bool) { the_tap = *tap; });
+  add_switch_listener([](bool now_on) {
+    if (the_tap) platform::get().input.enable_tap(*the_tap, now_on);
+  });
   return true;
 }
 
 bool add_tap_to_run_loop() {
   std::optional<platform::Tap> tap;
-  {
-    std::lock_guard guard(switch_lock);
-    tap = the_tap;
-  }
+  with_switch([&](bool) { tap = the_tap; });
   return tap && platform::get().input.add_tap_to_run_loop(*tap);
 }
 
-void apply_marker() {
-  Dir dir{std::string(config::config_dir())};
-  if (dir.fd < 0) return;
-  struct stat st;
-  if (::fstatat(dir.fd, marker_file, &st, AT_SYMLINK_NOFOLLOW) != 0) return;
-  std::lock_guard guard(switch_lock);
-  on.store(false, std::memory_order_relaxed);
-  if (the_tap) platform::get().input.enable_tap(*the_tap, false);
-}
-
-bool enabled() { return on.load(std::memory_order_relaxed); }
-
-void toggle() {
-  std::lock_guard guard(switch_lock);
-  const bool now_on = !on.load(std::memory_order_relaxed);
-  on.store(now_on, std::memory_order_relaxed);
-  if (the_tap) platform::get().input.enable_tap(*the_tap, now_on);
-  write_marker(now_on);
-  if (listener) listener(now_on);
-}
-
-void set_switch_listener(SwitchListener l) {
-  std::lock_guard guard(switch_lock);
-  listener = std::move(l);
-}
-
 void reset_for_tests() {
-  std::lock_guard guard(switch_lock);
-  the_tap.reset();
-  on.store(true, std::memory_order_relaxed);
+  with_switch([](bool) { the_tap.reset(); });
+  reset_switch_for_tests();
 }
 
 }  // namespace zimbrel::event_tap::keys

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/platform.hpp"
+#include "vocab/main/menu_tag.hpp"
 
 namespace zimbrel::event_tap::status_item {
 
@@ -17,17 +18,7 @@ using platform::MenuEntry;
 
 namespace {
 
-// Tags of the entries, as main::MenuTag numbers them.
-constexpr std::int32_t tag_export_zon = 1;
-constexpr std::int32_t tag_export_json = 2;
-constexpr std::int32_t tag_reload = 3;
-constexpr std::int32_t tag_open = 4;
-constexpr std::int32_t tag_documentation = 5;
-constexpr std::int32_t tag_install_plugin = 6;
-constexpr std::int32_t tag_toggle_hotkeys = 7;
-constexpr std::int32_t tag_show_hotkeys = 8;
-
-constexpr std::uint64_t option_mask = 0x80000;
+using main::MenuTag;
 
 std::atomic<MenuCallback> g_menu_callback{nullptr};
 
@@ -39,10 +30,10 @@ std::atomic<std::ptrdiff_t> g_hotkeys_entry{-1};
 // The latest switch state reported by `set_hotkeys_enabled`.
 std::atomic<bool> g_hotkeys_wanted{true};
 
-MenuEntry tagged(std::string title, std::int32_t tag) {
+MenuEntry tagged(std::string title, MenuTag tag) {
   MenuEntry e;
   e.title = std::move(title);
-  e.tag = tag;
+  e.tag = static_cast<std::int32_t>(tag);
   e.action = MenuAction::target;
   return e;
 }
@@ -62,23 +53,23 @@ std::vector<MenuEntry> build_menu(const char* version, bool hotkeys_enabled) {
   menu.push_back(std::move(title));
   menu.push_back(separator());
 
-  MenuEntry hotkeys = tagged("Enable Hotkeys", tag_toggle_hotkeys);
+  MenuEntry hotkeys = tagged("Enable Hotkeys", MenuTag::ToggleHotkeys);
   hotkeys.state = hotkeys_enabled ? CheckState::on : CheckState::off;
   menu.push_back(std::move(hotkeys));
-  menu.push_back(tagged("View Hotkeys", tag_show_hotkeys));
-  menu.push_back(tagged("View Documentation", tag_documentation));
+  menu.push_back(tagged("View Hotkeys", MenuTag::ShowHotkeys));
+  menu.push_back(tagged("View Documentation", MenuTag::Documentation));
   menu.push_back(separator());
 
-  menu.push_back(tagged("Export Config", tag_export_json));
-  MenuEntry zon = tagged("Export Config (.zon)", tag_export_zon);
-  zon.key_modifiers = option_mask;
+  menu.push_back(tagged("Export Config", MenuTag::ExportJson));
+  MenuEntry zon = tagged("Export Config (.zon)", MenuTag::ExportZon);
+  zon.key_modifiers = platform::flag_option;
   zon.alternate = true;
   menu.push_back(std::move(zon));
-  menu.push_back(tagged("Reload Config File", tag_reload));
-  menu.push_back(tagged("Open Config in Text Editor", tag_open));
+  menu.push_back(tagged("Reload Config File", MenuTag::Reload));
+  menu.push_back(tagged("Open Config in Text Editor", MenuTag::Open));
   menu.push_back(separator());
 
-  menu.push_back(tagged("Install Stream Deck Plugin", tag_install_plugin));
+  menu.push_back(tagged("Install Stream Deck Plugin", MenuTag::InstallPlugin));
   menu.push_back(separator());
 
   MenuEntry quit;
@@ -97,7 +88,7 @@ void MenuTarget::menuItemClicked(std::size_t index) {
   auto& shell = platform::get().shell;
   auto entry = shell.status_entry(index);
   if (!entry) return;
-  if (entry->tag == tag_toggle_hotkeys) {
+  if (entry->tag == static_cast<std::int32_t>(MenuTag::ToggleHotkeys)) {
     shell.set_status_entry_state(index, entry->state == CheckState::on ? CheckState::off : CheckState::on);
   }
   if (MenuCallback callback = g_menu_callback.load()) callback(entry->tag);
@@ -125,7 +116,7 @@ void run_app_loop_menu_item(const char* version, bool hotkeys_enabled) {
   auto menu = build_menu(version, hotkeys_enabled);
   std::ptrdiff_t hotkeys_index = -1;
   for (std::size_t i = 0; i < menu.size(); ++i) {
-    if (menu[i].tag == tag_toggle_hotkeys) hotkeys_index = static_cast<std::ptrdiff_t>(i);
+    if (menu[i].tag == static_cast<std::int32_t>(MenuTag::ToggleHotkeys)) hotkeys_index = static_cast<std::ptrdiff_t>(i);
   }
   // Picks arrive on the main thread, where `menuTarget` lives.
   shell.set_status_menu(std::move(menu), [](std::size_t index) {

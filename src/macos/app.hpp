@@ -5,7 +5,7 @@
 // result. Safe to call from any thread.
 #include <cstdint>
 
-#include "macos/actions.hpp"
+#include "vocab/macos/actions.hpp"
 
 namespace zimbrel::macos {
 

@@ -1,6 +1,6 @@
 #pragma once
 // The one mapping from a target application to its bundle identifier.
-#include "macos/actions.hpp"
+#include "vocab/macos/actions.hpp"
 
 namespace zimbrel::macos::actions {
 

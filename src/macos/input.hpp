@@ -3,7 +3,7 @@
 // stream, and a left click at the pointer. Both run on the caller's thread and report nothing.
 #include <cstdint>
 
-#include "macos/actions.hpp"
+#include "vocab/macos/actions.hpp"
 
 namespace zimbrel::macos::actions {
 

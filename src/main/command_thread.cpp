@@ -9,20 +9,20 @@
 
 namespace zimbrel::main {
 
-void command_thread(const hotkeys::Command& command) {
+void command_thread(const hotkeys::Command& command, std::string_view failure_prefix) {
   Status done;
   try {
     done = dispatch(command, base::arena());
   } catch (const std::bad_alloc&) {
     done = fail(Error::OutOfMemory);
   }
-  if (!done) log::failed("hotkey command failed: ", done.error());
+  if (!done) log::failed(failure_prefix, done.error());
 }
 
-Status start_command_thread(const hotkeys::Command& command) {
+Status start_command_thread(const hotkeys::Command& command, std::string_view failure_prefix) {
   try {
     // The thread owns its copy: the binding's table may be replaced while the command runs.
-    return base::spawn_detached([copy = command] { command_thread(copy); });
+    return base::spawn_detached([copy = command, failure_prefix] { command_thread(copy, failure_prefix); });
   } catch (const std::bad_alloc&) {
     return fail(Error::OutOfMemory);
   }

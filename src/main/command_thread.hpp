@@ -1,17 +1,24 @@
 #pragma once
-// Command threads: one detached thread per fired binding runs its command.
+// Command threads: every command a trigger fires (a key or MIDI binding, a control-socket
+// request) runs on a detached thread of its own.
+#include <string_view>
+
 #include "base/error.hpp"
-#include "hotkeys/command.hpp"
+#include "vocab/hotkeys/command.hpp"
 
 namespace zimbrel::main {
 
+// What a key or MIDI binding's command thread prints before a failed command's error name.
+inline constexpr std::string_view hotkey_failure = "hotkey command failed: ";
+
 // Body of a command thread: runs the command through `main::dispatch` with the process arena.
-// An error ends the command with "hotkey command failed: error.<Name>" on standard error.
-void command_thread(const hotkeys::Command& command);
+// An error ends the command with `failure_prefix` and "error.<Name>" on standard error.
+void command_thread(const hotkeys::Command& command, std::string_view failure_prefix);
 
 // Starts `command_thread` on a new detached thread (16 MiB stack, 4 KiB guard) with its own
-// copy of the command. On failure (no memory for the copy, no thread) nothing runs and the
-// error is returned; the matcher ignores it.
-Status start_command_thread(const hotkeys::Command& command);
+// copy of the command. `failure_prefix` must live for the process (a literal). On failure (no
+// memory for the copy, no thread) nothing runs and the error is returned; what it means is
+// the caller's to say.
+Status start_command_thread(const hotkeys::Command& command, std::string_view failure_prefix = hotkey_failure);
 
 }  // namespace zimbrel::main

@@ -3,7 +3,7 @@
 #include <memory_resource>
 
 #include "base/error.hpp"
-#include "hotkeys/command.hpp"
+#include "vocab/hotkeys/command.hpp"
 
 namespace zimbrel::main {
 

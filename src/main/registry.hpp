@@ -1,15 +1,12 @@
 #pragma once
 // `main::registry`: the bindings in force, an ordered table read by every trigger source and
 // replaced whole by a reload.
-#include <span>
-
 #include "base/error.hpp"
-#include "hotkeys/hotkey.hpp"
+#include "vocab/hotkeys/hotkey.hpp"
 
 namespace zimbrel::main {
 
-// A published table of bindings: its pointer and length always belong to one table.
-using Bindings = std::span<const hotkeys::Hotkey>;
+using hotkeys::Bindings;
 
 // The table in force: the built-in bindings until the first `set_registry`. One atomic read;
 // the table returned is never changed or freed, so a caller may keep walking it after another

@@ -10,7 +10,7 @@ namespace zimbrel::main {
 
 void reload_config() {
   try {
-    Result<config::Bindings> loaded = config::import_config(base::arena());
+    Result<hotkeys::Bindings> loaded = config::import_config(base::arena());
     if (loaded) (void)set_registry(*loaded);
   } catch (const std::bad_alloc&) {
     // The bindings in force stay.

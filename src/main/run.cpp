@@ -3,7 +3,7 @@
 #include <string_view>
 
 #include "base/log.hpp"
-#include "event_tap/tap_sequence.hpp"
+#include "main/tap_sequence.hpp"
 #include "macos/app.hpp"
 #include "macos/app_bundle.hpp"
 #include "macos/window_title.hpp"

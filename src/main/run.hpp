@@ -3,7 +3,7 @@
 // `main::registry` that matches, prints the binding's name, and records a multi-tap tap or
 // starts the binding's command on its own thread.
 #include "main/registry.hpp"
-#include "main/trigger.hpp"
+#include "vocab/main/trigger.hpp"
 
 namespace zimbrel::main {
 

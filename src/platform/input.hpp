@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "platform/accessibility.hpp"
+#include "platform/modifier_flags.hpp"
 
 namespace zimbrel::platform {
 
@@ -19,12 +20,6 @@ enum class EventType : std::uint32_t {
   tap_disabled_by_timeout = 0xFFFFFFFE,
   tap_disabled_by_user_input = 0xFFFFFFFF,
 };
-
-// Event flag masks of the modifier keys.
-inline constexpr std::uint64_t flag_shift = 0x20000;
-inline constexpr std::uint64_t flag_control = 0x40000;
-inline constexpr std::uint64_t flag_option = 0x80000;
-inline constexpr std::uint64_t flag_command = 0x100000;
 
 // The tap mask of a type: 1 << type (key down, key up, flags changed: 0x1C00).
 inline constexpr std::uint64_t event_mask(EventType t) { return std::uint64_t{1} << static_cast<std::uint32_t>(t); }

@@ -30,4 +30,9 @@ void install(const Platform& platform);
 const Platform& get();
 bool installed();
 
+// Builds this machine's desktop and installs it: the one implementation of the ports a
+// platform has (on Linux the simulated desktop). Called by `main` on the main thread before
+// any other thread starts.
+void install_native();
+
 }  // namespace zimbrel::platform

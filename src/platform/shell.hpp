@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/modifier_flags.hpp"
+
 namespace zimbrel::platform {
 
 enum class CheckState : std::int8_t { off = 0, on = 1, mixed = -1 };
@@ -26,7 +28,7 @@ struct MenuEntry {
   MenuAction action = MenuAction::none;
   CheckState state = CheckState::off;
   std::string key_equivalent;             // "" for none
-  std::uint64_t key_modifiers = 0x100000; // key-equivalent modifier mask (command by default)
+  std::uint64_t key_modifiers = flag_command;  // key-equivalent modifier mask
   bool alternate = false;                 // replaces the entry before it while its modifiers are held
 };
 

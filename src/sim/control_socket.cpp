@@ -13,6 +13,8 @@
 
 #include "base/path.hpp"
 #include "base/thread.hpp"
+#include "vocab/event_tap/keys.hpp"
+#include "vocab/macos/actions.hpp"
 
 namespace zimbrel::sim {
 
@@ -24,7 +26,7 @@ struct KeyName {
 };
 constexpr KeyName key_names[] = {
 #define X(id, name, value) {name, value},
-#include "event_tap/keys.def"
+#include "vocab/event_tap/keys.def"
 #undef X
 };
 
@@ -65,23 +67,24 @@ std::optional<T> number(std::string_view s) {
   return v;
 }
 
+// Modifier names as bindings write them (cmd, opt, ctrl, shift, hyper and their synonyms),
+// separated by "+" or blanks, or raw flags as 0x<hex>.
 std::optional<std::uint64_t> modifier_flags(std::string_view spec) {
   if (auto n = number<std::uint64_t>(spec); n && spec.starts_with("0x")) return n;
-  std::uint64_t flags = 0;
+  std::vector<event_tap::keys::Modifier> held;
   std::size_t i = 0;
   while (i <= spec.size()) {
     std::size_t j = spec.find_first_of("+ ", i);
     if (j == std::string_view::npos) j = spec.size();
     auto m = spec.substr(i, j - i);
-    if (m == "cmd" || m == "command") flags |= platform::flag_command;
-    else if (m == "opt" || m == "option" || m == "alt") flags |= platform::flag_option;
-    else if (m == "ctrl" || m == "control") flags |= platform::flag_control;
-    else if (m == "shift") flags |= platform::flag_shift;
-    else if (m == "hyper" || m == "hypr") flags |= platform::flag_command | platform::flag_option | platform::flag_control | platform::flag_shift;
-    else if (!m.empty()) return std::nullopt;
+    if (!m.empty()) {
+      auto modifier = describe::from_name<event_tap::keys::Modifier>(m);
+      if (!modifier) return std::nullopt;
+      held.push_back(*modifier);
+    }
     i = j + 1;
   }
-  return flags;
+  return event_tap::keys::event_flags(held);
 }
 
 std::string ok(std::string_view data = {}) {
@@ -95,21 +98,15 @@ std::string status(const std::expected<T, std::string>& r) {
   return r ? ok() : err(r.error());
 }
 
-// An application named by bundle identifier or by the vocabulary's member name (the
-// two-version members resolve to the newer installed version).
+// An application named by bundle identifier, by the vocabulary's member name (the
+// two-version members resolve to the newer installed version), or as "Finder".
 std::string app_id(SimDesktop& d, std::string_view word) {
-  static constexpr std::pair<std::string_view, std::string_view> names[] = {
-      {"Protools", "com.avid.ProTools"},         {"Reaper", "com.cockos.reaper"},
-      {"Sorvane", "com.tamberlin.sorvane"},      {"Matchbox", "com.thecargocult.matchbox"},
-      {"Envy", "com.thecargocult.envyeditor"},   {"Finder", "com.apple.finder"}};
-  for (auto [name, id] : names) {
-    if (word == name) return std::string(id);
-  }
-  auto newer = [&](const char* a, const char* b) { return std::string(d.application_location(a) ? a : b); };
-  if (word == "Soundminer") return newer("com.soundminer.v7", "com.soundminer.v6");
-  if (word == "Rx") return newer("com.izotope.RX11", "com.izotope.RX10");
-  if (word == "Spectralayers") return newer("com.Steinberg.SpectraLayers13", "com.Steinberg.SpectraLayers12");
-  return std::string(word);
+  if (word == "Finder") return "com.apple.finder";
+  const auto app = describe::from_name<macos::actions::App>(word);
+  if (!app || *app == macos::actions::App::None) return std::string(word);
+  const macos::actions::AppBundle ids = macos::actions::app_bundle(*app);
+  if (ids.older == nullptr || d.application_location(ids.newer)) return ids.newer;
+  return ids.older;
 }
 
 }  // namespace

@@ -48,3 +48,10 @@ SimDesktop& install_default() {
 }
 
 }  // namespace zimbrel::sim
+
+namespace zimbrel::platform {
+
+// On Linux the machine's desktop is the simulated one.
+void install_native() { (void)sim::install_default(); }
+
+}  // namespace zimbrel::platform

@@ -47,12 +47,12 @@ json protools_menu_bar() {
   menus.push_back({{"title", "Pro Tools"},
                    {"items", json::array({{{"title", "About Pro Tools"}}, {{"title", "Quit Pro Tools"}}})}});
 #define X(member, menu, ...) add_path(menus, {menu, __VA_ARGS__}, toggling_menu(menu));
-#include "protools/menus/menubar_file.def"
-#include "protools/menus/menubar_edit.def"
-#include "protools/menus/menubar_view.def"
-#include "protools/menus/menubar_track.def"
-#include "protools/menus/menubar_clip.def"
-#include "protools/menus/menubar_event.def"
+#include "vocab/protools/menus/menubar_file.def"
+#include "vocab/protools/menus/menubar_edit.def"
+#include "vocab/protools/menus/menubar_view.def"
+#include "vocab/protools/menus/menubar_track.def"
+#include "vocab/protools/menus/menubar_clip.def"
+#include "vocab/protools/menus/menubar_event.def"
 #undef X
   // AudioSuite: each plug-in opens its window ("Audio Suite: <name>", a window template).
   for (auto [category, plugin] : {std::pair{"Reverb", "D-Verb"}, std::pair{"EQ", "EQ3 7-Band"},
@@ -63,9 +63,9 @@ json protools_menu_bar() {
     item["opens"] = std::string("Audio Suite: ") + plugin;
   }
 #define X(member, menu, ...) add_path(menus, {menu, __VA_ARGS__}, toggling_menu(menu));
-#include "protools/menus/menubar_options.def"
-#include "protools/menus/menubar_setup.def"
-#include "protools/menus/menubar_window.def"
+#include "vocab/protools/menus/menubar_options.def"
+#include "vocab/protools/menus/menubar_setup.def"
+#include "vocab/protools/menus/menubar_window.def"
 #undef X
   // Items that open a window (a window template of the fixture).
   child(child(menus, "File")["items"], "Save Session Copy In...")["opens"] = "Save Copy In...";
@@ -79,17 +79,17 @@ json protools_popup_items(std::string_view list) {
   bool toggles = name == "clip_filter";
 #define X(member, ...) add_path(items, {__VA_ARGS__}, toggles);
   if (name == "track_list") {
-#include "protools/menus/popup_track_list.def"
+#include "vocab/protools/menus/popup_track_list.def"
   } else if (name == "group_list") {
-#include "protools/menus/popup_group_list.def"
+#include "vocab/protools/menus/popup_group_list.def"
   } else if (name == "clip_list") {
-#include "protools/menus/popup_clip_list.def"
+#include "vocab/protools/menus/popup_clip_list.def"
   } else if (name == "clip_filter") {
-#include "protools/menus/popup_clip_filter.def"
+#include "vocab/protools/menus/popup_clip_filter.def"
   } else if (name == "track_name") {
-#include "protools/menus/popup_track_name.def"
+#include "vocab/protools/menus/popup_track_name.def"
   } else if (name == "time_value") {
-#include "protools/menus/popup_time_value.def"
+#include "vocab/protools/menus/popup_time_value.def"
   }
 #undef X
   return items;

@@ -14,7 +14,7 @@
 #include <utility>
 #include <variant>
 
-#include "hotkeys/describe.hpp"
+#include "vocab/hotkeys/describe.hpp"
 
 namespace zimbrel::tests {
 

@@ -13,6 +13,7 @@
 #include "config/builtin.hpp"
 #include "config/paths.hpp"
 #include "event_tap/key_tap.hpp"
+#include "main/hotkey_switch.hpp"
 #include "main/registry.hpp"
 #include "main/run.hpp"
 #include "sim_desktop.hpp"
@@ -84,7 +85,7 @@ TEST(SwitchConcurrency, TogglesFromSeveralThreadsKeepTheMarkerInStepWithTheSwitc
 
   std::mutex told_lock;
   std::vector<bool> told;
-  event_tap::keys::set_switch_listener([&](bool on) {
+  event_tap::keys::add_switch_listener([&](bool on) {
     std::lock_guard g(told_lock);
     told.push_back(on);
   });
@@ -105,7 +106,6 @@ TEST(SwitchConcurrency, TogglesFromSeveralThreadsKeepTheMarkerInStepWithTheSwitc
     std::lock_guard g(told_lock);
     EXPECT_EQ(told.back(), on);
   }
-  event_tap::keys::set_switch_listener(nullptr);
   event_tap::keys::reset_for_tests();
   fs::remove_all(home);
 }

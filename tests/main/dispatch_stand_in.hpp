@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "base/error.hpp"
-#include "hotkeys/command.hpp"
+#include "vocab/hotkeys/command.hpp"
 
 namespace zimbrel::tests {
 

@@ -17,6 +17,7 @@
 #include "config/paths.hpp"
 #include "dispatch_stand_in.hpp"
 #include "event_tap/key_tap.hpp"
+#include "main/hotkey_switch.hpp"
 #include "main/registry.hpp"
 #include "sim_desktop.hpp"
 #include "stderr_capture.hpp"
@@ -48,7 +49,6 @@ class KeyTap : public ::testing::Test {
     tests::set_dispatch_result(std::nullopt);
   }
   void TearDown() override {
-    set_switch_listener(nullptr);
     stop_loop();
     reset_for_tests();
   }
@@ -130,7 +130,7 @@ TEST_F(KeyTap, TheSwitchKeepsTheMarkerFileAndTellsItsListener) {
   start();
   std::mutex m;
   std::vector<bool> told;
-  set_switch_listener([&](bool on) {
+  add_switch_listener([&](bool on) {
     std::lock_guard g(m);
     told.push_back(on);
   });

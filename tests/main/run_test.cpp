@@ -11,7 +11,7 @@
 #include "config/builtin.hpp"
 #include "dispatch_stand_in.hpp"
 #include "event_tap/key_tap.hpp"
-#include "event_tap/tap_sequence.hpp"
+#include "main/tap_sequence.hpp"
 #include "main/registry.hpp"
 #include "main/run.hpp"
 #include "sim_desktop.hpp"

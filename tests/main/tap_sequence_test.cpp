@@ -3,7 +3,7 @@
 // per sequence, and the resolver's wait test and take.
 #include <gtest/gtest.h>
 
-#include "event_tap/tap_sequence.hpp"
+#include "main/tap_sequence.hpp"
 
 namespace zimbrel::event_tap::multitap {
 namespace {

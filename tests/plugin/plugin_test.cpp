@@ -1,5 +1,5 @@
 // The Stream Deck plug-in installer, on a temporary home folder.
-#include "event_tap/plugin.hpp"
+#include "event_tap/socket/plugin.hpp"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

@@ -6,7 +6,7 @@
 
 #include "fake_server.hpp"
 #include "ptsl.h"
-#include "testing.hpp"
+#include "ptsl_testing.hpp"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include <thread>
 
 #include "ptsl.h"
-#include "testing.hpp"
+#include "ptsl_testing.hpp"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "command_id.hpp"
 #include "messages.hpp"
 #include "registration_reply.hpp"
-#include "utf8.hpp"
+#include "base/utf8.hpp"
 
 namespace {
 
@@ -157,12 +157,12 @@ TEST(PtslCommandNumbers, AcceptedAndRefused) {
 TEST(PtslUtf8, Validation) {
   for (std::string_view ok : {""sv, "{}"sv, "\xC3\xA9"sv, "\xE2\x9C\x93"sv, "\xF0\x9F\x8E\xB5"sv, "\xF4\x8F\xBF\xBF"sv,
                               "\xED\x9F\xBF"sv, "a\0b"sv}) {
-    EXPECT_TRUE(ptsl::is_valid_utf8(ok)) << hex(ok);
+    EXPECT_TRUE(zimbrel::utf8::valid(ok)) << hex(ok);
   }
   for (std::string_view bad : {"\x80"sv, "\xC0\xAF"sv, "\xC1\xBF"sv, "\xE0\x80\xAF"sv, "\xED\xA0\x80"sv,
                                "\xF0\x80\x80\xAF"sv, "\xF4\x90\x80\x80"sv, "\xF5\x80\x80\x80"sv, "\xFF"sv,
                                "\xC3"sv, "\xE2\x9C"sv, "a\xC3("sv}) {
-    EXPECT_FALSE(ptsl::is_valid_utf8(bad)) << hex(bad);
+    EXPECT_FALSE(zimbrel::utf8::valid(bad)) << hex(bad);
   }
 }
 

@@ -1,9 +1,9 @@
 // The control socket's answers against a small binding table.
-#include "event_tap/socket_answer.hpp"
+#include "event_tap/socket/answer.hpp"
 
 #include <gtest/gtest.h>
 
-#include "hotkeys/schema.hpp"
+#include "config/schema.hpp"
 
 using namespace zimbrel;
 using namespace zimbrel::event_tap::socket;
@@ -35,7 +35,7 @@ TEST(SocketAnswer, ListNamesTheBindingsWithANameAndACommandInOrder) {
 }
 
 TEST(SocketAnswer, SchemaIsTheSchemaAndANewline) {
-  EXPECT_EQ(answer("SCHEMA", {}).reply, std::string(hotkeys::schema()) + "\n");
+  EXPECT_EQ(answer("SCHEMA", {}).reply, std::string(config::schema()) + "\n");
 }
 
 TEST(SocketAnswer, RunTakesTheFirstBindingOfExactlyThatName) {

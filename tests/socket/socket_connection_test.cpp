@@ -1,5 +1,5 @@
 // Reading a request line from a connection and writing the reply, over a socket pair.
-#include "event_tap/socket_connection.hpp"
+#include "event_tap/socket/connection.hpp"
 
 #include <gtest/gtest.h>
 #include <sys/socket.h>

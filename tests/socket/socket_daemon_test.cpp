@@ -20,7 +20,7 @@
 
 #include "config/builtin.hpp"
 #include "config/json.hpp"
-#include "hotkeys/schema.hpp"
+#include "config/schema.hpp"
 #include "support/support.hpp"
 
 namespace fs = std::filesystem;
@@ -216,7 +216,7 @@ TEST_F(SocketDaemon, ListGivesTheBuiltInNamesAndSchemaTheSchema) {
   EXPECT_TRUE(list.starts_with(*config::builtin_bindings()[0].name + "\n"));
 
   std::string schema = request(socket(), "SCHEMA");
-  EXPECT_EQ(schema, std::string(hotkeys::schema()) + "\n");
+  EXPECT_EQ(schema, std::string(config::schema()) + "\n");
   EXPECT_GT(schema.size(), 4096u);  // it passed the write buffer in pieces
 }
 

@@ -1,5 +1,5 @@
 // The request line of the control socket: framing, trimming and the order of decisions.
-#include "event_tap/socket_request.hpp"
+#include "event_tap/socket/request.hpp"
 
 #include <gtest/gtest.h>
 

@@ -4,11 +4,11 @@
 #include <string>
 #include <vector>
 
-#include "event_tap/multitap.hpp"
-#include "hotkeys/command.hpp"
-#include "hotkeys/describe.hpp"
-#include "hotkeys/hotkey.hpp"
-#include "main/trigger.hpp"
+#include "vocab/event_tap/multitap.hpp"
+#include "vocab/hotkeys/command.hpp"
+#include "vocab/hotkeys/describe.hpp"
+#include "vocab/hotkeys/hotkey.hpp"
+#include "vocab/main/trigger.hpp"
 
 namespace {
 

@@ -5,9 +5,9 @@
 #include <string_view>
 #include <vector>
 
-#include "hotkeys/describe.hpp"
-#include "protools/menus/menubar.hpp"
-#include "protools/menus/menus.hpp"
+#include "vocab/hotkeys/describe.hpp"
+#include "vocab/protools/menus/menubar.hpp"
+#include "vocab/protools/menus/menus.hpp"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <set>
 #include <vector>
 
-#include "event_tap/keys.hpp"
-#include "hotkeys/describe.hpp"
+#include "vocab/event_tap/keys.hpp"
+#include "vocab/hotkeys/describe.hpp"
 
 namespace {
 

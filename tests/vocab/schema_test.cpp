@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "event_tap/keys.hpp"
-#include "hotkeys/describe.hpp"
-#include "hotkeys/schema.hpp"
-#include "protools/menus/menus.hpp"
+#include "vocab/event_tap/keys.hpp"
+#include "vocab/hotkeys/describe.hpp"
+#include "config/schema.hpp"
+#include "vocab/protools/menus/menus.hpp"
 
 namespace {
 
@@ -18,7 +18,7 @@ using Json = nlohmann::ordered_json;
 using Names = std::vector<std::string>;
 namespace describe = zimbrel::describe;
 
-Json parsed() { return Json::parse(zimbrel::hotkeys::schema()); }
+Json parsed() { return Json::parse(zimbrel::config::schema()); }
 
 const Json& variant(const Json& node, const std::string& tag) {
   for (const auto& v : node.at("variants"))
@@ -66,11 +66,11 @@ void walk(const Json& node, const std::string& where, F&& f) {
 }
 
 TEST(VocabSchema, IsOneLineOfCompactJson) {
-  const auto text = zimbrel::hotkeys::schema();
+  const auto text = zimbrel::config::schema();
   ASSERT_FALSE(text.empty());
   EXPECT_EQ(text.find_first_of(" \t\r\n"), std::string::npos);
   EXPECT_NO_THROW(parsed());
-  EXPECT_EQ(text.data(), zimbrel::hotkeys::schema().data()) << "built once";
+  EXPECT_EQ(text.data(), zimbrel::config::schema().data()) << "built once";
 }
 
 TEST(VocabSchema, EveryObjectHasItsKeysInOrder) {

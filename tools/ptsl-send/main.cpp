@@ -14,7 +14,7 @@
 #include <string>
 
 #include "ptsl.h"
-#include "testing.hpp"
+#include "ptsl_testing.hpp"
 
 int main(int argc, char** argv) {
   if (argc < 2 || argc > 3) {

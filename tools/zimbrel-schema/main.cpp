@@ -1,10 +1,10 @@
 // Prints the command schema, one line.
 #include <cstdio>
 
-#include "hotkeys/schema.hpp"
+#include "config/schema.hpp"
 
 int main() {
-  const auto text = zimbrel::hotkeys::schema();
+  const auto text = zimbrel::config::schema();
   std::fwrite(text.data(), 1, text.size(), stdout);
   std::fputc('\n', stdout);
   return std::fflush(stdout) == 0 ? 0 : 1;

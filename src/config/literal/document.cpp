@@ -6,7 +6,7 @@
 #include <string>
 #include <unordered_set>
 
-#include "config/utf8.hpp"
+#include "base/utf8.hpp"
 
 namespace zimbrel::config::literal {
 

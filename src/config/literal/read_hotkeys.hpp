@@ -5,8 +5,8 @@
 
 #include "base/error.hpp"
 #include "config/literal/reader.hpp"
-#include "hotkeys/command.hpp"
-#include "hotkeys/hotkey.hpp"
+#include "vocab/hotkeys/command.hpp"
+#include "vocab/hotkeys/hotkey.hpp"
 
 namespace zimbrel::config::literal {
 

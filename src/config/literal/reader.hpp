@@ -31,7 +31,7 @@
 #include "config/literal/document.hpp"
 #include "config/literal/number.hpp"
 #include "config/walk.hpp"
-#include "hotkeys/describe.hpp"
+#include "vocab/hotkeys/describe.hpp"
 
 namespace zimbrel::config::literal {
 

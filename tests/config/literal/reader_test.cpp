@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "config/literal/read_hotkeys.hpp"
-#include "hotkeys/command.hpp"
-#include "hotkeys/hotkey.hpp"
+#include "vocab/hotkeys/command.hpp"
+#include "vocab/hotkeys/hotkey.hpp"
 
 namespace zimbrel::config::literal {
 namespace {

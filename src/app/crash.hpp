@@ -1,0 +1,10 @@
+#pragma once
+
+namespace zimbrel::app {
+
+// Installs the handler that prints a diagnostic and a stack trace on SIGSEGV, SIGILL,
+// SIGBUS and SIGFPE, and an empty SIGPIPE handler so that a write to a closed connection
+// returns an error instead of ending the process.
+void install_signal_handlers();
+
+}  // namespace zimbrel::app

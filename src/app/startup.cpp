@@ -1,0 +1,90 @@
+#include "app/startup.hpp"
+
+#include <cstdlib>
+#include <string>
+
+#include "app/crash.hpp"
+#include "base/arena.hpp"
+#include "base/log.hpp"
+#include "base/thread.hpp"
+#include "config/builtin.hpp"
+#include "config/load.hpp"
+#include "config/paths.hpp"
+#include "event_tap/key_tap.hpp"
+#include "event_tap/on_menu.hpp"
+#include "event_tap/socket/listen.hpp"
+#include "event_tap/socket/plugin.hpp"
+#include "event_tap/socket/server.hpp"
+#include "event_tap/status_item.hpp"
+#include "main/hotkey_switch.hpp"
+#include "main/registry.hpp"
+#include "platform/platform.hpp"
+
+namespace zimbrel::app {
+
+namespace {
+
+// Step 9: the control socket and the Stream Deck plug-in. Every failure skips the rest of
+// the block; only a failed listen says so.
+void start_control_socket() {
+  auto fd = event_tap::socket::open_control_socket(config::config_dir());
+  if (!fd) return;
+  event_tap::socket::server.store(*fd);
+  if (!base::spawn_detached([] { event_tap::socket::serve(); })) return;
+  event_tap::socket::install_plugin();
+}
+
+}  // namespace
+
+int start(std::string_view version) {
+  // 1-2. Process basics and the arena.
+  install_signal_handlers();
+  base::Arena& arena = base::arena();
+
+  // 3. HOME; an empty value is accepted.
+  const char* home = std::getenv("HOME");
+  if (home == nullptr) {
+    log::error(Error::NoHomeDir);
+    return 1;
+  }
+
+  // 4. Paths.
+  config::set_paths(home);
+
+  // 5. Bindings: the loaded table, the built-in one when the file cannot be parsed, and the
+  //    built-in one kept when the folder or file cannot be read. Nothing is printed.
+  if (auto loaded = config::load_bindings(config::config_dir(), arena, config::builtin_bindings())) {
+    (void)main::set_registry(*loaded);
+  }
+
+  // 6-8. UCS tables, global hot keys, MIDI input: started here once those sources exist.
+
+  // 9. Control socket and plug-in.
+  start_control_socket();
+
+  // 10. Dialog watcher: started here once it exists.
+
+  // 11. Status-menu callback.
+  event_tap::status_item::set_menu_callback(&main::on_menu);
+
+  // 12. Keyboard tap. Without it the daemon has no purpose: end quietly (status 0).
+  if (!event_tap::keys::create_tap()) {
+    log::write("Failed to create Event Tap.  Check accessibility permissions.\n");
+    return 0;
+  }
+  if (!event_tap::keys::add_tap_to_run_loop()) {
+    log::write("Failed to create loop source");
+    return 0;
+  }
+
+  // 13. Marker file: hot keys start switched off while it exists.
+  event_tap::keys::apply_marker();
+  event_tap::keys::add_switch_listener([](bool on) { event_tap::status_item::set_hotkeys_enabled(on); });
+
+  // 14. Run loop; it returns only when the application terminates.
+  std::string version_text(version);
+  event_tap::status_item::run_app_loop_menu_item(version_text.c_str(), event_tap::keys::enabled());
+  return 0;
+}
+
+}  // namespace zimbrel::app

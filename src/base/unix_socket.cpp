@@ -1,0 +1,43 @@
+#include "base/unix_socket.hpp"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstddef>
+#include <cstring>
+
+namespace zimbrel::base::unix_socket {
+
+namespace {
+
+// Runs `step` (connect or bind) on a new socket; the socket, or the step's error.
+template <class Step>
+Result<int> open_with(std::string_view path, Step step) {
+  Result<Address> a = address(path);
+  if (!a) return fail(a.error());
+  int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return fail(error_from_errno(errno));
+  if (step(fd, a->get(), a->length) != 0) {
+    const int err = errno;
+    ::close(fd);
+    return fail(error_from_errno(err));
+  }
+  return fd;
+}
+
+}  // namespace
+
+Result<Address> address(std::string_view path) {
+  Address a;
+  if (path.size() > sizeof a.addr.sun_path) return fail(Error::NameTooLong);
+  a.addr.sun_family = AF_UNIX;
+  std::memcpy(a.addr.sun_path, path.data(), path.size());
+  a.length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + path.size());
+  return a;
+}
+
+Result<int> connect(std::string_view path) { return open_with(path, ::connect); }
+
+Result<int> bind(std::string_view path) { return open_with(path, ::bind); }
+
+}  // namespace zimbrel::base::unix_socket

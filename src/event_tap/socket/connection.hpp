@@ -1,0 +1,28 @@
+#pragma once
+// One accepted connection of the control socket: who the peer is, reading its request line
+// within a time bound, writing the reply.
+#include <array>
+#include <chrono>
+#include <string_view>
+
+#include "event_tap/socket/request.hpp"
+
+namespace zimbrel::event_tap::socket {
+
+// A client must send its whole request line within this time, or it is closed without a reply:
+// the server serves one connection at a time, so an idle client would hold back every other.
+inline constexpr std::chrono::milliseconds request_time_limit{5000};
+
+// True when the peer of the connected socket runs under this process's own user id. The
+// requests can run AppleScript, so other users are not served.
+bool peer_is_own_user(int fd);
+
+// Reads the request line of the connection into `buffer`, until a newline arrives, the peer
+// ends its stream, the buffer fills without a newline, reading fails or `limit` has passed.
+// The returned frame's line points into `buffer`; its state is `line` or `drop`.
+Frame read_request(int fd, std::array<char, line_buffer_size>& buffer, std::chrono::milliseconds limit);
+
+// Writes the whole text in pieces of at most one buffer; errors end the writing silently.
+void write_reply(int fd, std::string_view text);
+
+}  // namespace zimbrel::event_tap::socket

@@ -1,0 +1,73 @@
+#include "event_tap/socket/listen.hpp"
+
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+
+#include "base/error.hpp"
+#include "base/log.hpp"
+#include "base/path.hpp"
+#include "base/unix_socket.hpp"
+
+namespace zimbrel::event_tap::socket {
+
+namespace {
+
+// True when a daemon answers on the socket at `path`.
+bool socket_alive(const std::string& path) {
+  Result<int> fd = base::unix_socket::connect(path);
+  if (!fd) return false;
+  ::close(*fd);
+  return true;
+}
+
+Result<int> listen_on(const std::string& path) {
+  Result<int> fd = base::unix_socket::bind(path);
+  if (!fd) return fd;
+  // Owner only, before listen(): until then no client can connect.
+  if (::chmod(path.c_str(), 0600) != 0 || ::listen(*fd, 128) != 0) {
+    int err = errno;
+    ::close(*fd);
+    ::unlink(path.c_str());
+    return fail(error_from_errno(err));
+  }
+  return fd;
+}
+
+}  // namespace
+
+std::optional<int> open_control_socket(std::string_view support_dir, std::string* path_out) {
+  // a. The support folder, one level; an existing one is fine.
+  std::string dir(support_dir);
+  if (::mkdir(dir.c_str(), 0777) != 0 && errno != EEXIST) return std::nullopt;
+
+  // b. The socket path.
+  std::string path = base::join_path({dir, "zimbrel.sock"});
+  if (path_out != nullptr) *path_out = path;
+
+  // c. Clear a stale socket left by a killed run. Only a socket is removed, and only when
+  //    no daemon answers on it: a live daemon keeps its socket and this one reports
+  //    AddressInUse below; anything that is not a socket is left alone (bind then fails).
+  bool alive = false;
+  struct stat st;
+  if (::lstat(path.c_str(), &st) == 0 && S_ISSOCK(st.st_mode)) {
+    alive = socket_alive(path);
+    if (!alive) ::unlink(path.c_str());
+  }
+
+  // d. Too long for the address: skip silently.
+  if (path.size() > max_socket_path) return std::nullopt;
+
+  // e. Listen.
+  Result<int> fd = alive ? fail(Error::AddressInUse) : listen_on(path);
+  if (!fd) {
+    log::failed("socket listen failed: ", fd.error());
+    return std::nullopt;
+  }
+  return *fd;
+}
+
+}  // namespace zimbrel::event_tap::socket

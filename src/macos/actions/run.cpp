@@ -1,0 +1,62 @@
+#include "macos/actions/run.hpp"
+
+#include "base/log.hpp"
+#include "macos/app.hpp"
+#include "macos/app_bundle.hpp"
+#include "macos/applescript.hpp"
+#include "macos/drives.hpp"
+#include "macos/input.hpp"
+#include "vocab/event_tap/keys.hpp"
+
+namespace zimbrel::macos::actions {
+
+Status run(const Command& c) {
+  switch (c.command) {
+    case Action::keypress:
+      if (!c.key) return {};
+      keypress(static_cast<std::uint16_t>(*c.key), event_tap::keys::event_flags(c.modifiers), c.app.value_or(App::None),
+               c.app.has_value());
+      return {};
+
+    // Actions on a target application: nothing without `app`.
+    case Action::applescript:
+      if (!c.app) return {};
+      run_applescript(c.text.c_str());  // `app` only enables it
+      return {};
+    case Action::quit:
+      if (!c.app) return {};
+      quit_app(bundle_id(*c.app));
+      return {};
+    case Action::launch:
+      if (!c.app) return {};
+      (void)focus_or_launch_app(bundle_id(*c.app), true);
+      return {};
+    case Action::press_button:
+    case Action::close_window:
+    case Action::set_checkbox:
+    case Action::click_menu:
+    case Action::focus_window:
+      if (!c.app) return {};
+      return fail(Error::Unsupported);  // lands with the accessibility bridge
+
+    // Actions without a target application: nothing when `app` is given.
+    case Action::print_current_app:
+      if (c.app) return {};
+      log::print("Active app: {}\n", get_frontmost_bundle_id());
+      return {};
+    case Action::eject_all_drives:
+      if (c.app) return {};
+      unmount_all_external_drives();
+      return {};
+    case Action::print_current_window:
+    case Action::debug_focused_element:
+      if (c.app) return {};
+      return fail(Error::Unsupported);  // lands with the accessibility bridge
+    case Action::show_hotkeys:
+      if (c.app) return {};
+      return fail(Error::Unsupported);  // lands with the hot-key window
+  }
+  return {};
+}
+
+}  // namespace zimbrel::macos::actions

@@ -1,0 +1,93 @@
+#include "main/hotkey_switch.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "config/paths.hpp"
+
+namespace zimbrel::event_tap::keys {
+
+namespace {
+
+// `switch_lock` guards the switch as one unit: the flag, the marker file and the listener
+// calls. `on` mirrors the flag for lock-free readers; it is written only with the lock held.
+std::mutex switch_lock;
+std::atomic<bool> on{true};
+std::vector<SwitchListener> listeners;
+
+// A folder descriptor that closes itself.
+struct Dir {
+  int fd = -1;
+  explicit Dir(const std::string& path) : fd(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {}
+  ~Dir() {
+    if (fd >= 0) ::close(fd);
+  }
+  Dir(const Dir&) = delete;
+  Dir& operator=(const Dir&) = delete;
+};
+
+// Writes or deletes the marker for the new state; every file error is ignored.
+void write_marker(bool now_on) {
+  Dir dir{std::string(config::config_dir())};
+  if (dir.fd < 0) return;  // the switch changes for this run only
+  if (now_on) {
+    ::unlinkat(dir.fd, marker_file, 0);
+  } else {
+    int fd = ::openat(dir.fd, marker_file, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd >= 0) ::close(fd);
+  }
+}
+
+// With the lock held: the new state reaches the listeners.
+void tell_locked(bool now_on) {
+  for (const SwitchListener& listener : listeners) listener(now_on);
+}
+
+}  // namespace
+
+bool enabled() { return on.load(std::memory_order_relaxed); }
+
+void toggle() {
+  std::lock_guard guard(switch_lock);
+  const bool now_on = !on.load(std::memory_order_relaxed);
+  on.store(now_on, std::memory_order_relaxed);
+  // The file first: whoever sees a listener's effect (the tap, the check mark) finds the
+  // marker already in step.
+  write_marker(now_on);
+  tell_locked(now_on);
+}
+
+void apply_marker() {
+  Dir dir{std::string(config::config_dir())};
+  if (dir.fd < 0) return;
+  struct stat st;
+  if (::fstatat(dir.fd, marker_file, &st, AT_SYMLINK_NOFOLLOW) != 0) return;
+  std::lock_guard guard(switch_lock);
+  on.store(false, std::memory_order_relaxed);
+  tell_locked(false);
+}
+
+void add_switch_listener(SwitchListener listener) {
+  std::lock_guard guard(switch_lock);
+  listeners.push_back(std::move(listener));
+}
+
+void with_switch(const std::function<void(bool enabled)>& f) {
+  std::lock_guard guard(switch_lock);
+  f(on.load(std::memory_order_relaxed));
+}
+
+void reset_switch_for_tests() {
+  std::lock_guard guard(switch_lock);
+  listeners.clear();
+  on.store(true, std::memory_order_relaxed);
+}
+
+}  // namespace zimbrel::event_tap::keys

@@ -1,0 +1,58 @@
+#include "main/tap_sequence.hpp"
+
+#include <atomic>
+#include <mutex>
+#include <new>
+
+#include "base/thread.hpp"
+
+namespace zimbrel::event_tap::multitap {
+
+namespace {
+// `sequence_lock` guards `sequence`.
+std::mutex sequence_lock;
+Sequence sequence;
+std::atomic<Resolver> resolver{nullptr};
+}  // namespace
+
+bool record_tap(const std::vector<TapItem>& items, std::int64_t now_ms) {
+  std::lock_guard guard(sequence_lock);
+  sequence.last_trigger = now_ms;
+  sequence.count += 1;
+  sequence.pending_action = &items;
+  if (sequence.count >= items.size()) sequence.last_trigger = 0;
+  if (sequence.running) return false;
+  sequence.running = true;
+  return true;
+}
+
+bool due(std::int64_t now_ms) {
+  std::lock_guard guard(sequence_lock);
+  return sequence.last_trigger == 0 || now_ms - sequence.last_trigger > 199;
+}
+
+Sequence take() {
+  std::lock_guard guard(sequence_lock);
+  Sequence taken = sequence;
+  sequence = Sequence{};
+  return taken;
+}
+
+void set_resolver(Resolver r) { resolver.store(r); }
+
+Status start_resolver_thread() {
+  const Resolver r = resolver.load();
+  if (r == nullptr) return fail(Error::Unsupported);
+  try {
+    return base::spawn_detached(r);
+  } catch (const std::bad_alloc&) {
+    return fail(Error::OutOfMemory);
+  }
+}
+
+Sequence snapshot() {
+  std::lock_guard guard(sequence_lock);
+  return sequence;
+}
+
+}  // namespace zimbrel::event_tap::multitap

@@ -1,0 +1,52 @@
+#pragma once
+// The one pending multi-tap sequence of the process: recorded by the matcher (main thread for
+// keys, the MIDI thread for notes), taken and cleared by the resolver thread. Every read and
+// write goes through the functions below, each one step under one lock.
+//
+// The sequence is the core's state; the resolver that waits on it is a trigger source's,
+// registered at start-up. Its names keep their module path (`event_tap::multitap`).
+#include <cstdint>
+#include <vector>
+
+#include "base/error.hpp"
+#include "vocab/event_tap/multitap.hpp"
+
+namespace zimbrel::event_tap::multitap {
+
+// A copy of the sequence's four values.
+struct Sequence {
+  std::uint64_t count = 0;       // taps so far; 0 when none is pending
+  bool running = false;          // a resolver thread exists and has not yet taken the sequence
+  std::int64_t last_trigger = 0; // monotonic ms of the latest tap; 0 means resolve at once
+  // The items of the binding tapped last (they live in a registry table, never freed); null
+  // when nothing is pending.
+  const std::vector<TapItem>* pending_action = nullptr;
+};
+
+// Records one tap of a binding with `items` at monotonic time `now_ms`: the time, one more
+// tap, these items (taking the sequence over from another binding's), and "resolve at once"
+// when the count reaches the number of items. Returns true when no resolver was running: the
+// caller must now start one (`running` is already set).
+bool record_tap(const std::vector<TapItem>& items, std::int64_t now_ms);
+
+// The resolver's wait test: 200 ms or more since the last tap, or "resolve at once".
+bool due(std::int64_t now_ms);
+
+// The resolver's take: returns the count and the items and clears the sequence (count 0, no
+// items, not running) in one step.
+Sequence take();
+
+// The resolver: the body of the thread that waits for the taps to stop and runs the chosen
+// item. Set once at start-up, before any trigger arrives.
+using Resolver = void (*)();
+void set_resolver(Resolver resolver);
+
+// Starts the resolver on a new detached thread (16 MiB stack, 4 KiB guard); Unsupported when
+// none is set. When it cannot be started the matcher clears the sequence (`take`), so that the
+// next tap starts a fresh one instead of waiting for a resolver that does not exist.
+Status start_resolver_thread();
+
+// The current values (tests).
+Sequence snapshot();
+
+}  // namespace zimbrel::event_tap::multitap

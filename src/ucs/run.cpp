@@ -1,0 +1,7 @@
+#include "ucs/run.hpp"
+
+namespace zimbrel::ucs::ucs {
+
+Status run(const Command&) { return fail(Error::Unsupported); }
+
+}  // namespace zimbrel::ucs::ucs
