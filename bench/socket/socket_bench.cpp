@@ -4,7 +4,6 @@
 // this process, the limit for a server that takes one connection at a time.
 #include <benchmark/benchmark.h>
 #include <sys/socket.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -13,6 +12,7 @@
 #include <string>
 #include <thread>
 
+#include "base/unix_socket.hpp"
 #include "support/support.hpp"
 
 using namespace std::chrono_literals;
@@ -20,17 +20,7 @@ namespace test = zimbrel::test;
 
 namespace {
 
-int connect_to(const std::string& path) {
-  sockaddr_un addr{};
-  addr.sun_family = AF_UNIX;
-  std::memcpy(addr.sun_path, path.data(), path.size());
-  int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd >= 0 && ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
-    ::close(fd);
-    return -1;
-  }
-  return fd;
-}
+int connect_to(const std::string& path) { return zimbrel::base::unix_socket::connect(path).value_or(-1); }
 
 // One request, the whole reply; false when the connection failed.
 bool round_trip(const std::string& path, std::string_view line, std::size_t& reply_bytes) {
@@ -48,14 +38,9 @@ bool round_trip(const std::string& path, std::string_view line, std::size_t& rep
 class BareServer {
  public:
   explicit BareServer(std::string path) : path_(std::move(path)) {
-    sockaddr_un addr{};
-    addr.sun_family = AF_UNIX;
-    std::memcpy(addr.sun_path, path_.data(), path_.size());
-    fd_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     ::unlink(path_.c_str());
-    if (::bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(fd_, 128) != 0) {
-      std::perror("bare server");
-    }
+    fd_ = zimbrel::base::unix_socket::bind(path_).value_or(-1);
+    if (fd_ < 0 || ::listen(fd_, 128) != 0) std::perror("bare server");
     thread_ = std::thread([this] {
       char buf[4096];
       while (!stop_.load()) {

@@ -3,13 +3,13 @@
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 #include <cstring>
 #include <filesystem>
 #include <string>
 
+#include "base/unix_socket.hpp"
 #include "sim/default_fixture.hpp"
 #include "support/support.hpp"
 
@@ -42,12 +42,9 @@ struct Daemon {
 
 // Leaves a socket file behind at `path`, as a killed daemon would.
 void leave_stale_socket(const std::string& path) {
-  int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-  sockaddr_un addr{};
-  addr.sun_family = AF_UNIX;
-  std::snprintf(addr.sun_path, sizeof addr.sun_path, "%s", path.c_str());
-  ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
-  ::close(fd);
+  auto fd = zimbrel::base::unix_socket::bind(path);
+  ASSERT_TRUE(fd);
+  ::close(*fd);
 }
 
 }  // namespace

@@ -5,25 +5,21 @@
 // (or no end within 10 seconds).
 #include <poll.h>
 #include <sys/socket.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 #include <cstdio>
-#include <cstring>
 #include <string>
+
+#include "base/unix_socket.hpp"
 
 int main(int argc, char** argv) {
   if (argc != 3) return 1;
-  sockaddr_un addr{};
-  addr.sun_family = AF_UNIX;
-  std::string path = argv[1];
-  if (path.size() >= sizeof addr.sun_path) return 1;
-  std::memcpy(addr.sun_path, path.data(), path.size());
-  int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-  if (fd < 0 || ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
-    std::perror("connect");
+  auto connected = zimbrel::base::unix_socket::connect(argv[1]);
+  if (!connected) {
+    std::fprintf(stderr, "connect: error.%s\n", zimbrel::error_name(connected.error()).data());
     return 1;
   }
+  const int fd = *connected;
   std::string request = argv[2];
   // The daemon may have closed the connection before the request is sent: no reply.
   if (::send(fd, request.data(), request.size(), MSG_NOSIGNAL) < 0) return 2;

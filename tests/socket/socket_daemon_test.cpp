@@ -5,7 +5,6 @@
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -20,6 +19,7 @@
 
 #include "config/builtin.hpp"
 #include "config/json.hpp"
+#include "base/unix_socket.hpp"
 #include "config/schema.hpp"
 #include "support/support.hpp"
 
@@ -41,17 +41,7 @@ struct Exchange {
   std::string reply;
 };
 
-int connect_to(const std::string& path) {
-  sockaddr_un addr{};
-  addr.sun_family = AF_UNIX;
-  std::memcpy(addr.sun_path, path.data(), path.size());
-  int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd >= 0 && ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
-    ::close(fd);
-    return -1;
-  }
-  return fd;
-}
+int connect_to(const std::string& path) { return zimbrel::base::unix_socket::connect(path).value_or(-1); }
 
 // Reads until the daemon closes the connection or the bound passes.
 void read_to_end(int fd, Exchange& out, std::chrono::milliseconds bound) {

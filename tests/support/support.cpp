@@ -4,7 +4,6 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
-#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -15,6 +14,7 @@
 #include <fstream>
 #include <thread>
 
+#include "base/unix_socket.hpp"
 #include "sim/client.hpp"
 
 extern char** environ;
@@ -180,17 +180,13 @@ std::expected<std::string, std::string> send_line(const std::string& socket_path
 }
 
 bool wait_for_socket(const std::string& socket_path, std::chrono::milliseconds bound) {
-  sockaddr_un addr{};
-  addr.sun_family = AF_UNIX;
-  if (socket_path.size() > sizeof addr.sun_path) return false;
-  std::memcpy(addr.sun_path, socket_path.data(), socket_path.size());
+  if (!base::unix_socket::address(socket_path)) return false;
   auto deadline = clock::now() + bound;
   while (clock::now() < deadline) {
-    int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) return false;
-    bool up = ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
-    ::close(fd);
-    if (up) return true;
+    if (auto fd = base::unix_socket::connect(socket_path)) {
+      ::close(*fd);
+      return true;
+    }
     std::this_thread::sleep_for(10ms);
   }
   return false;
