@@ -26,17 +26,14 @@ Status read_command(std::string_view text, JsonOptions options, hotkeys::Command
 // read with `file_policy`.
 Status read_hotkeys(std::string_view text, JsonOptions options, std::vector<hotkeys::Hotkey>& out);
 
-// The same, returning the value. (Templates only so that a compiler whose std::expected cannot
-// hold these types, clang 14 in the fuzzing build, never instantiates them.)
-template <class = void>
-Result<hotkeys::Command> read_command(std::string_view text, JsonOptions options) {
+// The same, returning the value.
+inline Result<hotkeys::Command> read_command(std::string_view text, JsonOptions options) {
   hotkeys::Command out;
   if (auto st = read_command(text, options, out); !st) return std::unexpected<Error>(st.error());
   return out;
 }
 
-template <class = void>
-Result<std::vector<hotkeys::Hotkey>> read_hotkeys(std::string_view text, JsonOptions options = file_policy) {
+inline Result<std::vector<hotkeys::Hotkey>> read_hotkeys(std::string_view text, JsonOptions options = file_policy) {
   std::vector<hotkeys::Hotkey> out;
   if (auto st = read_hotkeys(text, options, out); !st) return std::unexpected<Error>(st.error());
   return out;

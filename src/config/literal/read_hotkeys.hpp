@@ -21,17 +21,14 @@ Status read_hotkeys(std::string_view text, Options options, std::vector<hotkeys:
 // One command as a whole document, by the same rules.
 Status read_command(std::string_view text, Options options, hotkeys::Command& out);
 
-// The same, returning the value. (Templates only so that a compiler whose std::expected cannot
-// hold these types, clang 14 in the fuzzing build, never instantiates them.)
-template <class = void>
-Result<std::vector<hotkeys::Hotkey>> read_hotkeys(std::string_view text, Options options = {}) {
+// The same, returning the value.
+inline Result<std::vector<hotkeys::Hotkey>> read_hotkeys(std::string_view text, Options options = {}) {
   std::vector<hotkeys::Hotkey> out;
   if (auto st = read_hotkeys(text, options, out); !st) return std::unexpected(st.error());
   return out;
 }
 
-template <class = void>
-Result<hotkeys::Command> read_command(std::string_view text, Options options = {}) {
+inline Result<hotkeys::Command> read_command(std::string_view text, Options options = {}) {
   hotkeys::Command out;
   if (auto st = read_command(text, options, out); !st) return std::unexpected(st.error());
   return out;
