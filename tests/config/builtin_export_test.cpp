@@ -20,18 +20,12 @@
 #include "config/paths.hpp"
 #include "platform/platform.hpp"
 #include "sim/desktop.hpp"
+#include "support/files.hpp"
 
 namespace zimbrel::config {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string read_file(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 void expect_rows_equal(Bindings got, Bindings want) {
   ASSERT_EQ(got.size(), want.size());
@@ -197,7 +191,7 @@ TEST_F(SupportFolder, ExportThenImportInBothNotations) {
 
   export_config(true);
   ASSERT_TRUE(fs::is_regular_file(dir_ / "config.json"));
-  EXPECT_EQ(read_file(dir_ / "config.json"), json::write_hotkeys(builtin));
+  EXPECT_EQ(test::read_file(dir_ / "config.json"), json::write_hotkeys(builtin));
   auto loaded = import_config(base::arena());
   ASSERT_TRUE(loaded);
   EXPECT_NE(loaded->data(), builtin.data()) << "read from the file, not the fallback";
@@ -205,7 +199,7 @@ TEST_F(SupportFolder, ExportThenImportInBothNotations) {
 
   export_config(false);
   ASSERT_TRUE(fs::is_regular_file(dir_ / "config.zon"));
-  EXPECT_EQ(read_file(dir_ / "config.zon"), literal_writer::write_hotkeys(builtin));
+  EXPECT_EQ(test::read_file(dir_ / "config.zon"), literal_writer::write_hotkeys(builtin));
   loaded = import_config(base::arena());
   ASSERT_TRUE(loaded);
   EXPECT_NE(loaded->data(), builtin.data());
@@ -213,8 +207,8 @@ TEST_F(SupportFolder, ExportThenImportInBothNotations) {
 
   export_config(false);
   export_config(true);
-  EXPECT_EQ(read_file(dir_ / "config_default.zon"), read_file(dir_ / "config.zon"));
-  EXPECT_EQ(read_file(dir_ / "config_default.json"), read_file(dir_ / "config.json"));
+  EXPECT_EQ(test::read_file(dir_ / "config_default.zon"), test::read_file(dir_ / "config.zon"));
+  EXPECT_EQ(test::read_file(dir_ / "config_default.json"), test::read_file(dir_ / "config.json"));
 
   std::ofstream(dir_ / "config.zon") << ".{ .{ .name = 1 } }";
   loaded = import_config(base::arena());

@@ -14,25 +14,19 @@
 #include "config/export.hpp"
 #include "config/json.hpp"
 #include "config/load.hpp"
+#include "support/files.hpp"
 
 namespace zimbrel::config {
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string read_file(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
 void write_file(const fs::path& p, std::string_view text) {
   std::ofstream out(p, std::ios::binary);
   out << text;
 }
 
-std::string fixture(std::string_view name) { return read_file(fs::path(ZIMBREL_CONFIG_FIXTURES) / name); }
+std::string fixture(std::string_view name) { return test::read_file(fs::path(ZIMBREL_CONFIG_FIXTURES) / name); }
 
 class TempFolder : public ::testing::Test {
  protected:
@@ -152,7 +146,7 @@ TEST_F(TempFolder, ExportNamesTheFileAndRoundTripsThroughLoad) {
   const fs::path support = root_ / "fresh";  // created by the export
   export_bindings(support.string(), true, fallback());
   ASSERT_TRUE(fs::is_regular_file(support / "config.json"));
-  const std::string first = read_file(support / "config.json");
+  const std::string first = test::read_file(support / "config.json");
   EXPECT_EQ(first, json::write_hotkeys(fallback()));
   EXPECT_EQ(first.back(), ']');
 
@@ -165,16 +159,16 @@ TEST_F(TempFolder, ExportNamesTheFileAndRoundTripsThroughLoad) {
   // A second export leaves the user's file alone and writes (and then replaces) the default.
   write_file(support / "config.json", "[]");
   export_bindings(support.string(), true, fallback());
-  EXPECT_EQ(read_file(support / "config.json"), "[]");
-  EXPECT_EQ(read_file(support / "config_default.json"), first);
+  EXPECT_EQ(test::read_file(support / "config.json"), "[]");
+  EXPECT_EQ(test::read_file(support / "config_default.json"), first);
   write_file(support / "config_default.json", "stale and longer than nothing at all, to be truncated");
   export_bindings(support.string(), true, fallback());
-  EXPECT_EQ(read_file(support / "config_default.json"), first);
+  EXPECT_EQ(test::read_file(support / "config_default.json"), first);
 
   // The struct-literal export writes "config.zon", which then takes precedence at load.
   export_bindings(support.string(), false, fallback());
   ASSERT_TRUE(fs::is_regular_file(support / "config.zon"));
-  EXPECT_EQ(read_file(support / "config.zon").substr(0, 3), ".{ ");
+  EXPECT_EQ(test::read_file(support / "config.zon").substr(0, 3), ".{ ");
   export_bindings(support.string(), false, fallback());
   EXPECT_TRUE(fs::is_regular_file(support / "config_default.zon"));
 }
@@ -183,7 +177,7 @@ TEST_F(TempFolder, ExportIntoAFolderNamedLikeTheFile) {
   fs::create_directory(dir_ / "config.json");
   export_bindings(dir_.string(), true, fallback());
   EXPECT_TRUE(fs::is_directory(dir_ / "config.json"));
-  EXPECT_EQ(read_file(dir_ / "config_default.json"), json::write_hotkeys(fallback()));
+  EXPECT_EQ(test::read_file(dir_ / "config_default.json"), json::write_hotkeys(fallback()));
 }
 
 TEST_F(TempFolder, ExportStopsWhenTheFolderCannotBeMade) {

@@ -12,6 +12,7 @@
 #include "config/builtin.hpp"
 #include "config/json.hpp"
 #include "config/literal_form.hpp"
+#include "support/files.hpp"
 
 namespace zimbrel::config {
 namespace {
@@ -24,13 +25,6 @@ struct ToolRun {
   std::string err;
 };
 
-std::string slurp(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
 ToolRun run(const std::string& args) {
   char tmpl[] = "/tmp/zimbrel-tool-XXXXXX";
   const fs::path dir = ::mkdtemp(tmpl);
@@ -39,8 +33,8 @@ ToolRun run(const std::string& args) {
   ToolRun r;
   const int raw = std::system(cmd.c_str());
   r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-  r.out = slurp(dir / "out");
-  r.err = slurp(dir / "err");
+  r.out = test::read_file(dir / "out");
+  r.err = test::read_file(dir / "err");
   fs::remove_all(dir);
   return r;
 }
@@ -63,7 +57,7 @@ TEST(ConfigTool, CheckPrintsWhatItReadOrTheError) {
   const ToolRun good = run("check " + fixtures + "/every_field.json");
   EXPECT_EQ(good.status, 0);
   EXPECT_EQ(good.err, "");
-  auto expected = json::read_hotkeys(slurp(fs::path(fixtures) / "every_field.json"));
+  auto expected = json::read_hotkeys(test::read_file(fs::path(fixtures) / "every_field.json"));
   ASSERT_TRUE(expected);
   EXPECT_EQ(good.out, json::write_hotkeys(*expected));
 

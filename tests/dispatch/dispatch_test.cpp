@@ -18,7 +18,8 @@
 #include "event_tap/on_menu.hpp"
 #include "main/registry.hpp"
 #include "main/sim_desktop.hpp"
-#include "main/stderr_capture.hpp"
+#include "support/files.hpp"
+#include "support/stderr_capture.hpp"
 
 namespace fs = std::filesystem;
 using namespace zimbrel;
@@ -69,7 +70,7 @@ class Interpreter : public ::testing::Test {
 };
 
 TEST_F(Interpreter, ActionsThatNeedAnApplicationDoNothingWithoutOne) {
-  tests::StderrCapture err;
+  test::StderrCapture err;
   for (Action a : {Action::press_button, Action::close_window, Action::set_checkbox, Action::click_menu,
                    Action::applescript, Action::focus_window, Action::quit, Action::launch}) {
     EXPECT_TRUE(run(mac({.text = "beep", .menu_path = {"File", "Save"}, .command = a})))
@@ -81,7 +82,7 @@ TEST_F(Interpreter, ActionsThatNeedAnApplicationDoNothingWithoutOne) {
 }
 
 TEST_F(Interpreter, ActionsWithoutATargetDoNothingWithOne) {
-  tests::StderrCapture err;
+  test::StderrCapture err;
   for (Action a : {Action::print_current_app, Action::print_current_window, Action::debug_focused_element,
                    Action::eject_all_drives, Action::show_hotkeys}) {
     EXPECT_TRUE(run(mac({.app = App::Protools, .command = a}))) << static_cast<int>(a);
@@ -91,7 +92,7 @@ TEST_F(Interpreter, ActionsWithoutATargetDoNothingWithOne) {
 }
 
 TEST_F(Interpreter, MacosActionsReachTheDesktop) {
-  tests::StderrCapture err;
+  test::StderrCapture err;
   EXPECT_TRUE(run(mac({.command = Action::print_current_app})));
   EXPECT_EQ(err.text(), "Active app: com.avid.ProTools\n");
 
@@ -116,7 +117,7 @@ TEST_F(Interpreter, MacosActionsReachTheDesktop) {
 }
 
 TEST_F(Interpreter, ReloadFollowsTheFileAndAlwaysSucceeds) {
-  tests::StderrCapture err;
+  test::StderrCapture err;
   write(support / "config.json", R"([{"name":"Only","command":{"config":"Reload"}}])");
   EXPECT_TRUE(run(cfg(config::Command::Reload)));
   EXPECT_EQ(names(), std::vector<std::string>{"Only"});
@@ -136,12 +137,9 @@ TEST_F(Interpreter, ReloadFollowsTheFileAndAlwaysSucceeds) {
 }
 
 TEST_F(Interpreter, ExportAndToggleSucceedWhateverHappensInside) {
-  tests::StderrCapture err;
+  test::StderrCapture err;
   EXPECT_TRUE(run(cfg(config::Command::ExportJson)));
-  std::ifstream in(support / "config.json");
-  std::stringstream text;
-  text << in.rdbuf();
-  EXPECT_EQ(text.str(), config::json::write_hotkeys(config::builtin_bindings()));
+  EXPECT_EQ(test::read_file(support / "config.json"), config::json::write_hotkeys(config::builtin_bindings()));
 
   EXPECT_TRUE(run(cfg(config::Command::ToggleHotkeys)));
   EXPECT_FALSE(event_tap::keys::enabled());
@@ -159,7 +157,7 @@ TEST_F(Interpreter, ExportAndToggleSucceedWhateverHappensInside) {
 }
 
 TEST_F(Interpreter, MenuTagsCallTheirServices) {
-  tests::StderrCapture err;
+  test::StderrCapture err;
   main::on_menu(1);
   main::on_menu(2);
   EXPECT_TRUE(fs::exists(support / "config.zon"));

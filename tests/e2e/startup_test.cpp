@@ -11,34 +11,17 @@
 
 #include "base/unix_socket.hpp"
 #include "sim/default_fixture.hpp"
-#include "support/support.hpp"
+#include "support/daemon.hpp"
 
 namespace fs = std::filesystem;
 using namespace zimbrel::test;
 
 namespace {
 
-struct Daemon {
-  TempHome home;
-  Env env;
-  std::unique_ptr<Program> program;
-
-  explicit Daemon(bool make_support_parent = true) : env(base_env(home.path())) {
-    env["NO_COLOR"] = "1";
-    env["ZIMBREL_SIM_SOCKET"] = home.path() + "/desktop.sock";
-    if (make_support_parent) fs::create_directories(home.path() + "/Library/Application Support");
-  }
-  void start() {
-    auto p = Program::start(ZIMBREL_BINARY, env);
-    ASSERT_TRUE(p) << p.error();
-    program = std::move(*p);
-  }
-  Desktop desktop() const { return Desktop(env.at("ZIMBREL_SIM_SOCKET")); }
-  bool is_socket(const std::string& path) const {
-    struct stat st;
-    return ::lstat(path.c_str(), &st) == 0 && S_ISSOCK(st.st_mode);
-  }
-};
+bool is_socket(const std::string& path) {
+  struct stat st;
+  return ::lstat(path.c_str(), &st) == 0 && S_ISSOCK(st.st_mode);
+}
 
 // Leaves a socket file behind at `path`, as a killed daemon would.
 void leave_stale_socket(const std::string& path) {
@@ -61,7 +44,7 @@ TEST(Startup, MissingHomeIsOneErrorLineAndStatusOne) {
       {"1", "1", "error: NoHomeDir\n"},
   };
   for (const auto& c : cases) {
-    Daemon d;
+    Daemon d(Support::parent);
     d.env.erase("HOME");
     d.env.erase("NO_COLOR");
     if (c.no_color) d.env["NO_COLOR"] = c.no_color;
@@ -74,7 +57,7 @@ TEST(Startup, MissingHomeIsOneErrorLineAndStatusOne) {
 }
 
 TEST(Startup, FreshHomeListensAndStatusMenuHasFourteenEntries) {
-  Daemon d;
+  Daemon d(Support::parent);
   d.start();
   ASSERT_TRUE(wait_for_socket(d.home.daemon_socket(), 10s)) << d.program->stderr_text();
   auto desktop = d.desktop();
@@ -100,7 +83,7 @@ TEST(Startup, FreshHomeListensAndStatusMenuHasFourteenEntries) {
   // The desktop's reply may be lost when the daemon ends first: judge Quit by the exit status.
   desktop.request("pick Quit", 2s);
   EXPECT_EQ(d.program->wait_exit(10s), 0);
-  EXPECT_TRUE(d.is_socket(d.home.daemon_socket())) << "the socket file stays behind";
+  EXPECT_TRUE(is_socket(d.home.daemon_socket())) << "the socket file stays behind";
   std::string err = d.program->stderr_text();
   EXPECT_EQ(err.find("error"), std::string::npos) << err;
   EXPECT_EQ(err.find("failed"), std::string::npos) << err;
@@ -108,7 +91,7 @@ TEST(Startup, FreshHomeListensAndStatusMenuHasFourteenEntries) {
 
 TEST(Startup, StaleSocketIsReplacedButNeverAFileOrALiveDaemon) {
   {  // a stale socket from a killed run
-    Daemon d;
+    Daemon d(Support::parent);
     d.home.make_support_dir();
     leave_stale_socket(d.home.daemon_socket());
     d.start();
@@ -116,16 +99,16 @@ TEST(Startup, StaleSocketIsReplacedButNeverAFileOrALiveDaemon) {
     EXPECT_TRUE(send_line(d.home.daemon_socket(), "LIST", 5s).has_value());
   }
   {  // a regular file is left alone
-    Daemon d;
+    Daemon d(Support::parent);
     std::string path = d.home.write_file("Library/Application Support/zimbrel/zimbrel.sock", "keep me");
     d.start();
     ASSERT_TRUE(d.program->wait_stderr("socket listen failed: error.AddressInUse\n", 10s)) << d.program->stderr_text();
     ASSERT_TRUE(d.desktop().ready(5s));
-    EXPECT_FALSE(d.is_socket(path));
+    EXPECT_FALSE(is_socket(path));
     EXPECT_EQ(fs::file_size(path), 7u);
   }
   {  // a second daemon on the same HOME
-    Daemon first;
+    Daemon first(Support::parent);
     first.start();
     ASSERT_TRUE(wait_for_socket(first.home.daemon_socket(), 10s));
     Env env = first.env;
@@ -143,7 +126,7 @@ TEST(Startup, StaleSocketIsReplacedButNeverAFileOrALiveDaemon) {
 TEST(Startup, SocketPathLengthLimitAndMissingParentAreSilent) {
   // "<HOME>/Library/Application Support/zimbrel/zimbrel.sock" is HOME plus 49 bytes.
   for (std::size_t length : {std::size_t{104}, std::size_t{105}}) {
-    Daemon d(false);
+    Daemon d(Support::none);
     std::string home = d.home.path() + "/";
     home.append(length - 49 - home.size(), 'h');
     fs::create_directories(home + "/Library/Application Support");
@@ -159,7 +142,7 @@ TEST(Startup, SocketPathLengthLimitAndMissingParentAreSilent) {
       EXPECT_EQ(d.program->stderr_text(), "");
     }
   }
-  Daemon d(false);  // no "Library/Application Support": no socket, the daemon keeps running
+  Daemon d(Support::none);  // no "Library/Application Support": no socket, the daemon keeps running
   d.start();
   ASSERT_TRUE(d.desktop().ready(10s));
   EXPECT_FALSE(fs::exists(d.home.support_dir()));
@@ -168,22 +151,22 @@ TEST(Startup, SocketPathLengthLimitAndMissingParentAreSilent) {
 }
 
 TEST(Startup, NoAccessibilityPermissionEndsWithStatusZeroAfterListening) {
-  Daemon d;
+  Daemon d(Support::parent);
   std::string fixture(zimbrel::sim::default_fixture());
   auto at = fixture.find("\"accessibility\": true");
   ASSERT_NE(at, std::string::npos);
   fixture.replace(at, std::strlen("\"accessibility\": true"), "\"accessibility\": false");
-  d.env["ZIMBREL_SIM_DESKTOP"] = d.home.write_file("fixture.json", fixture);
+  d.use_machine(fixture);
   d.start();
   EXPECT_EQ(d.program->wait_exit(10s), 0);
   // The plug-in installer (which runs once the socket listens) reports first; the tap's line ends it.
   std::string err = d.program->stderr_text();
   EXPECT_TRUE(err.ends_with("\nFailed to create Event Tap.  Check accessibility permissions.\n")) << err;
-  EXPECT_TRUE(d.is_socket(d.home.daemon_socket())) << "the socket was listening before the tap was tried";
+  EXPECT_TRUE(is_socket(d.home.daemon_socket())) << "the socket was listening before the tap was tried";
 }
 
 TEST(Startup, MarkerFileStartsWithHotkeysOff) {
-  Daemon d;
+  Daemon d(Support::parent);
   d.home.write_file("Library/Application Support/zimbrel/hotkeys_disabled", "");
   d.start();
   auto desktop = d.desktop();

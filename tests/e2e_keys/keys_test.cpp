@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <string>
 
-#include "support/support.hpp"
+#include "support/daemon.hpp"
 
 namespace fs = std::filesystem;
 using namespace zimbrel::test;
@@ -16,32 +16,13 @@ namespace {
 const std::string enable_on = "tag=7 state=on enabled=1 alternate=0 key=\"\" mods=0x100000 title=\"Enable Hotkeys\"";
 const std::string enable_off = "tag=7 state=off enabled=1 alternate=0 key=\"\" mods=0x100000 title=\"Enable Hotkeys\"";
 
-struct Daemon {
-  TempHome home;
-  Env env;
-  std::unique_ptr<Program> program;
-
-  Daemon() : env(base_env(home.path())) {
-    env["NO_COLOR"] = "1";
-    env["ZIMBREL_SIM_SOCKET"] = home.path() + "/desktop.sock";
-    home.make_support_dir();
-  }
+// The daemon with its key tap and status menu up.
+struct KeyDaemon : Daemon {
   // Starts the daemon and waits until it listens and its status menu exists.
   void start() {
-    auto p = Program::start(ZIMBREL_BINARY, env);
-    ASSERT_TRUE(p) << p.error();
-    program = std::move(*p);
-    ASSERT_TRUE(desktop().ready(10s));
-    ASSERT_TRUE(wait_for_socket(home.daemon_socket(), 10s)) << program->stderr_text();
+    ASSERT_NO_FATAL_FAILURE(start_serving());
     ASSERT_TRUE(menu_shows("title=\"Enable Hotkeys\"")) << desktop().request("menu");
   }
-  // "Quit" ends the process, which may take the desktop's reply with it: the exit status is
-  // what counts.
-  void quit() {
-    (void)desktop().request("pick Quit", 2s);
-    ASSERT_EQ(program->wait_exit(10s), 0);
-  }
-  Desktop desktop() const { return Desktop(env.at("ZIMBREL_SIM_SOCKET")); }
   std::string marker() const { return home.support_dir() + "/hotkeys_disabled"; }
   // The menu is rebuilt on the main loop: poll it with a bound.
   bool menu_shows(const std::string& text) {
@@ -55,7 +36,7 @@ struct Daemon {
 };
 
 TEST(DaemonKeys, ABoundKeyDownIsSwallowedAndAnUnboundOnePasses) {
-  Daemon d;
+  KeyDaemon d;
   d.start();
   auto desk = d.desktop();
   const auto mark = desk.last_seq();
@@ -84,7 +65,7 @@ TEST(DaemonKeys, ABoundKeyDownIsSwallowedAndAnUnboundOnePasses) {
 }
 
 TEST(DaemonKeys, TheSwitchSurvivesARestartThroughItsMarkerFile) {
-  Daemon d;
+  KeyDaemon d;
   d.start();
   auto desk = d.desktop();
   ASSERT_TRUE(desk.ok("pick 7"));  // "Enable Hotkeys": off
@@ -112,7 +93,7 @@ TEST(DaemonKeys, TheSwitchSurvivesARestartThroughItsMarkerFile) {
 }
 
 TEST(DaemonKeys, SwitchingFromACommandMovesTheCheckMarkToo) {
-  Daemon d;
+  KeyDaemon d;
   d.start();
   auto reply = send_line(d.home.daemon_socket(), R"(EXEC {"config":"ToggleHotkeys"})", 5s);
   ASSERT_TRUE(reply);
@@ -128,7 +109,7 @@ TEST(DaemonKeys, SwitchingFromACommandMovesTheCheckMarkToo) {
 }
 
 TEST(DaemonKeys, TheTimeOutNoticeReenablesTheTapOnlyWhileHotKeysAreOn) {
-  Daemon d;
+  KeyDaemon d;
   d.start();
   auto desk = d.desktop();
   ASSERT_TRUE(desk.ok("tap timeout"));

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "sim/journal.hpp"
-#include "support/support.hpp"
+#include "support/daemon.hpp"
 
 namespace fs = std::filesystem;
 using namespace zimbrel::test;
@@ -28,47 +28,29 @@ constexpr const char* kMachine = R"({
   ]
 })";
 
-struct Daemon {
-  TempHome home;
-  Env env = base_env(home.path());
-  std::unique_ptr<Program> program;
-
-  Daemon() {
-    env["NO_COLOR"] = "1";
-    env["ZIMBREL_SIM_SOCKET"] = home.path() + "/desktop.sock";
-    env["ZIMBREL_SIM_DESKTOP"] = home.write_file("machine.json", kMachine);
-    fs::create_directories(home.path() + "/Library/Application Support");
-  }
-  Desktop desktop() const { return Desktop(env.at("ZIMBREL_SIM_SOCKET")); }
-  std::string exec(const std::string& json) { return send_line(home.daemon_socket(), "EXEC " + json, 5s).value_or("?"); }
-};
-
 TEST(BridgeDaemon, MacosCommandsReachTheDesktop) {
-  Daemon d;
-  auto started = Program::start(ZIMBREL_BINARY, d.env);
-  ASSERT_TRUE(started) << started.error();
-  d.program = std::move(*started);
-  ASSERT_TRUE(wait_for_socket(d.home.daemon_socket(), 10s)) << d.program->stderr_text();
+  Daemon d(Support::parent);
+  d.use_machine(kMachine);
+  d.start_serving();
   Desktop desktop = d.desktop();
-  ASSERT_TRUE(desktop.ready(5s));
 
   auto seq = desktop.last_seq();
-  EXPECT_EQ(d.exec(R"({"macos":{"command":"eject_all_drives"}})"), "OK\n");
+  EXPECT_EQ(d.request("EXEC " R"({"macos":{"command":"eject_all_drives"}})"), "OK\n");
   const std::string script = R"(tell application "Finder" to eject {disk "FX \"2\""})";
   EXPECT_TRUE(desktop.wait("applescript " + zimbrel::sim::journal_escape(script), 5s, seq));
   EXPECT_TRUE(desktop.wait("volume.eject FX \"2\"", 5s, seq));
 
   // A key press to a background Pro Tools, with Command and Shift.
   seq = desktop.last_seq();
-  EXPECT_EQ(d.exec(R"({"macos":{"command":"keypress","app":"Protools","key":"s","modifiers":["cmd","shift"]}})"), "OK\n");
+  EXPECT_EQ(d.request("EXEC " R"({"macos":{"command":"keypress","app":"Protools","key":"s","modifiers":["cmd","shift"]}})"), "OK\n");
   EXPECT_TRUE(desktop.wait("key.post pid=501 code=1 flags=0x120000 up", 5s, seq));
 
   // Launch, then quit.
   seq = desktop.last_seq();
-  EXPECT_EQ(d.exec(R"({"macos":{"command":"launch","app":"Reaper"}})"), "OK\n");
+  EXPECT_EQ(d.request("EXEC " R"({"macos":{"command":"launch","app":"Reaper"}})"), "OK\n");
   EXPECT_TRUE(desktop.wait("app.launch com.cockos.reaper", 5s, seq));
   seq = desktop.last_seq();
-  EXPECT_EQ(d.exec(R"({"macos":{"command":"quit","app":"Rx"}})"), "OK\n");
+  EXPECT_EQ(d.request("EXEC " R"({"macos":{"command":"quit","app":"Rx"}})"), "OK\n");
   EXPECT_TRUE(desktop.wait("app.terminate com.izotope.RX10 pid=710", 5s, seq));
 
   ASSERT_TRUE(desktop.ok("pick Quit"));

@@ -17,7 +17,7 @@
 #include "main/registry.hpp"
 #include "main/run.hpp"
 #include "sim_desktop.hpp"
-#include "stderr_capture.hpp"
+#include "support/stderr_capture.hpp"
 
 namespace zimbrel::main {
 namespace {
@@ -91,7 +91,7 @@ TEST(SwitchConcurrency, TogglesFromSeveralThreadsKeepTheMarkerInStepWithTheSwitc
   });
 
   // Togglers race each other and the time-out notice; each round checks the end state.
-  tests::StderrCapture err;
+  test::StderrCapture err;
   for (int round = 0; round < 20; ++round) {
     std::vector<std::thread> threads;
     const int toggles = 3 + round % 2;  // odd rounds end switched the other way

@@ -20,7 +20,7 @@
 #include "main/hotkey_switch.hpp"
 #include "main/registry.hpp"
 #include "sim_desktop.hpp"
-#include "stderr_capture.hpp"
+#include "support/stderr_capture.hpp"
 
 namespace zimbrel::event_tap::keys {
 namespace {
@@ -79,7 +79,7 @@ class KeyTap : public ::testing::Test {
 TEST_F(KeyTap, SwallowsTheKeyDownOfABoundKeyAndPassesEverythingElse) {
   Home home(true);
   start();
-  tests::StderrCapture err;
+  test::StderrCapture err;
   // Row 1: W with command, shift and option; caps lock plays no part.
   auto r = desk.sim().press_key(13, Cmd | Shift | Opt | CapsLock, 3000);
   ASSERT_TRUE(r.delivered);
@@ -107,7 +107,7 @@ TEST_F(KeyTap, SwallowsTheKeyDownOfABoundKeyAndPassesEverythingElse) {
 TEST_F(KeyTap, TimeOutNoticeReenablesTheTapOnlyWhileTheSwitchIsOn) {
   Home home(true);
   start();
-  tests::StderrCapture err;
+  test::StderrCapture err;
   ASSERT_TRUE(desk.sim().tap_timeout());  // the system disables the tap and sends the notice
   ASSERT_TRUE(err.wait_for("Event tap timed out, re-enabling\n"));
   settle();

@@ -15,7 +15,7 @@
 #include "main/registry.hpp"
 #include "main/run.hpp"
 #include "sim_desktop.hpp"
-#include "stderr_capture.hpp"
+#include "support/stderr_capture.hpp"
 
 namespace zimbrel::main {
 namespace {
@@ -196,7 +196,7 @@ class Running : public ::testing::Test {
 TEST_F(Running, PrintsTheNameAndRunsACopyOfTheCommandOnItsOwnThread) {
   tests::clear_dispatched();
   tests::set_dispatch_result(Error::SendFailed);
-  tests::StderrCapture err;
+  test::StderrCapture err;
   ASSERT_TRUE(set_registry(config::builtin_bindings()));
   EXPECT_TRUE(run(key(Code::up, Cmd | Opt | Ctrl)));  // row 31
   ASSERT_TRUE(err.wait_for("hotkey command failed: error.SendFailed\n"));
@@ -214,7 +214,7 @@ TEST_F(Running, PrintsTheNameAndRunsACopyOfTheCommandOnItsOwnThread) {
 }
 
 TEST_F(Running, UnmatchedTriggersAreNotHandledAndPrintNothing) {
-  tests::StderrCapture err;
+  test::StderrCapture err;
   EXPECT_FALSE(run(key(Code::f)));
   EXPECT_FALSE(run(key(std::nullopt, All)));
   EXPECT_FALSE(run(midi(Msg::NoteOn, 1)));
@@ -227,14 +227,14 @@ TEST_F(Running, ABindingWithOnlyANameIsHandledAndRunsNothing) {
   static const std::vector<Hotkey> table = {Hotkey{.name = "", .key = Code::a, .modifiers = std::vector{Modifier::cmd}},
                                             Hotkey{.key = Code::b}};
   ASSERT_TRUE(set_registry(table));
-  tests::StderrCapture err;
+  test::StderrCapture err;
   EXPECT_TRUE(run(key(Code::a, Cmd)));  // an empty name prints an empty line
   EXPECT_TRUE(run(key(Code::b)));       // no name: nothing printed
   EXPECT_EQ(err.text(), "\n");
 }
 
 TEST_F(Running, AMultitapBindingRecordsATapInsteadOfRunningACommand) {
-  tests::StderrCapture err;
+  test::StderrCapture err;
   // Row 52, "Reverse Clip": one item, so the tap asks to resolve at once.
   EXPECT_TRUE(run(key(Code::h, Ctrl)));
   EXPECT_EQ(err.text(), "Reverse Clip\n");

@@ -8,7 +8,7 @@
 #include <thread>
 
 #include "sim/default_fixture.hpp"
-#include "support/support.hpp"
+#include "support/daemon.hpp"
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -25,28 +25,21 @@ class PluginDaemon : public ::testing::Test {
             "com.tamberlin.zimbrel.sdPlugin";
     auto fixture = nlohmann::json::parse(sim::default_fixture(), nullptr, true, true);
     fixture["resources"] = resources.string();
-    fixture_path = home.write_file("fixture.json", fixture.dump());
-    home.make_support_dir();
+    d.use_machine(fixture.dump());
   }
 
   void start() {
-    auto env = test::base_env(home.path());
-    env["ZIMBREL_SIM_SOCKET"] = home.path() + "/desktop.sock";
-    env["ZIMBREL_SIM_DESKTOP"] = fixture_path;
-    auto started = test::Program::start(ZIMBREL_BINARY, env);
-    ASSERT_TRUE(started) << started.error();
-    daemon = std::move(*started);
-    desktop.emplace(env["ZIMBREL_SIM_SOCKET"]);
-    ASSERT_TRUE(desktop->ready(10s)) << daemon->stderr_text();
-    ASSERT_TRUE(test::wait_for_socket(home.daemon_socket(), 10s)) << daemon->stderr_text();
+    ASSERT_NO_FATAL_FAILURE(d.start_serving());
+    daemon = d.program.get();
+    desktop.emplace(d.desktop());
   }
 
   std::string installed_line() const { return "streamdeck: plugin installed -> " + source.string() + "\n"; }
 
-  test::TempHome home;
+  test::Daemon d;
+  test::TempHome& home = d.home;
   fs::path resources, source, entry;
-  std::string fixture_path;
-  std::unique_ptr<test::Program> daemon;
+  test::Program* daemon = nullptr;
   std::optional<test::Desktop> desktop;
 };
 

@@ -21,7 +21,8 @@
 #include "config/json.hpp"
 #include "base/unix_socket.hpp"
 #include "config/schema.hpp"
-#include "support/support.hpp"
+#include "support/daemon.hpp"
+#include "support/files.hpp"
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -29,6 +30,7 @@ using namespace zimbrel;
 using zimbrel::test::Desktop;
 using zimbrel::test::Program;
 using zimbrel::test::TempHome;
+using zimbrel::test::read_file;
 
 namespace {
 
@@ -95,13 +97,6 @@ std::string names_of(std::span<const hotkeys::Hotkey> table) {
   return out;
 }
 
-std::string read_file(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
 template <class F>
 bool eventually(F done, std::chrono::milliseconds bound = 5s) {
   auto deadline = clock_type::now() + bound;
@@ -116,30 +111,23 @@ class SocketDaemon : public ::testing::Test {
  protected:
   // Starts the daemon; `config_json` is written first as the support folder's "config.json".
   void start(std::optional<std::string_view> config_json = std::nullopt) {
-    home.make_support_dir();
     if (config_json) write_config(*config_json);
-    env = test::base_env(home.path());
-    env["ZIMBREL_SIM_SOCKET"] = home.path() + "/desktop.sock";
-    auto started = Program::start(ZIMBREL_BINARY, env);
-    ASSERT_TRUE(started) << started.error();
-    daemon = std::move(*started);
-    desktop.emplace(env["ZIMBREL_SIM_SOCKET"]);
-    ASSERT_TRUE(desktop->ready(10s)) << daemon->stderr_text();
-    ASSERT_TRUE(test::wait_for_socket(socket(), 10s)) << daemon->stderr_text();
+    ASSERT_NO_FATAL_FAILURE(d.start_serving());
+    daemon = d.program.get();
+    desktop.emplace(d.desktop());
   }
   void TearDown() override {
     // A sanitizer build of the daemon reports on its standard error.
     if (daemon) EXPECT_EQ(daemon->stderr_text().find("Sanitizer"), std::string::npos) << daemon->stderr_text();
   }
-  void write_config(std::string_view text) const {
-    home.write_file("Library/Application Support/zimbrel/config.json", text);
-  }
-  fs::path support() const { return home.support_dir(); }
-  std::string socket() const { return home.daemon_socket(); }
+  void write_config(std::string_view text) const { d.write_config("config.json", text); }
+  fs::path support() const { return d.home.support_dir(); }
+  std::string socket() const { return d.socket(); }
 
-  TempHome home;
-  test::Env env;
-  std::unique_ptr<Program> daemon;
+  test::Daemon d;
+  TempHome& home = d.home;
+  test::Env& env = d.env;
+  Program* daemon = nullptr;
   std::optional<Desktop> desktop;
 };
 

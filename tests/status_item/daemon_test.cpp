@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <string>
 
-#include "support/support.hpp"
+#include "support/daemon.hpp"
 
 namespace fs = std::filesystem;
 using namespace zimbrel::test;
@@ -18,17 +18,11 @@ bool menu_shows(Desktop& desktop, const char* state) {
 }
 
 TEST(StatusItemDaemon, HotkeysMarkFollowsTheSwitchFromMenuAndCommand) {
-  TempHome home;
-  Env env = base_env(home.path());
-  env["NO_COLOR"] = "1";
-  env["ZIMBREL_SIM_SOCKET"] = home.path() + "/desktop.sock";
-  fs::create_directories(home.path() + "/Library/Application Support");
-  auto started = Program::start(ZIMBREL_BINARY, env);
-  ASSERT_TRUE(started) << started.error();
-  auto& daemon = *started;
-  ASSERT_TRUE(wait_for_socket(home.daemon_socket(), 10s)) << daemon->stderr_text();
-  Desktop desktop(env.at("ZIMBREL_SIM_SOCKET"));
-  ASSERT_TRUE(desktop.ready(5s));
+  Daemon d(Support::parent);
+  d.start_serving();
+  auto& home = d.home;
+  auto& daemon = d.program;
+  Desktop desktop = d.desktop();
   ASSERT_TRUE(menu_shows(desktop, "on"));
   const std::string marker = home.support_dir() + "/hotkeys_disabled";
 

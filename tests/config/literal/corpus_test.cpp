@@ -13,6 +13,7 @@
 #include "config/json.hpp"
 #include "config/literal/read_hotkeys.hpp"
 #include "config/literal_form.hpp"
+#include "support/files.hpp"
 
 namespace zimbrel::config::literal {
 namespace {
@@ -20,13 +21,6 @@ namespace {
 namespace fs = std::filesystem;
 
 const fs::path corpus = ZIMBREL_LITERAL_CORPUS;
-
-std::string slurp(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();  // std::string keeps a NUL after the last byte, as the loader does
-}
 
 std::vector<std::string> names_in(const char* folder) {
   std::vector<std::string> names;
@@ -45,8 +39,8 @@ std::string name_of(const testing::TestParamInfo<std::string>& info) {
 class ValidFile : public testing::TestWithParam<std::string> {};
 
 TEST_P(ValidFile, ReadsAsItsJsonForm) {
-  const std::string zon = slurp(corpus / "valid" / (GetParam() + ".zon"));
-  const std::string json = slurp(corpus / "valid" / (GetParam() + ".json"));
+  const std::string zon = test::read_file(corpus / "valid" / (GetParam() + ".zon"));
+  const std::string json = test::read_file(corpus / "valid" / (GetParam() + ".json"));
   ASSERT_FALSE(json.empty()) << "missing " << GetParam() << ".json";
   auto expected = json::read_hotkeys(json);
   ASSERT_TRUE(expected) << "the JSON form is rejected: " << error_name(expected.error());
@@ -58,7 +52,7 @@ TEST_P(ValidFile, ReadsAsItsJsonForm) {
 }
 
 TEST_P(ValidFile, WritesAndReadsBackEqual) {
-  auto got = read_hotkeys(slurp(corpus / "valid" / (GetParam() + ".zon")));
+  auto got = read_hotkeys(test::read_file(corpus / "valid" / (GetParam() + ".zon")));
   ASSERT_TRUE(got);
   const std::string written = literal_writer::write_hotkeys(*got);
   auto again = read_hotkeys(written);
@@ -74,7 +68,7 @@ class InvalidFile : public testing::TestWithParam<std::string> {};
 // must fail to parse, "// Rejected (reading): ..." files must parse and fail by type. Files
 // without that line (an empty text, only comments) belong to the notation.
 TEST_P(InvalidFile, IsRejectedWholeAtItsStage) {
-  const std::string text = slurp(corpus / "invalid" / (GetParam() + ".zon"));
+  const std::string text = test::read_file(corpus / "invalid" / (GetParam() + ".zon"));
   auto got = read_hotkeys(text);
   ASSERT_FALSE(got) << "accepted " << got->size() << " bindings";
   EXPECT_EQ(got.error(), Error::ParseZon);

@@ -9,7 +9,7 @@
 #include <unistd.h>
 
 #include "config/builtin.hpp"
-#include "support/support.hpp"
+#include "support/daemon.hpp"
 
 namespace fs = std::filesystem;
 using namespace zimbrel::test;
@@ -36,33 +36,17 @@ std::string builtin_list() {
   return out;
 }
 
-struct Daemon {
-  TempHome home;
-  Env env;
-  std::unique_ptr<Program> program;
-
-  Daemon() : env(base_env(home.path())) {
-    env["NO_COLOR"] = "1";
-    env["ZIMBREL_SIM_SOCKET"] = home.path() + "/desktop.sock";
-    home.make_support_dir();
-  }
-  void write(const std::string& name, const std::string& text) {
-    home.write_file("Library/Application Support/zimbrel/" + name, text);
-  }
+// The daemon with configuration files of the test's choosing.
+struct ConfigDaemon : Daemon {
+  void write(const std::string& name, const std::string& text) { write_config(name, text); }
   void start() {
-    auto p = Program::start(ZIMBREL_BINARY, env);
-    ASSERT_TRUE(p) << p.error();
-    program = std::move(*p);
-    ASSERT_TRUE(wait_for_socket(home.daemon_socket(), 10s)) << program->stderr_text();
+    ASSERT_NO_FATAL_FAILURE(Daemon::start());
+    ASSERT_TRUE(wait_for_socket(socket(), 10s)) << program->stderr_text();
   }
-  std::string list() {
-    auto reply = send_line(home.daemon_socket(), "LIST", 5s);
-    return reply ? *reply : "no reply: " + reply.error();
-  }
+  std::string list() { return request("LIST"); }
   void reload() {
-    Desktop desktop(env.at("ZIMBREL_SIM_SOCKET"));
-    ASSERT_TRUE(desktop.ready(5s));
-    ASSERT_TRUE(desktop.ok("pick Reload Config File"));
+    ASSERT_TRUE(desktop().ready(5s));
+    ASSERT_TRUE(desktop().ok("pick Reload Config File"));
   }
   // LIST until it answers `want` (a reload runs on the main loop), within a bound.
   std::string list_until(const std::string& want) {
@@ -77,7 +61,7 @@ struct Daemon {
 };
 
 TEST(ConfigZon, PreferredOverConfigJson) {
-  Daemon d;
+  ConfigDaemon d;
   d.write("config.json", json_text);
   d.write("config.zon", zon_text);
   d.start();
@@ -85,14 +69,14 @@ TEST(ConfigZon, PreferredOverConfigJson) {
 }
 
 TEST(ConfigZon, RejectedFileGivesBuiltInBindingsSilently) {
-  Daemon d;
+  ConfigDaemon d;
   d.write("config.json", json_text);
   d.write("config.zon", rejected_zon);
   d.start();
   EXPECT_EQ(d.list(), builtin_list());
 
   // Nothing beyond what a start with a valid file prints.
-  Daemon valid;
+  ConfigDaemon valid;
   valid.write("config.zon", zon_text);
   valid.start();
   ASSERT_EQ(valid.list(), "From zon\nFrom zon too\n");
@@ -100,7 +84,7 @@ TEST(ConfigZon, RejectedFileGivesBuiltInBindingsSilently) {
 }
 
 TEST(ConfigZon, ReloadReadsItAgainAndARejectedFileGivesBuiltIns) {
-  Daemon d;
+  ConfigDaemon d;
   d.write("config.zon", zon_text);
   d.start();
   ASSERT_EQ(d.list(), "From zon\nFrom zon too\n");

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <thread>
 
-namespace zimbrel::tests {
+namespace zimbrel::test {
 
 class StderrCapture {
  public:
@@ -57,4 +57,4 @@ class StderrCapture {
   std::FILE* file_ = nullptr;
 };
 
-}  // namespace zimbrel::tests
+}  // namespace zimbrel::test

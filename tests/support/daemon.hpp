@@ -1,0 +1,83 @@
+#pragma once
+// The real daemon binary on a temporary HOME, as the end-to-end suites start it:
+//
+//   zimbrel::test::Daemon d;                   // HOME, PATH, NO_COLOR, sanitizer options
+//   d.use_machine(R"({"apps": [...]})");        // optional: another simulated machine
+//   d.write_config("config.json", text);        // optional: files of the support folder
+//   d.start_serving();                          // started, both sockets answering
+//   d.request("LIST");  d.desktop().request("key a cmd");  d.quit();
+//
+// The test target defines ZIMBREL_BINARY (zimbrel_test's NEEDS ZIMBREL_BINARY=zimbrel). The
+// desktop's socket is in the home folder, so it does not depend on the support folder.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "support/support.hpp"
+
+#ifndef ZIMBREL_BINARY
+#error "a test that starts the daemon names it: zimbrel_test(... NEEDS ZIMBREL_BINARY=zimbrel)"
+#endif
+
+namespace zimbrel::test {
+
+// What stands of the support folder when the daemon starts.
+enum class Support {
+  none,    // not even "Library/Application Support"
+  parent,  // "Library/Application Support" only: the daemon makes its own folder
+  folder,  // ".../zimbrel" itself
+};
+
+struct Daemon {
+  TempHome home;
+  Env env;
+  std::unique_ptr<Program> program;
+
+  explicit Daemon(Support support = Support::folder) : env(base_env(home.path())) {
+    env["NO_COLOR"] = "1";
+    env["ZIMBREL_SIM_SOCKET"] = home.path() + "/desktop.sock";
+    if (support == Support::parent) std::filesystem::create_directories(home.path() + "/Library/Application Support");
+    if (support == Support::folder) home.make_support_dir();
+  }
+
+  // The simulated machine the daemon runs on: a fixture (JSON text) in the home folder.
+  void use_machine(std::string_view fixture_json) {
+    env["ZIMBREL_SIM_DESKTOP"] = home.write_file("machine.json", fixture_json);
+  }
+  // Writes a file of the support folder; returns its path.
+  std::string write_config(std::string_view name, std::string_view text) const {
+    return home.write_file("Library/Application Support/zimbrel/" + std::string(name), text);
+  }
+
+  // Starts the daemon; nothing is waited for.
+  void start() {
+    auto started = Program::start(ZIMBREL_BINARY, env);
+    ASSERT_TRUE(started) << started.error();
+    program = std::move(*started);
+  }
+  // Starts the daemon and waits until its desktop and its control socket answer.
+  void start_serving() {
+    ASSERT_NO_FATAL_FAILURE(start());
+    ASSERT_TRUE(desktop().ready(10s)) << program->stderr_text();
+    ASSERT_TRUE(wait_for_socket(socket(), 10s)) << program->stderr_text();
+  }
+  // "Quit" from the status menu ends the process, which may take the desktop's reply with it:
+  // the exit status is what counts.
+  void quit() {
+    (void)desktop().request("pick Quit", 2s);
+    ASSERT_EQ(program->wait_exit(10s), 0);
+  }
+
+  Desktop desktop() const { return Desktop(env.at("ZIMBREL_SIM_SOCKET")); }
+  std::string socket() const { return home.daemon_socket(); }
+  // One request line on the control socket: the whole reply, or "no reply: <why>".
+  std::string request(std::string_view line) const {
+    auto reply = send_line(socket(), line, 5s);
+    return reply ? *reply : "no reply: " + reply.error();
+  }
+};
+
+}  // namespace zimbrel::test
