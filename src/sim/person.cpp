@@ -151,11 +151,10 @@ std::expected<void, std::string> Person::pick(std::string_view title_or_tag) {
 }
 
 std::expected<void, std::string> Person::make_front(std::string_view bundle_id) {
-  std::lock_guard lock(m_.mutex);
-  App* app = m_.app_by_bundle_locked(bundle_id, true);
-  if (app == nullptr) return refused("not running");
-  m_.set_front_locked(app->pid);
-  return {};
+  return with_running_app(bundle_id, [&](App& app, Machine::Deliveries&) -> Outcome {
+    m_.set_front_locked(app.pid);
+    return {};
+  });
 }
 
 std::expected<Pid, std::string> Person::launch(std::string_view bundle_id) {
@@ -173,62 +172,56 @@ std::expected<Pid, std::string> Person::launch(std::string_view bundle_id) {
 }
 
 std::expected<void, std::string> Person::quit(std::string_view bundle_id) {
-  Machine::Deliveries out;
-  {
-    std::lock_guard lock(m_.mutex);
-    App* app = m_.app_by_bundle_locked(bundle_id, true);
-    if (app == nullptr) return refused("not running");
-    m_.quit_locked(*app, out);
-  }
-  m_.deliver(std::move(out));
-  return {};
+  return with_running_app(bundle_id, [&](App& app, Machine::Deliveries& out) -> Outcome {
+    m_.quit_locked(app, out);
+    return {};
+  });
 }
 
 std::expected<void, std::string> Person::open_window(std::string_view bundle_id, std::string_view name) {
-  Machine::Deliveries out;
-  {
-    std::lock_guard lock(m_.mutex);
-    App* app = m_.app_by_bundle_locked(bundle_id, true);
-    if (app == nullptr) return refused("not running");
-    m_.open_window_locked(*app, m_.window_spec_locked(*app, name), out);
-  }
-  m_.deliver(std::move(out));
-  return {};
+  return with_running_app(bundle_id, [&](App& app, Machine::Deliveries& out) -> Outcome {
+    m_.open_window_locked(app, m_.window_spec_locked(app, name), out);
+    return {};
+  });
 }
 
 std::expected<void, std::string> Person::close_window(std::string_view bundle_id, std::string_view title) {
-  Machine::Deliveries out;
-  {
-    std::lock_guard lock(m_.mutex);
-    App* app = m_.app_by_bundle_locked(bundle_id, true);
-    if (app == nullptr) return refused("not running");
-    std::uint64_t found = 0;
-    for (auto w : m_.windows_locked(*app)) {
+  return with_running_app(bundle_id, [&](App& app, Machine::Deliveries& out) -> Outcome {
+    for (auto w : m_.windows_locked(app)) {
       if (m_.node_locked(w)->title.value_or("") == title) {
-        found = w;
-        break;
+        m_.close_window_locked(app, w, out);
+        return {};
       }
     }
-    if (found == 0) return refused("no such window");
-    m_.close_window_locked(*app, found, out);
-  }
-  m_.deliver(std::move(out));
-  return {};
+    return refused("no such window");
+  });
 }
 
 std::expected<void, std::string> Person::set_value(std::string_view bundle_id, std::string_view identifier,
                                                    std::string_view value) {
-  std::lock_guard lock(m_.mutex);
-  App* app = m_.app_by_bundle_locked(bundle_id, true);
-  if (app == nullptr) return refused("not running");
-  for (auto& [id, n] : m_.nodes) {
-    if (n.alive && n.pid == app->pid && n.identifier && *n.identifier == identifier) {
-      n.value = platform::Value(std::string(value));
-      m_.record(fmt::format("ax.value {} {}={}", bundle_id, identifier, journal_escape(value)));
-      return {};
+  return with_running_app(bundle_id, [&](App& app, Machine::Deliveries&) -> Outcome {
+    for (auto& [id, n] : m_.nodes) {
+      if (n.alive && n.pid == app.pid && n.identifier && *n.identifier == identifier) {
+        n.value = platform::Value(std::string(value));
+        m_.record(fmt::format("ax.value {} {}={}", bundle_id, identifier, journal_escape(value)));
+        return {};
+      }
     }
+    return refused("no such element");
+  });
+}
+
+Person::Outcome Person::with_running_app(std::string_view bundle_id,
+                                         const std::function<Outcome(App&, Machine::Deliveries&)>& act) {
+  Machine::Deliveries out;
+  {
+    std::lock_guard lock(m_.mutex);
+    App* app = m_.app_by_bundle_locked(bundle_id, true);
+    if (app == nullptr) return refused("not running");
+    if (auto done = act(*app, out); !done) return done;
   }
-  return refused("no such element");
+  m_.deliver(std::move(out));
+  return {};
 }
 
 void Person::click(platform::Point where) {

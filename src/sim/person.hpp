@@ -5,6 +5,7 @@
 // (key-tap events, hot keys and menu picks on the main loop, MIDI on the MIDI thread).
 #include <cstdint>
 #include <expected>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -61,6 +62,11 @@ class Person {
   std::string ui_text();
 
  private:
+  using Outcome = std::expected<void, std::string>;
+  // Acts on the running application with that bundle identifier under the lock, then delivers
+  // what the act caused; "not running" when there is none.
+  Outcome with_running_app(std::string_view bundle_id, const std::function<Outcome(App&, Machine::Deliveries&)>& act);
+
   Machine& m_;
   SimInput& input_;
   SimShell& shell_;
