@@ -14,16 +14,21 @@ Machine::Machine(Options options)
   clock_->set_catch_up([this](std::int64_t t) { scheduler_->catch_up(t); });
   std::lock_guard lock(mutex);
   system_node = new_node_locked(platform::no_pid, 0, "AXSystemWide").id;
-  auto started = base::spawn_detached([this] { midi_thread(); });
+  // The MIDI thread: a loop of its own that runs the deliveries of event lists in order.
+  auto started = base::spawn_detached([this] {
+    midi_loop_.run();
+    std::lock_guard lock(midi_mutex_);
+    midi_exited_ = true;
+    midi_done_.notify_all();
+  });
   if (!started) midi_exited_ = true;
 }
 
 Machine::~Machine() {
+  midi_loop_.terminate();
   {
     std::unique_lock lock(midi_mutex_);
-    midi_stop_ = true;
-    midi_wake_.notify_all();
-    midi_wake_.wait(lock, [this] { return midi_exited_; });
+    midi_done_.wait(lock, [this] { return midi_exited_; });
   }
   clock_->set_catch_up(nullptr);
   scheduler_.reset();
@@ -49,30 +54,7 @@ void Machine::change_after(std::int64_t delay_ms, std::function<void(Deliveries&
   });
 }
 
-void Machine::to_midi(Deliveries&& sends) {
-  {
-    std::lock_guard lock(midi_mutex_);
-    for (auto& s : sends) midi_queue_.push_back(std::move(s));
-  }
-  midi_wake_.notify_all();
-}
-
-void Machine::midi_thread() {
-  std::unique_lock lock(midi_mutex_);
-  while (!midi_stop_) {
-    if (midi_queue_.empty()) {
-      midi_wake_.wait(lock);
-      continue;
-    }
-    auto task = std::move(midi_queue_.front());
-    midi_queue_.pop_front();
-    lock.unlock();
-    task();
-    lock.lock();
-  }
-  midi_exited_ = true;
-  midi_wake_.notify_all();
-}
+void Machine::to_midi(Deliveries&& sends) { midi_loop_.post_all(std::move(sends)); }
 
 platform::TapCallback Machine::tap_callback_locked(platform::EventType type) {
   platform::TapCallback callback;

@@ -198,19 +198,16 @@ class Machine {
   std::uint64_t key_window_locked();
 
  private:
-  void midi_thread();
-
   Options options_;
   std::unique_ptr<SimClock> clock_;
   Journal journal_;
   RunLoop loop_;
   std::unique_ptr<Scheduler> scheduler_;
 
-  // The MIDI thread's queue.
-  std::mutex midi_mutex_;  // guards midi_queue_, midi_stop_, midi_exited_
-  std::condition_variable midi_wake_;
-  std::deque<std::function<void()>> midi_queue_;
-  bool midi_stop_ = false;
+  // The MIDI thread runs its own loop.
+  RunLoop midi_loop_;
+  std::mutex midi_mutex_;  // guards midi_exited_
+  std::condition_variable midi_done_;
   bool midi_exited_ = false;
 };
 
