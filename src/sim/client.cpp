@@ -1,12 +1,13 @@
 #include "sim/client.hpp"
 
+#include <fmt/format.h>
 #include <poll.h>
 #include <sys/socket.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
+
+#include "base/unix_socket.hpp"
 
 namespace zimbrel::sim {
 
@@ -14,17 +15,10 @@ std::expected<std::string, std::string> send_line(const std::string& socket_path
                                                   std::chrono::milliseconds timeout) {
   using clock = std::chrono::steady_clock;
   auto deadline = clock::now() + timeout;
-  sockaddr_un addr{};
-  addr.sun_family = AF_UNIX;
-  if (socket_path.size() > sizeof addr.sun_path) return std::unexpected(std::string("path too long"));
-  std::memcpy(addr.sun_path, socket_path.data(), socket_path.size());
-  int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) return std::unexpected(std::string("socket: ") + std::strerror(errno));
-  if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
-    std::string why = std::string("connect: ") + std::strerror(errno);
-    ::close(fd);
-    return std::unexpected(why);
-  }
+  if (!base::unix_socket::address(socket_path)) return std::unexpected(std::string("path too long"));
+  auto connected = base::unix_socket::connect(socket_path);
+  if (!connected) return std::unexpected(fmt::format("connect: {}", error_name(connected.error())));
+  int fd = *connected;
   std::string request(line);
   if (request.empty() || request.back() != '\n') request += '\n';
   std::size_t off = 0;

@@ -9,8 +9,7 @@
 namespace zimbrel::sim {
 
 // Sends `line` (a newline is added when missing) and returns everything the server writes
-// before closing. The error is a short description ("connect: No such file or directory",
-// "timeout", ...).
+// before closing. The error is a short description ("connect: FileNotFound", "timeout", ...).
 std::expected<std::string, std::string> send_line(const std::string& socket_path, std::string_view line,
                                                   std::chrono::milliseconds timeout);
 

@@ -1,7 +1,9 @@
-// SimDesktop: loading a fixture and building the applications' element trees from it.
+// The fixture: loading one, and building the applications' element trees from its
+// descriptions.
+#include "sim/fixture.hpp"
+
 #include <fmt/format.h>
 
-#include "sim/desktop.hpp"
 #include "sim/protools_fixture.hpp"
 
 namespace zimbrel::sim {
@@ -66,55 +68,55 @@ PopupSpec parse_popup(const std::string& name, const json& j) {
 
 }  // namespace
 
-std::expected<void, std::string> SimDesktop::load(std::string_view fixture_json) {
+std::expected<void, std::string> load_fixture(Machine& m, std::string_view fixture_json) {
   json doc = json::parse(fixture_json, nullptr, false, true);
   if (doc.is_discarded() || !doc.is_object()) return std::unexpected(std::string("not a JSON object"));
-  Deliveries out;
+  Machine::Deliveries out;
   {
-    std::lock_guard lock(mutex_);
-    trusted_ = doc.value("accessibility", true);
-    symbol_images_ = doc.value("symbol_images", true);
-    tap_source_fails_ = doc.value("tap_source_fails", false);
+    std::lock_guard lock(m.mutex);
+    m.trusted = doc.value("accessibility", true);
+    m.symbol_images = doc.value("symbol_images", true);
+    m.tap_source_fails = doc.value("tap_source_fails", false);
     // Hot-key combinations another program holds: [{"key": 36, "mods": 6400}].
     if (auto it = doc.find("hotkeys_taken"); it != doc.end() && it->is_array()) {
       for (auto& h : *it) {
-        hotkeys_.push_back({h.value("key", 0u), h.value("mods", 0u), platform::HotkeyId{platform::four_cc("othr"), 0}});
+        m.hotkeys.push_back({h.value("key", 0u), h.value("mods", 0u), platform::HotkeyId{platform::four_cc("othr"), 0}});
       }
     }
     if (auto it = doc.find("secrets"); it != doc.end() && it->is_array()) {
       for (std::size_t i = 0; i < 2 && i < it->size(); ++i) {
-        secrets_[i] = (*it)[i].is_string() ? std::optional((*it)[i].get<std::string>()) : std::nullopt;
+        m.secrets[i] = (*it)[i].is_string() ? std::optional((*it)[i].get<std::string>()) : std::nullopt;
       }
     }
-    resources_ = doc.value("resources", std::string("/Applications/zimbrel.app/Contents/Resources"));
+    m.resources = doc.value("resources", std::string("/Applications/zimbrel.app/Contents/Resources"));
     if (auto it = doc.find("mouse"); it != doc.end() && it->is_array() && it->size() == 2) {
-      mouse_ = {(*it)[0].get<double>(), (*it)[1].get<double>()};
+      m.mouse = {(*it)[0].get<double>(), (*it)[1].get<double>()};
     }
     if (auto it = doc.find("volumes"); it != doc.end() && it->is_array()) {
       for (auto& v : *it) {
-        SimVolume sv;
-        sv.volume.path = v.value("path", std::string());
-        sv.volume.readable = v.value("readable", true);
-        sv.volume.hidden = v.value("hidden", false);
-        sv.volume.internal = opt_bool(v, "internal");
-        sv.volume.local = opt_bool(v, "local");
-        sv.volume.browsable = opt_bool(v, "browsable");
-        sv.volume.name = opt_string(v, "name");
-        volumes_.push_back(std::move(sv));
+        platform::Volume sv;
+        sv.path = v.value("path", std::string());
+        sv.readable = v.value("readable", true);
+        sv.hidden = v.value("hidden", false);
+        sv.internal = opt_bool(v, "internal");
+        sv.local = opt_bool(v, "local");
+        sv.browsable = opt_bool(v, "browsable");
+        sv.name = opt_string(v, "name");
+        m.volumes.push_back(std::move(sv));
       }
     }
     if (auto it = doc.find("midi_sources"); it != doc.end() && it->is_array()) {
       for (auto& s : *it) {
-        midi_sources_.push_back({next_midi_id_++, s.is_string() ? std::optional(s.get<std::string>()) : opt_string(s, "name")});
+        m.midi_sources.push_back({m.next_midi_id++, s.is_string() ? std::optional(s.get<std::string>()) : opt_string(s, "name")});
       }
     }
     if (auto it = doc.find("applescript_errors"); it != doc.end() && it->is_object()) {
-      for (auto& [needle, text] : it->items()) applescript_errors_[needle] = text.is_string() ? text.get<std::string>() : text.dump();
+      for (auto& [needle, text] : it->items()) m.applescript_errors[needle] = text.is_string() ? text.get<std::string>() : text.dump();
     }
     if (auto it = doc.find("apps"); it != doc.end() && it->is_array()) {
       for (auto& a : *it) {
         if (!a.is_object() || !a.contains("bundle_id")) return std::unexpected(std::string("an app without bundle_id"));
-        App& app = apps_.emplace_back();
+        App& app = m.apps.emplace_back();
         app.bundle_id = a["bundle_id"].get<std::string>();
         app.name = a.value("name", app.bundle_id);
         app.location = a.value("location", fmt::format("/Applications/{}.app", app.name));
@@ -125,19 +127,19 @@ std::expected<void, std::string> SimDesktop::load(std::string_view fixture_json)
           for (auto& [name, spec] : p->items()) app.popups[name] = parse_popup(name, spec);
         }
       }
-      for (auto& app : apps_) {
-        if (app.spec.value("running", false)) launch_locked(app, out);
+      for (auto& app : m.apps) {
+        if (app.spec.value("running", false)) m.launch_locked(app, out);
       }
     }
     if (auto f = opt_string(doc, "frontmost")) {
-      if (App* app = app_by_bundle_locked(*f, true)) set_front_locked(app->pid, out);
+      if (App* app = m.app_by_bundle_locked(*f, true)) m.set_front_locked(app->pid);
     }
   }
-  deliver(std::move(out));
+  m.deliver(std::move(out));
   return {};
 }
 
-std::uint64_t SimDesktop::build_element_locked(App& app, std::uint64_t parent, const json& spec) {
+std::uint64_t Machine::build_element_locked(App& app, std::uint64_t parent, const json& spec) {
   Node& n = new_node_locked(app.pid, parent, spec.value("role", std::string("AXGroup")));
   std::uint64_t id = n.id;
   n.subrole = opt_string(spec, "subrole");
@@ -188,7 +190,7 @@ std::uint64_t SimDesktop::build_element_locked(App& app, std::uint64_t parent, c
   return id;
 }
 
-void SimDesktop::build_app_tree_locked(App& app) {
+void Machine::build_app_tree_locked(App& app) {
   Node& root = new_node_locked(app.pid, 0, "AXApplication");
   root.title = app.name;
   app.app_node = root.id;
@@ -238,26 +240,6 @@ void SimDesktop::build_app_tree_locked(App& app) {
     }
     if (!app.z.empty()) app.focused_window = app.z.front();
   }
-}
-
-std::uint64_t SimDesktop::build_popup_menu_locked(App& app, std::uint64_t parent, std::uint64_t trigger,
-                                                  std::vector<PopupItem>& items) {
-  Node& window = new_node_locked(app.pid, parent, "AXWindow");
-  std::uint64_t wid = window.id;
-  window.subrole = "AXUnknown";
-  window.actions = {"AXCancel"};
-  window.popup_trigger = trigger;
-  for (auto& item : items) {
-    Node& n = new_node_locked(app.pid, wid, "AXMenuItem");
-    n.title = item.title;
-    n.mark = item.mark;
-    if (item.value) n.value = platform::Value(*item.value);
-    n.enabled = item.enabled;
-    n.actions = {"AXPress", "AXCancel"};
-    n.popup_item = &item;
-    n.popup_trigger = trigger;
-  }
-  return wid;
 }
 
 }  // namespace zimbrel::sim

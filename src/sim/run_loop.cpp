@@ -39,6 +39,14 @@ void RunLoop::post(std::function<void()> task) {
   wake_.notify_all();
 }
 
+void RunLoop::post_all(std::vector<std::function<void()>> tasks) {
+  {
+    std::lock_guard lock(mutex_);
+    for (auto& task : tasks) tasks_.push_back(std::move(task));
+  }
+  wake_.notify_all();
+}
+
 bool RunLoop::on_main() const {
   std::lock_guard lock(mutex_);
   return main_ == std::this_thread::get_id();

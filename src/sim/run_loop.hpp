@@ -6,6 +6,7 @@
 #include <functional>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 namespace zimbrel::sim {
 
@@ -17,6 +18,8 @@ class RunLoop {
   void run();
   void terminate();
   void post(std::function<void()> task);
+  // Queues the tasks in order, with no other task between them.
+  void post_all(std::vector<std::function<void()>> tasks);
   bool on_main() const;
   bool running() const;
   // Runs the tasks queued now on the calling thread (tests without a main loop).

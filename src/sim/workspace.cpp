@@ -1,105 +1,101 @@
-// SimDesktop: the workspace port.
-#include <fmt/format.h>
+// SimWorkspace: the workspace port over the machine.
+#include "sim/workspace.hpp"
 
-#include "sim/desktop.hpp"
+#include <fmt/format.h>
 
 namespace zimbrel::sim {
 
 using platform::Pid;
 
-std::optional<platform::RunningApp> SimDesktop::frontmost() {
-  std::lock_guard lock(mutex_);
-  App* app = app_by_pid_locked(front_);
+std::optional<platform::RunningApp> SimWorkspace::frontmost() {
+  std::lock_guard lock(m_.mutex);
+  App* app = m_.app_by_pid_locked(m_.front);
   if (app == nullptr) return std::nullopt;
-  return running_app_locked(*app);
+  return m_.running_app_locked(*app);
 }
 
-std::vector<platform::RunningApp> SimDesktop::running(std::string_view bundle_id) {
-  std::lock_guard lock(mutex_);
+std::vector<platform::RunningApp> SimWorkspace::running(std::string_view bundle_id) {
+  std::lock_guard lock(m_.mutex);
   std::vector<platform::RunningApp> out;
   if (bundle_id.empty()) return out;
-  for (auto& app : apps_) {
-    if (app.running && app.bundle_id == bundle_id) out.push_back(running_app_locked(app));
+  for (auto& app : m_.apps) {
+    if (app.running && app.bundle_id == bundle_id) out.push_back(m_.running_app_locked(app));
   }
   return out;
 }
 
-std::vector<platform::RunningApp> SimDesktop::running_all() {
-  std::lock_guard lock(mutex_);
+std::vector<platform::RunningApp> SimWorkspace::running_all() {
+  std::lock_guard lock(m_.mutex);
   std::vector<platform::RunningApp> out;
-  for (auto& app : apps_) {
-    if (app.running) out.push_back(running_app_locked(app));
+  for (auto& app : m_.apps) {
+    if (app.running) out.push_back(m_.running_app_locked(app));
   }
   return out;
 }
 
-bool SimDesktop::alive(Pid pid) {
-  std::lock_guard lock(mutex_);
-  return app_by_pid_locked(pid) != nullptr;
+bool SimWorkspace::alive(Pid pid) {
+  std::lock_guard lock(m_.mutex);
+  return m_.app_by_pid_locked(pid) != nullptr;
 }
 
-bool SimDesktop::activate(Pid pid, bool all_windows) {
-  Deliveries out;
-  {
-    std::lock_guard lock(mutex_);
-    App* app = app_by_pid_locked(pid);
-    if (app == nullptr) return false;
-    journal(fmt::format("app.activate {} pid={}{}", app->bundle_id, pid, all_windows ? " all_windows" : ""));
-    set_front_locked(pid, out);
-  }
-  deliver(std::move(out));
+bool SimWorkspace::activate(Pid pid, bool all_windows) {
+  std::lock_guard lock(m_.mutex);
+  App* app = m_.app_by_pid_locked(pid);
+  if (app == nullptr) return false;
+  m_.record(fmt::format("app.activate {} pid={}{}", app->bundle_id, pid, all_windows ? " all_windows" : ""));
+  m_.set_front_locked(pid);
   return true;
 }
 
-bool SimDesktop::terminate(Pid pid) {
-  Deliveries out;
+bool SimWorkspace::terminate(Pid pid) {
+  Machine::Deliveries out;
   {
-    std::lock_guard lock(mutex_);
-    App* app = app_by_pid_locked(pid);
+    std::lock_guard lock(m_.mutex);
+    App* app = m_.app_by_pid_locked(pid);
     if (app == nullptr) return false;
-    journal(fmt::format("app.terminate {} pid={}", app->bundle_id, pid));
-    quit_locked(*app, out);
+    m_.record(fmt::format("app.terminate {} pid={}", app->bundle_id, pid));
+    m_.quit_locked(*app, out);
   }
-  deliver(std::move(out));
+  m_.deliver(std::move(out));
   return true;
 }
 
-std::optional<std::string> SimDesktop::application_location(std::string_view bundle_id) {
-  std::lock_guard lock(mutex_);
+std::optional<std::string> SimWorkspace::application_location(std::string_view bundle_id) {
+  std::lock_guard lock(m_.mutex);
   if (bundle_id.empty()) return std::nullopt;
-  for (auto& app : apps_) {
+  for (auto& app : m_.apps) {
     if (app.installed && app.bundle_id == bundle_id) return app.location;
   }
   return std::nullopt;
 }
 
-void SimDesktop::open_application(std::string_view location) {
-  Deliveries out;
+void SimWorkspace::open_application(std::string_view location) {
+  Machine::Deliveries out;
   {
-    std::lock_guard lock(mutex_);
-    journal(fmt::format("app.open {}", location));
-    for (auto& app : apps_) {
+    std::lock_guard lock(m_.mutex);
+    m_.record(fmt::format("app.open {}", location));
+    for (auto& app : m_.apps) {
       if (app.installed && app.location == location) {
-        Pid pid = launch_locked(app, out);
-        set_front_locked(pid, out);
+        Pid pid = m_.launch_locked(app, out);
+        m_.set_front_locked(pid);
         break;
       }
     }
   }
-  deliver(std::move(out));
+  m_.deliver(std::move(out));
 }
 
-Result<int> SimDesktop::open(std::string_view path_or_address) {
-  journal(fmt::format("open {}", journal_escape(path_or_address)));
+Result<int> SimWorkspace::open(std::string_view path_or_address) {
+  m_.record(fmt::format("open {}", journal_escape(path_or_address)));
   return 0;
 }
 
-std::vector<platform::Volume> SimDesktop::mounted_volumes(bool skip_hidden) {
-  std::lock_guard lock(mutex_);
+std::vector<platform::Volume> SimWorkspace::mounted_volumes(bool skip_hidden) {
+  std::lock_guard lock(m_.mutex);
   std::vector<platform::Volume> out;
-  for (auto& v : volumes_) {
-    if (skip_hidden && v.volume.hidden) continue;
-    out.push_back(v.volume);
+  for (auto& v : m_.volumes) {
+    if (skip_hidden && v.hidden) continue;
+    out.push_back(v);
   }
   return out;
 }
@@ -126,17 +122,17 @@ std::vector<std::string> ejected_disks(std::string_view src) {
 
 }  // namespace
 
-std::optional<std::string> SimDesktop::run_applescript(std::string_view source) {
-  std::lock_guard lock(mutex_);
-  journal(fmt::format("applescript {}", journal_escape(source)));
-  for (auto& [needle, error] : applescript_errors_) {
+std::optional<std::string> SimWorkspace::run_applescript(std::string_view source) {
+  std::lock_guard lock(m_.mutex);
+  m_.record(fmt::format("applescript {}", journal_escape(source)));
+  for (auto& [needle, error] : m_.applescript_errors) {
     if (source.find(needle) != std::string_view::npos) return error;
   }
   for (auto& name : ejected_disks(source)) {
-    for (auto it = volumes_.begin(); it != volumes_.end(); ++it) {
-      if (it->volume.name == name) {
-        journal(fmt::format("volume.eject {}", journal_escape(name)));
-        volumes_.erase(it);
+    for (auto it = m_.volumes.begin(); it != m_.volumes.end(); ++it) {
+      if (it->name == name) {
+        m_.record(fmt::format("volume.eject {}", journal_escape(name)));
+        m_.volumes.erase(it);
         break;
       }
     }
@@ -144,27 +140,21 @@ std::optional<std::string> SimDesktop::run_applescript(std::string_view source) 
   return std::nullopt;
 }
 
-void SimDesktop::system_log(std::string_view line) { journal(fmt::format("nslog {}", journal_escape(line))); }
+void SimWorkspace::system_log(std::string_view line) { m_.record(fmt::format("nslog {}", journal_escape(line))); }
 
-void SimDesktop::on_launched(platform::NoticeHandler handler) {
-  std::lock_guard lock(mutex_);
-  launched_handlers_.push_back(std::move(handler));
+void SimWorkspace::on_launched(platform::NoticeHandler handler) {
+  std::lock_guard lock(m_.mutex);
+  m_.launched_handlers.push_back(std::move(handler));
 }
 
-void SimDesktop::on_terminated(platform::NoticeHandler handler) {
-  std::lock_guard lock(mutex_);
-  terminated_handlers_.push_back(std::move(handler));
+void SimWorkspace::on_terminated(platform::NoticeHandler handler) {
+  std::lock_guard lock(m_.mutex);
+  m_.terminated_handlers.push_back(std::move(handler));
 }
 
-std::string SimDesktop::resources_path() {
-  std::lock_guard lock(mutex_);
-  return resources_;
-}
-
-std::optional<std::string> SimDesktop::secret(int which) {
-  std::lock_guard lock(mutex_);
-  if (which < 1 || which > 2) return std::nullopt;
-  return secrets_[which - 1];
+std::string SimWorkspace::resources_path() {
+  std::lock_guard lock(m_.mutex);
+  return m_.resources;
 }
 
 }  // namespace zimbrel::sim

@@ -120,7 +120,7 @@ TEST(Frontmost, AResultStaysValidWhileAnotherThreadAsks) {
                             {"bundle_id": "com.cockos.reaper", "running": true}],
                    "frontmost": "com.avid.ProTools"})");
   const char* mine = get_frontmost_bundle_id();
-  ASSERT_TRUE(desk.sim().make_front("com.cockos.reaper"));
+  ASSERT_TRUE(desk.sim().person().make_front("com.cockos.reaper"));
   std::string theirs;
   std::thread other([&] { theirs = get_frontmost_bundle_id(); });
   other.join();

@@ -55,7 +55,7 @@ TEST(Keypress, PostsADownUpPairWithExactlyTheGivenFlags) {
     Desktop desk(kMachine);
     actions::keypress(c.code, c.flags, c.app, c.to_app);
     EXPECT_EQ(desk.lines(), c.journal) << "code " << c.code << " app " << int(c.app) << " to_app " << c.to_app;
-    EXPECT_EQ(desk.sim().frontmost()->bundle_id, "com.izotope.RX11");
+    EXPECT_EQ(desk.sim().workspace().frontmost()->bundle_id, "com.izotope.RX11");
   }
 }
 

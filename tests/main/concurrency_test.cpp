@@ -102,7 +102,7 @@ TEST(SwitchConcurrency, TogglesFromSeveralThreadsKeepTheMarkerInStepWithTheSwitc
     for (auto& t : threads) t.join();
     const bool on = event_tap::keys::enabled();
     EXPECT_EQ(fs::exists(marker), !on) << "round " << round;
-    EXPECT_EQ(desk.sim().tap_text().find("enabled=1") != std::string::npos, on) << "round " << round;
+    EXPECT_EQ(desk.sim().person().tap_text().find("enabled=1") != std::string::npos, on) << "round " << round;
     std::lock_guard g(told_lock);
     EXPECT_EQ(told.back(), on);
   }

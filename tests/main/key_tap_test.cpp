@@ -56,19 +56,19 @@ class KeyTap : public ::testing::Test {
   void start() {
     ASSERT_TRUE(create_tap());
     ASSERT_TRUE(add_tap_to_run_loop());
-    loop = std::thread([this] { desk.sim().run(); });
+    loop = std::thread([this] { desk.sim().shell().run(); });
   }
   void stop_loop() {
     if (!loop.joinable()) return;
-    desk.sim().terminate();
+    desk.sim().shell().terminate();
     loop.join();
   }
-  bool tap_on() { return desk.sim().tap_text().find("enabled=1") != std::string::npos; }
+  bool tap_on() { return desk.sim().person().tap_text().find("enabled=1") != std::string::npos; }
   // Waits (bounded) for the main loop to have run everything posted so far.
   void settle() {
     auto done = std::make_shared<std::promise<void>>();
     auto f = done->get_future();
-    desk.sim().post_main([done] { done->set_value(); });
+    desk.sim().shell().post_main([done] { done->set_value(); });
     ASSERT_EQ(f.wait_for(std::chrono::seconds(3)), std::future_status::ready);
   }
 
@@ -81,7 +81,7 @@ TEST_F(KeyTap, SwallowsTheKeyDownOfABoundKeyAndPassesEverythingElse) {
   start();
   test::StderrCapture err;
   // Row 1: W with command, shift and option; caps lock plays no part.
-  auto r = desk.sim().press_key(13, Cmd | Shift | Opt | CapsLock, 3000);
+  auto r = desk.sim().person().press_key(13, Cmd | Shift | Opt | CapsLock, 3000);
   ASSERT_TRUE(r.delivered);
   EXPECT_EQ(r.down, "swallow");
   EXPECT_EQ(r.up, "pass");
@@ -89,12 +89,12 @@ TEST_F(KeyTap, SwallowsTheKeyDownOfABoundKeyAndPassesEverythingElse) {
   ASSERT_TRUE(tests::wait_dispatched(1));
 
   for (std::uint16_t code : {std::uint16_t{3}, std::uint16_t{52}, std::uint16_t{200}}) {
-    r = desk.sim().press_key(code, 0, 3000);  // F alone (no EDIT window), 52 and 200: no binding
+    r = desk.sim().person().press_key(code, 0, 3000);  // F alone (no EDIT window), 52 and 200: no binding
     ASSERT_TRUE(r.delivered);
     EXPECT_EQ(r.down, "pass");
     EXPECT_EQ(r.up, "pass");
   }
-  r = desk.sim().press_key(13, Cmd | Shift, 3000);  // an extra or a missing modifier: no match
+  r = desk.sim().person().press_key(13, Cmd | Shift, 3000);  // an extra or a missing modifier: no match
   EXPECT_EQ(r.down, "pass");
   EXPECT_EQ(err.text(), "Debug info about current window\n");
 
@@ -108,19 +108,19 @@ TEST_F(KeyTap, TimeOutNoticeReenablesTheTapOnlyWhileTheSwitchIsOn) {
   Home home(true);
   start();
   test::StderrCapture err;
-  ASSERT_TRUE(desk.sim().tap_timeout());  // the system disables the tap and sends the notice
+  ASSERT_TRUE(desk.sim().person().tap_timeout());  // the system disables the tap and sends the notice
   ASSERT_TRUE(err.wait_for("Event tap timed out, re-enabling\n"));
   settle();
-  EXPECT_TRUE(tap_on()) << desk.sim().tap_text();
-  EXPECT_EQ(desk.sim().press_key(13, Cmd | Shift | Opt, 3000).down, "swallow");
+  EXPECT_TRUE(tap_on()) << desk.sim().person().tap_text();
+  EXPECT_EQ(desk.sim().person().press_key(13, Cmd | Shift | Opt, 3000).down, "swallow");
 
   toggle();  // off
   EXPECT_FALSE(tap_on());
-  EXPECT_FALSE(desk.sim().tap_timeout());  // a disabled tap gets no notice
+  EXPECT_FALSE(desk.sim().person().tap_timeout());  // a disabled tap gets no notice
   // Even a late notice does not turn a switched-off tap back on.
   EXPECT_EQ(eventCallback({platform::EventType::tap_disabled_by_timeout, 0, 0}), platform::TapVerdict::pass);
   EXPECT_FALSE(tap_on());
-  EXPECT_EQ(desk.sim().press_key(13, Cmd | Shift | Opt, 3000).down, "untapped");
+  EXPECT_EQ(desk.sim().person().press_key(13, Cmd | Shift | Opt, 3000).down, "untapped");
   EXPECT_EQ(err.text(),
             "Event tap timed out, re-enabling\nDebug info about current window\nEvent tap timed out, re-enabling\n");
 }

@@ -57,7 +57,7 @@ class BuiltinMatching : public ::testing::Test {
 TEST_F(BuiltinMatching, AllFourModifiersWithEFireEjectInEveryApplication) {
   // Row 33 folds shift, cmd, opt, ctrl to the same four flags but comes later.
   EXPECT_EQ(fired_row(key(Code::e, All)), 5);
-  ASSERT_TRUE(desk.sim().make_front("com.apple.finder"));
+  ASSERT_TRUE(desk.sim().person().make_front("com.apple.finder"));
   EXPECT_EQ(fired_row(key(Code::e, All)), 5);
 }
 
@@ -73,9 +73,9 @@ TEST_F(BuiltinMatching, MidiNotesFireTheFirstRowFromAnyChannelOrSource) {
 
 TEST_F(BuiltinMatching, ControlSFollowsTheFrontmostApplication) {
   EXPECT_EQ(fired_row(key(Code::s, Ctrl)), 66);
-  ASSERT_TRUE(desk.sim().launch("com.soundminer.v7"));  // launched to the front
+  ASSERT_TRUE(desk.sim().person().launch("com.soundminer.v7"));  // launched to the front
   EXPECT_EQ(fired_row(key(Code::s, Ctrl)), 65);
-  ASSERT_TRUE(desk.sim().launch("com.cockos.reaper"));
+  ASSERT_TRUE(desk.sim().person().launch("com.cockos.reaper"));
   EXPECT_EQ(fired_row(key(Code::s, Ctrl)), 0);
 }
 
@@ -83,11 +83,11 @@ TEST_F(BuiltinMatching, PlainFFiresCrossfadeOnlyInAWindowTitledEdit) {
   // The Edit window's title is "Edit: ...": the test is case-sensitive.
   EXPECT_EQ(fired_row(key(Code::f)), 0);
   EXPECT_EQ(fired_row(key(Code::f, Shift | Ctrl)), 28);
-  ASSERT_TRUE(desk.sim().open_window("com.avid.ProTools", "MIX EDIT WINDOW"));
+  ASSERT_TRUE(desk.sim().person().open_window("com.avid.ProTools", "MIX EDIT WINDOW"));
   EXPECT_EQ(fired_row(key(Code::f)), 27);
   EXPECT_EQ(fired_row(key(Code::f, Shift | Ctrl)), 28);
   EXPECT_EQ(fired_row(key(Code::o)), 81);  // the other window-scoped row
-  ASSERT_TRUE(desk.sim().make_front("com.apple.finder"));
+  ASSERT_TRUE(desk.sim().person().make_front("com.apple.finder"));
   EXPECT_EQ(fired_row(key(Code::f)), 0);
 }
 
@@ -103,13 +103,13 @@ TEST_F(BuiltinMatching, HyperRowsFireOnlyWithAllFourModifiers) {
   }
   ASSERT_EQ(found, hyper_rows);
 
-  ASSERT_TRUE(desk.sim().launch("com.soundminer.v7"));
+  ASSERT_TRUE(desk.sim().person().launch("com.soundminer.v7"));
   for (int row : hyper_rows) {
     SCOPED_TRACE(row);
     const Hotkey& b = table[static_cast<std::size_t>(row) - 1];
     // Soundminer is in front for the row scoped to it alone, Pro Tools for the others.
     const bool soundminer_only = b.apps && b.apps->size() == 1 && b.apps->front() == App::Soundminer;
-    ASSERT_TRUE(desk.sim().make_front(soundminer_only ? "com.soundminer.v7" : "com.avid.ProTools"));
+    ASSERT_TRUE(desk.sim().person().make_front(soundminer_only ? "com.soundminer.v7" : "com.avid.ProTools"));
     EXPECT_EQ(fired_row(key(b.key, All)), row);
     for (unsigned missing : {Cmd, Opt, Ctrl, Shift, All}) EXPECT_NE(fired_row(key(b.key, All & ~missing)), row);
   }
@@ -155,9 +155,9 @@ TEST(Matching, FirstMatchInOrderWithApplicationScopes) {
   EXPECT_EQ(fired_name(key(Code::s, Cmd), table), "cmd-s");
   EXPECT_EQ(fired_name(key(Code::s, Cmd | Shift), table), "-");
   EXPECT_EQ(fired_name(key(Code::n), table), "-");
-  ASSERT_TRUE(desk.sim().make_front("com.apple.finder"));
+  ASSERT_TRUE(desk.sim().person().make_front("com.apple.finder"));
   EXPECT_EQ(fired_name(key(Code::k, Cmd), table), "anywhere");
-  ASSERT_TRUE(desk.sim().launch("com.cockos.reaper"));
+  ASSERT_TRUE(desk.sim().person().launch("com.cockos.reaper"));
   EXPECT_EQ(fired_name(key(Code::n), table), "reaper or nothing");
   EXPECT_EQ(fired_name(key(Code::k, Cmd), Bindings{}), "-");
 }
@@ -167,7 +167,7 @@ TEST(Matching, NoneMatchesOnlyWhenNoApplicationIsFrontmost) {
                                     "frontmost": "com.avid.ProTools"})");
   const std::vector<Hotkey> table = {bound(Code::n, {}, std::vector{App::None}, "nothing in front")};
   EXPECT_EQ(fired_name(key(Code::n), table), "-");
-  ASSERT_TRUE(desk.sim().quit("com.avid.ProTools"));
+  ASSERT_TRUE(desk.sim().person().quit("com.avid.ProTools"));
   EXPECT_EQ(fired_name(key(Code::n), table), "nothing in front");
 }
 

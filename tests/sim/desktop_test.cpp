@@ -4,7 +4,7 @@
 #include <atomic>
 #include <thread>
 
-#include "machine.hpp"
+#include "desktop_helpers.hpp"
 
 namespace zimbrel::sim::testing {
 namespace {
@@ -18,9 +18,9 @@ constexpr const char* pt = "com.avid.ProTools";
 
 // Runs the machine's main loop on a thread of the test for the test's length.
 struct MainLoop {
-  explicit MainLoop(SimDesktop& d) : d(d), t([&d] { d.run(); }) {}
+  explicit MainLoop(SimDesktop& d) : d(d), t([&d] { d.shell().run(); }) {}
   ~MainLoop() {
-    d.post_main([&] { d.terminate(); });
+    d.shell().post_main([&] { d.shell().terminate(); });
     t.join();
   }
   SimDesktop& d;
@@ -31,17 +31,17 @@ TEST(SimMenuBar, PressJournalsThePathAndCheckItemsFlipTheirMark) {
   auto d = machine();
   Element link = menu_item(*d, pt, {"Options", "Link Track and Edit Selection"});
   ASSERT_TRUE(link);
-  EXPECT_EQ(d->attribute(link, "AXMenuItemMarkChar").error(), AxError::no_value);
-  ASSERT_TRUE(d->perform(link, "AXPress"));
+  EXPECT_EQ(d->accessibility().attribute(link, "AXMenuItemMarkChar").error(), AxError::no_value);
+  ASSERT_TRUE(d->accessibility().perform(link, "AXPress"));
   EXPECT_TRUE(journal_has(*d, "menu.press com.avid.ProTools Options>Link Track and Edit Selection"));
   EXPECT_EQ(text(*d, link, "AXMenuItemMarkChar"), "✓");
-  ASSERT_TRUE(d->perform(link, "AXPress"));
-  EXPECT_EQ(d->attribute(link, "AXMenuItemMarkChar").error(), AxError::no_value);
+  ASSERT_TRUE(d->accessibility().perform(link, "AXPress"));
+  EXPECT_EQ(d->accessibility().attribute(link, "AXMenuItemMarkChar").error(), AxError::no_value);
 
   Element save = menu_item(*d, pt, {"File", "Save Session"});
-  ASSERT_TRUE(d->perform(save, "AXPress"));
+  ASSERT_TRUE(d->accessibility().perform(save, "AXPress"));
   EXPECT_TRUE(journal_has(*d, "menu.press com.avid.ProTools File>Save Session"));
-  EXPECT_EQ(d->attribute(save, "AXMenuItemMarkChar").error(), AxError::no_value);
+  EXPECT_EQ(d->accessibility().attribute(save, "AXMenuItemMarkChar").error(), AxError::no_value);
 }
 
 TEST(SimMenuBar, IsBuiltFromTheVocabularyTables) {
@@ -56,7 +56,7 @@ TEST(SimMenuBar, IsBuiltFromTheVocabularyTables) {
   // Exact titles: "..." is not "…".
   EXPECT_FALSE(menu_item(*d, pt, {"File", "Open", "Session…"}));
   // An AudioSuite plug-in opens its window.
-  ASSERT_TRUE(d->perform(menu_item(*d, pt, {"AudioSuite", "Reverb", "D-Verb"}), "AXPress"));
+  ASSERT_TRUE(d->accessibility().perform(menu_item(*d, pt, {"AudioSuite", "Reverb", "D-Verb"}), "AXPress"));
   auto windows = children(*d, app_element(*d, pt), "AXWindows");
   ASSERT_FALSE(windows.empty());
   EXPECT_EQ(text(*d, windows.front(), "AXTitle"), "Audio Suite: D-Verb");
@@ -67,8 +67,8 @@ TEST(SimMenuBar, DisabledItemIsNotPressed) {
     "menu_bar": [{"title": "File", "items": [{"title": "Bounce", "enabled": false}]}]}]})");
   Element bounce = menu_item(*d, "x.app", {"File", "Bounce"});
   ASSERT_TRUE(bounce);
-  EXPECT_EQ(*d->attribute(bounce, "AXEnabled")->boolean(), false);
-  EXPECT_EQ(d->perform(bounce, "AXPress").error(), AxError::cannot_complete);
+  EXPECT_EQ(*d->accessibility().attribute(bounce, "AXEnabled")->boolean(), false);
+  EXPECT_EQ(d->accessibility().perform(bounce, "AXPress").error(), AxError::cannot_complete);
   EXPECT_FALSE(journal_has(*d, "menu.press x.app File>Bounce"));
 }
 
@@ -87,59 +87,59 @@ TEST(SimPopup, ShowMenuOpensAfterTheDelayAndAPressJournalsAndCloses) {
   auto d = machine(popup_fixture);
   Element app = app_element(*d, "x.app");
   Element trigger = by_id(*d, app, "late");
-  auto actions = d->action_names(trigger);
+  auto actions = d->accessibility().action_names(trigger);
   ASSERT_TRUE(actions);
   EXPECT_NE(std::find(actions->begin(), actions->end(), "AXShowMenu"), actions->end());
-  ASSERT_TRUE(d->perform(trigger, "AXShowMenu"));
+  ASSERT_TRUE(d->accessibility().perform(trigger, "AXShowMenu"));
   EXPECT_FALSE(open_popup(*d, app)) << "opened before its delay";
   ASSERT_TRUE(eventually([&] { return bool(open_popup(*d, app)); }));
   Element popup = open_popup(*d, app);
   Element show_only = item_titled(*d, popup, "Show Only");
-  ASSERT_TRUE(d->perform(show_only, "AXPress"));
+  ASSERT_TRUE(d->accessibility().perform(show_only, "AXPress"));
   auto sub = children(*d, show_only);
   ASSERT_EQ(sub.size(), 1u);
   EXPECT_EQ(text(*d, sub[0], "AXRole"), "AXWindow");
   Element audio = item_titled(*d, sub[0], "Audio Tracks");
-  ASSERT_TRUE(d->perform(audio, "AXPress"));
+  ASSERT_TRUE(d->accessibility().perform(audio, "AXPress"));
   EXPECT_TRUE(journal_has(*d, "popup.press x.app late Show Only>Audio Tracks"));
   EXPECT_FALSE(open_popup(*d, app));
-  EXPECT_EQ(d->attribute(popup, "AXRole").error(), AxError::invalid_element);
+  EXPECT_EQ(d->accessibility().attribute(popup, "AXRole").error(), AxError::invalid_element);
 }
 
 TEST(SimPopup, ClickModeOpensOnlyOnAClickAndNeverModeNotAtAll) {
   auto d = machine(popup_fixture);
   Element app = app_element(*d, "x.app");
-  ASSERT_TRUE(d->perform(by_id(*d, app, "clicky"), "AXShowMenu"));
-  ASSERT_TRUE(d->perform(by_id(*d, app, "dead"), "AXShowMenu"));
+  ASSERT_TRUE(d->accessibility().perform(by_id(*d, app, "clicky"), "AXShowMenu"));
+  ASSERT_TRUE(d->accessibility().perform(by_id(*d, app, "dead"), "AXShowMenu"));
   std::this_thread::sleep_for(50ms);
   EXPECT_FALSE(open_popup(*d, app));
-  d->click({225, 20});
+  d->person().click({225, 20});
   EXPECT_FALSE(open_popup(*d, app));
-  d->post_mouse(platform::EventType::left_mouse_down, {125, 20}, 0);
-  d->post_mouse(platform::EventType::left_mouse_up, {125, 20}, 0);
+  d->input().post_mouse(platform::EventType::left_mouse_down, {125, 20}, 0);
+  d->input().post_mouse(platform::EventType::left_mouse_up, {125, 20}, 0);
   Element popup = open_popup(*d, app);
   ASSERT_TRUE(popup);
   EXPECT_TRUE(journal_has(*d, "mouse.post left_down x=125 y=20 flags=0x0"));
   // A toggling item keeps its mark for the next opening.
-  ASSERT_TRUE(d->perform(item_titled(*d, popup, "Two"), "AXPress"));
-  d->click({125, 20});
+  ASSERT_TRUE(d->accessibility().perform(item_titled(*d, popup, "Two"), "AXPress"));
+  d->person().click({125, 20});
   EXPECT_EQ(text(*d, item_titled(*d, open_popup(*d, app), "Two"), "AXMenuItemMarkChar"), "✓");
   // Cancel and Escape close a popup.
-  ASSERT_TRUE(d->perform(open_popup(*d, app), "AXCancel"));
+  ASSERT_TRUE(d->accessibility().perform(open_popup(*d, app), "AXCancel"));
   EXPECT_FALSE(open_popup(*d, app));
-  d->click({125, 20});
-  d->post_key_to_pid(d->running("x.app").front().pid, 53, true, 0);
+  d->person().click({125, 20});
+  d->input().post_key_to_pid(d->workspace().running("x.app").front().pid, 53, true, 0);
   EXPECT_FALSE(open_popup(*d, app));
 }
 
 TEST(SimPopup, AClickBeforeTheDelayAnswersThePendingShowMenu) {
   auto d = machine(popup_fixture);
   Element app = app_element(*d, "x.app");
-  ASSERT_TRUE(d->perform(by_id(*d, app, "late"), "AXShowMenu"));
-  d->click({35, 20});
+  ASSERT_TRUE(d->accessibility().perform(by_id(*d, app, "late"), "AXShowMenu"));
+  d->person().click({35, 20});
   Element popup = open_popup(*d, app);
   ASSERT_TRUE(popup);
-  ASSERT_TRUE(d->perform(item_titled(*d, popup, "Show All Tracks"), "AXPress"));
+  ASSERT_TRUE(d->accessibility().perform(item_titled(*d, popup, "Show All Tracks"), "AXPress"));
   std::this_thread::sleep_for(400ms);
   EXPECT_FALSE(open_popup(*d, app)) << "the delayed show opened a second popup";
 }
@@ -149,97 +149,97 @@ TEST(SimPopup, TrackNameTriggersAreFoundByValue) {
   Element app = app_element(*d, pt);
   Element fx = by_id(*d, app, "name", "FX 1");
   ASSERT_TRUE(fx);
-  ASSERT_TRUE(d->perform(fx, "AXShowMenu"));
+  ASSERT_TRUE(d->accessibility().perform(fx, "AXShowMenu"));
   ASSERT_TRUE(eventually([&] { return bool(open_popup(*d, app)); }));
-  ASSERT_TRUE(d->perform(item_titled(*d, open_popup(*d, app), "Hide"), "AXPress"));
+  ASSERT_TRUE(d->accessibility().perform(item_titled(*d, open_popup(*d, app), "Hide"), "AXPress"));
   EXPECT_TRUE(journal_has(*d, "popup.press com.avid.ProTools name(FX 1) Hide"));
 }
 
 TEST(SimApps, QuitInvalidatesElementsAndARelaunchBuildsNewOnes) {
   auto d = machine();
-  auto old_pid = d->running(pt).front().pid;
+  auto old_pid = d->workspace().running(pt).front().pid;
   EXPECT_EQ(old_pid, 501);
   Element save = menu_item(*d, pt, {"File", "Save Session"});
-  ASSERT_TRUE(d->quit(pt));
-  EXPECT_EQ(d->attribute(save, "AXRole").error(), AxError::invalid_element);
-  EXPECT_EQ(d->attribute(d->application(old_pid), "AXRole").error(), AxError::invalid_element);
-  EXPECT_TRUE(d->running(pt).empty());
-  EXPECT_EQ(d->frontmost()->bundle_id, "com.apple.finder");
-  auto pid = d->launch(pt);
+  ASSERT_TRUE(d->person().quit(pt));
+  EXPECT_EQ(d->accessibility().attribute(save, "AXRole").error(), AxError::invalid_element);
+  EXPECT_EQ(d->accessibility().attribute(d->accessibility().application(old_pid), "AXRole").error(), AxError::invalid_element);
+  EXPECT_TRUE(d->workspace().running(pt).empty());
+  EXPECT_EQ(d->workspace().frontmost()->bundle_id, "com.apple.finder");
+  auto pid = d->person().launch(pt);
   ASSERT_TRUE(pid);
   EXPECT_NE(*pid, old_pid);
   Element again = menu_item(*d, pt, {"File", "Save Session"});
   EXPECT_NE(again, save);
   EXPECT_EQ(text(*d, again, "AXRole"), "AXMenuItem");
-  EXPECT_EQ(d->frontmost()->bundle_id, pt);
+  EXPECT_EQ(d->workspace().frontmost()->bundle_id, pt);
   EXPECT_TRUE(journal_has(*d, "app.quit com.avid.ProTools pid=501"));
 }
 
 TEST(SimApps, InstalledApplicationsIncludeOneOfEachTwoVersionPair) {
   auto d = machine();
-  EXPECT_TRUE(d->application_location("com.izotope.RX11"));
-  EXPECT_FALSE(d->application_location("com.izotope.RX10"));
-  EXPECT_TRUE(d->application_location("com.Steinberg.SpectraLayers12"));
-  EXPECT_FALSE(d->application_location("com.Steinberg.SpectraLayers13"));
-  EXPECT_TRUE(d->application_location("com.soundminer.v7"));
-  EXPECT_FALSE(d->application_location(""));
-  EXPECT_TRUE(d->running("").empty());
-  EXPECT_FALSE(d->activate(-1, true));
-  auto loc = d->application_location("com.cockos.reaper");
-  d->open_application(*loc);
-  ASSERT_EQ(d->running("com.cockos.reaper").size(), 1u);
-  EXPECT_EQ(d->frontmost()->bundle_id, "com.cockos.reaper");
+  EXPECT_TRUE(d->workspace().application_location("com.izotope.RX11"));
+  EXPECT_FALSE(d->workspace().application_location("com.izotope.RX10"));
+  EXPECT_TRUE(d->workspace().application_location("com.Steinberg.SpectraLayers12"));
+  EXPECT_FALSE(d->workspace().application_location("com.Steinberg.SpectraLayers13"));
+  EXPECT_TRUE(d->workspace().application_location("com.soundminer.v7"));
+  EXPECT_FALSE(d->workspace().application_location(""));
+  EXPECT_TRUE(d->workspace().running("").empty());
+  EXPECT_FALSE(d->workspace().activate(-1, true));
+  auto loc = d->workspace().application_location("com.cockos.reaper");
+  d->workspace().open_application(*loc);
+  ASSERT_EQ(d->workspace().running("com.cockos.reaper").size(), 1u);
+  EXPECT_EQ(d->workspace().frontmost()->bundle_id, "com.cockos.reaper");
 }
 
 TEST(SimApps, WindowsDialogsButtonsAndCheckBoxesBehaveByRole) {
   auto d = machine();
   Element app = app_element(*d, pt);
-  ASSERT_TRUE(d->open_window(pt, "no_audio"));
+  ASSERT_TRUE(d->person().open_window(pt, "no_audio"));
   auto windows = children(*d, app, "AXWindows");
   ASSERT_GE(windows.size(), 2u);
   Element dialog = windows.front();
   EXPECT_EQ(text(*d, dialog, "AXSubrole"), "AXDialog");
-  EXPECT_EQ(*d->attribute(app, "AXFocusedWindow")->element(), dialog);
+  EXPECT_EQ(*d->accessibility().attribute(app, "AXFocusedWindow")->element(), dialog);
   EXPECT_EQ(text(*d, by_id(*d, dialog, "main"), "AXValue"), "No audio was selected.");
-  ASSERT_TRUE(d->perform(by_id(*d, dialog, "btn0"), "AXPress"));
+  ASSERT_TRUE(d->accessibility().perform(by_id(*d, dialog, "btn0"), "AXPress"));
   EXPECT_TRUE(journal_has(*d, "button.press com.avid.ProTools >OK"));
-  EXPECT_EQ(d->attribute(dialog, "AXRole").error(), AxError::invalid_element);
+  EXPECT_EQ(d->accessibility().attribute(dialog, "AXRole").error(), AxError::invalid_element);
 
-  ASSERT_TRUE(d->perform(menu_item(*d, pt, {"File", "Save Session Copy In..."}), "AXPress"));
+  ASSERT_TRUE(d->accessibility().perform(menu_item(*d, pt, {"File", "Save Session Copy In..."}), "AXPress"));
   Element copy = children(*d, app, "AXWindows").front();
   EXPECT_EQ(text(*d, copy, "AXTitle"), "Save Copy In...");
   Element box{};
   for (auto c : children(*d, copy)) {
     if (text(*d, c, "AXTitle") == "Main Playlist Only") box = c;
   }
-  EXPECT_EQ(d->attribute(box, "AXValue")->integer(), 0);
-  ASSERT_TRUE(d->perform(box, "AXPress"));
-  EXPECT_EQ(d->attribute(box, "AXValue")->integer(), 1);
+  EXPECT_EQ(d->accessibility().attribute(box, "AXValue")->integer(), 0);
+  ASSERT_TRUE(d->accessibility().perform(box, "AXPress"));
+  EXPECT_EQ(d->accessibility().attribute(box, "AXValue")->integer(), 1);
   EXPECT_TRUE(journal_has(*d, "checkbox.press com.avid.ProTools Save Copy In...>Main Playlist Only value=1"));
-  Element close = *d->attribute(copy, "AXCloseButton")->element();
-  ASSERT_TRUE(d->perform(close, "AXPress"));
+  Element close = *d->accessibility().attribute(copy, "AXCloseButton")->element();
+  ASSERT_TRUE(d->accessibility().perform(close, "AXPress"));
   EXPECT_TRUE(journal_has(*d, "window.close com.avid.ProTools Save Copy In..."));
   // Raise makes a window the focused one.
   Element edit = children(*d, app, "AXWindows").front();
-  ASSERT_TRUE(d->open_window(pt, "Mix: Feature Reel 3"));
-  ASSERT_TRUE(d->perform(edit, "AXRaise"));
-  EXPECT_EQ(*d->attribute(app, "AXFocusedWindow")->element(), edit);
+  ASSERT_TRUE(d->person().open_window(pt, "Mix: Feature Reel 3"));
+  ASSERT_TRUE(d->accessibility().perform(edit, "AXRaise"));
+  EXPECT_EQ(*d->accessibility().attribute(app, "AXFocusedWindow")->element(), edit);
 }
 
 TEST(SimObservers, NoticesReachAttachedObserversOnTheMainLoop) {
   auto d = machine();
-  auto pid = d->running(pt).front().pid;
+  auto pid = d->workspace().running(pt).front().pid;
   std::vector<std::pair<std::string, std::string>> seen;  // main loop only
-  auto obs = d->create_observer(pid, [&](platform::Observer, Element e, std::string_view name) {
-    EXPECT_TRUE(d->on_main_thread());
+  auto obs = d->accessibility().create_observer(pid, [&](platform::Observer, Element e, std::string_view name) {
+    EXPECT_TRUE(d->shell().on_main_thread());
     seen.emplace_back(std::string(name), text(*d, e, "AXSubrole"));
   });
   ASSERT_TRUE(obs);
-  ASSERT_TRUE(d->add_notification(*obs, d->application(pid), "AXWindowCreated"));
-  ASSERT_TRUE(d->add_notification(*obs, d->application(pid), "AXFocusedWindowChanged"));
-  ASSERT_TRUE(d->open_window(pt, "extend_fade"));  // not attached yet: nothing is delivered
-  d->attach(*obs);
-  ASSERT_TRUE(d->open_window(pt, "paste_mismatch"));
+  ASSERT_TRUE(d->accessibility().add_notification(*obs, d->accessibility().application(pid), "AXWindowCreated"));
+  ASSERT_TRUE(d->accessibility().add_notification(*obs, d->accessibility().application(pid), "AXFocusedWindowChanged"));
+  ASSERT_TRUE(d->person().open_window(pt, "extend_fade"));  // not attached yet: nothing is delivered
+  d->accessibility().attach(*obs);
+  ASSERT_TRUE(d->person().open_window(pt, "paste_mismatch"));
   {
     MainLoop loop(*d);
   }
@@ -250,20 +250,20 @@ TEST(SimObservers, NoticesReachAttachedObserversOnTheMainLoop) {
 
 TEST(SimObservers, ARunningAppCanRefuseObserversForAWhile) {
   auto d = machine(R"({"apps": [{"bundle_id": "x.app", "running": true, "ax_refusals": 2}]})");
-  auto pid = d->running("x.app").front().pid;
-  auto obs = d->create_observer(pid, [](platform::Observer, Element, std::string_view) {});
-  Element app = d->application(pid);
-  EXPECT_EQ(d->add_notification(*obs, app, "AXWindowCreated").error(), AxError::cannot_complete);
-  EXPECT_EQ(d->add_notification(*obs, app, "AXWindowCreated").error(), AxError::cannot_complete);
-  EXPECT_TRUE(d->add_notification(*obs, app, "AXWindowCreated"));
-  EXPECT_EQ(d->add_notification(*obs, app, "AXWindowCreated").error(), AxError::notification_already_registered);
+  auto pid = d->workspace().running("x.app").front().pid;
+  auto obs = d->accessibility().create_observer(pid, [](platform::Observer, Element, std::string_view) {});
+  Element app = d->accessibility().application(pid);
+  EXPECT_EQ(d->accessibility().add_notification(*obs, app, "AXWindowCreated").error(), AxError::cannot_complete);
+  EXPECT_EQ(d->accessibility().add_notification(*obs, app, "AXWindowCreated").error(), AxError::cannot_complete);
+  EXPECT_TRUE(d->accessibility().add_notification(*obs, app, "AXWindowCreated"));
+  EXPECT_EQ(d->accessibility().add_notification(*obs, app, "AXWindowCreated").error(), AxError::notification_already_registered);
 }
 
 TEST(SimInput, KeyPostsAreJournalled) {
   auto d = machine();
-  d->post_key_to_pid(501, 27, true, 0x1c0000);
-  d->post_key_to_pid(501, 27, false, 0x1c0000);
-  d->post_key_to_session(0, true, 0x20000);
+  d->input().post_key_to_pid(501, 27, true, 0x1c0000);
+  d->input().post_key_to_pid(501, 27, false, 0x1c0000);
+  d->input().post_key_to_session(0, true, 0x20000);
   EXPECT_TRUE(journal_has(*d, "key.post pid=501 code=27 flags=0x1c0000 down"));
   EXPECT_TRUE(journal_has(*d, "key.post pid=501 code=27 flags=0x1c0000 up"));
   EXPECT_TRUE(journal_has(*d, "key.post session code=0 flags=0x20000 down"));
@@ -272,73 +272,73 @@ TEST(SimInput, KeyPostsAreJournalled) {
 TEST(SimInput, TapSeesUserKeysOnTheMainLoopAndCanSwallowThem) {
   auto d = machine();
   std::atomic<int> calls{0};
-  auto tap = d->create_tap(0x1C00, [&](const platform::TapEvent& e) {
+  auto tap = d->input().create_tap(0x1C00, [&](const platform::TapEvent& e) {
     ++calls;
-    EXPECT_TRUE(d->on_main_thread());
+    EXPECT_TRUE(d->shell().on_main_thread());
     bool ours = e.type == platform::EventType::key_down && e.key_code == 0 && (e.flags & platform::flag_command);
     return ours ? platform::TapVerdict::swallow : platform::TapVerdict::pass;
   });
   ASSERT_TRUE(tap);
   EXPECT_TRUE(journal_has(*d, "tap.create mask=0x1c00"));
   MainLoop loop(*d);
-  auto before = d->press_key(0, platform::flag_command, 2000);
+  auto before = d->person().press_key(0, platform::flag_command, 2000);
   EXPECT_EQ(before.down, "untapped") << "a tap outside the run loop sees nothing";
-  ASSERT_TRUE(d->add_tap_to_run_loop(*tap));
-  auto r = d->press_key(0, platform::flag_command, 2000);
+  ASSERT_TRUE(d->input().add_tap_to_run_loop(*tap));
+  auto r = d->person().press_key(0, platform::flag_command, 2000);
   ASSERT_TRUE(r.delivered);
   EXPECT_EQ(r.down, "swallow");
   EXPECT_EQ(r.up, "pass");
   EXPECT_TRUE(journal_has(*d, "tap key.down code=0 flags=0x100000 swallow"));
-  d->enable_tap(*tap, false);
-  EXPECT_EQ(d->press_key(0, platform::flag_command, 2000).down, "untapped");
+  d->input().enable_tap(*tap, false);
+  EXPECT_EQ(d->person().press_key(0, platform::flag_command, 2000).down, "untapped");
   EXPECT_EQ(calls.load(), 2);
 }
 
 TEST(SimInput, NoPermissionMeansNoTapAndNoAccessibility) {
   auto d = machine(R"({"accessibility": false, "apps": [{"bundle_id": "x.app", "running": true}]})");
-  EXPECT_FALSE(d->trusted());
-  EXPECT_FALSE(d->create_tap(0x1C00, [](const platform::TapEvent&) { return platform::TapVerdict::pass; }));
-  EXPECT_EQ(d->attribute(app_element(*d, "x.app"), "AXRole").error(), AxError::api_disabled);
+  EXPECT_FALSE(d->accessibility().trusted());
+  EXPECT_FALSE(d->input().create_tap(0x1C00, [](const platform::TapEvent&) { return platform::TapVerdict::pass; }));
+  EXPECT_EQ(d->accessibility().attribute(app_element(*d, "x.app"), "AXRole").error(), AxError::api_disabled);
 }
 
 TEST(SimInput, HotKeysRegisterOnceAndFireOnTheMainLoop) {
   auto d = machine();
   std::vector<std::uint32_t> fired;
-  d->install_hotkey_handler([&](platform::HotkeyId id) {
+  d->input().install_hotkey_handler([&](platform::HotkeyId id) {
     fired.push_back(id.id);
     EXPECT_EQ(id.signature, platform::four_cc("zmbl"));
     return 0;
   });
-  EXPECT_EQ(d->register_hotkey(36, 0x1900, {platform::four_cc("zmbl"), 1}), 0);
-  EXPECT_EQ(d->register_hotkey(36, 0xB00, {platform::four_cc("zmbl"), 2}), 0);
-  EXPECT_NE(d->register_hotkey(36, 0x1900, {platform::four_cc("zmbl"), 3}), 0);
+  EXPECT_EQ(d->input().register_hotkey(36, 0x1900, {platform::four_cc("zmbl"), 1}), 0);
+  EXPECT_EQ(d->input().register_hotkey(36, 0xB00, {platform::four_cc("zmbl"), 2}), 0);
+  EXPECT_NE(d->input().register_hotkey(36, 0x1900, {platform::four_cc("zmbl"), 3}), 0);
   EXPECT_TRUE(journal_has(*d, "hotkey.register id=1 key=36 mods=0x1900"));
-  EXPECT_FALSE(d->fire_hotkey(7));
-  ASSERT_TRUE(d->fire_hotkey(2));
+  EXPECT_FALSE(d->person().fire_hotkey(7));
+  ASSERT_TRUE(d->person().fire_hotkey(2));
   { MainLoop loop(*d); }
   EXPECT_EQ(fired, std::vector<std::uint32_t>{2});
 }
 
 TEST(SimMidi, ListsArriveInOrderOnTheSimulationsOwnThread) {
   auto d = machine();
-  ASSERT_EQ(d->source_count(), 2u);
-  EXPECT_EQ(d->name(d->source(0)), "Pad");
+  ASSERT_EQ(d->midi().source_count(), 2u);
+  EXPECT_EQ(d->midi().name(d->midi().source(0)), "Pad");
   std::mutex m;
   std::vector<std::pair<std::uint64_t, std::uint32_t>> got;
   std::thread::id receiver;
-  auto client = d->create_client("zimbrel");
-  auto port = d->create_input_port(*client, "Input", [&](const std::vector<platform::MidiPacket>& packets, std::uint64_t ref) {
+  auto client = d->midi().create_client("zimbrel");
+  auto port = d->midi().create_input_port(*client, "Input", [&](const std::vector<platform::MidiPacket>& packets, std::uint64_t ref) {
     std::lock_guard lock(m);
     receiver = std::this_thread::get_id();
     for (auto& p : packets) {
       for (auto w : p.words) got.emplace_back(ref, w);
     }
   });
-  ASSERT_TRUE(d->connect(*port, d->source(0), 10));
-  ASSERT_TRUE(d->send_midi("Pad", {0x20903c64, 0x20803c00}));
-  ASSERT_TRUE(d->send_midi("1", {0x20b00107}));  // "Keys" is not connected: nobody hears it
-  ASSERT_TRUE(d->send_midi("Pad", {0x20b00107}));
-  EXPECT_FALSE(d->send_midi("Nope", {1}));
+  ASSERT_TRUE(d->midi().connect(*port, d->midi().source(0), 10));
+  ASSERT_TRUE(d->person().send_midi("Pad", {0x20903c64, 0x20803c00}));
+  ASSERT_TRUE(d->person().send_midi("1", {0x20b00107}));  // "Keys" is not connected: nobody hears it
+  ASSERT_TRUE(d->person().send_midi("Pad", {0x20b00107}));
+  EXPECT_FALSE(d->person().send_midi("Nope", {1}));
   ASSERT_TRUE(eventually([&] {
     std::lock_guard lock(m);
     return got.size() == 3;
@@ -351,22 +351,22 @@ TEST(SimMidi, ListsArriveInOrderOnTheSimulationsOwnThread) {
 
 TEST(SimWorkspace, VolumesEjectThroughFinderAndScriptsCanFail) {
   auto d = machine();
-  auto vols = d->mounted_volumes(true);
+  auto vols = d->workspace().mounted_volumes(true);
   ASSERT_EQ(vols.size(), 3u);
-  EXPECT_EQ(d->mounted_volumes(false).size(), 4u);
-  EXPECT_FALSE(d->run_applescript("tell application \"Finder\" to eject {disk \"SFX Library\"}"));
-  EXPECT_EQ(d->mounted_volumes(true).size(), 2u);
+  EXPECT_EQ(d->workspace().mounted_volumes(false).size(), 4u);
+  EXPECT_FALSE(d->workspace().run_applescript("tell application \"Finder\" to eject {disk \"SFX Library\"}"));
+  EXPECT_EQ(d->workspace().mounted_volumes(true).size(), 2u);
   EXPECT_TRUE(journal_has(*d, "volume.eject SFX Library"));
   EXPECT_TRUE(journal_has(*d, "applescript tell application \"Finder\" to eject {disk \"SFX Library\"}"));
   auto e = machine(R"({"applescript_errors": {"SNDM": "Soundminer got an error: not running"}})");
-  EXPECT_EQ(e->run_applescript("tell application \"Soundminer\"\n  SNDM\nend"), "Soundminer got an error: not running");
+  EXPECT_EQ(e->workspace().run_applescript("tell application \"Soundminer\"\n  SNDM\nend"), "Soundminer got an error: not running");
   EXPECT_TRUE(journal_has(*e, "applescript tell application \"Soundminer\"\\n  SNDM\\nend"));
-  d->system_log("MIDI: Connected to 2 source(s)");
+  d->workspace().system_log("MIDI: Connected to 2 source(s)");
   EXPECT_TRUE(journal_has(*d, "nslog MIDI: Connected to 2 source(s)"));
-  EXPECT_EQ(*d->open("https://example.invalid/docs"), 0);
+  EXPECT_EQ(*d->workspace().open("https://example.invalid/docs"), 0);
   EXPECT_TRUE(journal_has(*d, "open https://example.invalid/docs"));
-  EXPECT_EQ(d->secret(1), "Tr4ck!");
-  EXPECT_FALSE(d->secret(3));
+  EXPECT_EQ(d->secrets().secret(1), "Tr4ck!");
+  EXPECT_FALSE(d->secrets().secret(3));
 }
 
 TEST(SimStatusMenu, PicksReachTheHandlerAndQuitEndsTheLoop) {
@@ -378,17 +378,17 @@ TEST(SimStatusMenu, PicksReachTheHandlerAndQuitEndsTheLoop) {
   entries[2] = {"Enable Hotkeys", false, 7, MenuAction::target, platform::CheckState::on, "", 0x100000, false};
   entries[3] = {"Quit", false, 0, MenuAction::terminate, platform::CheckState::off, "q", 0x100000, false};
   std::vector<std::size_t> picked;
-  d->set_status_menu(entries, [&](std::size_t i) { picked.push_back(i); });
-  EXPECT_EQ(d->pick("zimbrel v0.1.0").error(), "disabled");
-  EXPECT_FALSE(d->pick("Nothing"));
-  ASSERT_TRUE(d->pick("7"));
-  ASSERT_TRUE(d->pick("Quit"));
-  std::thread loop([&] { d->run(); });  // returns on the Quit pick
+  d->shell().set_status_menu(entries, [&](std::size_t i) { picked.push_back(i); });
+  EXPECT_EQ(d->person().pick("zimbrel v0.1.0").error(), "disabled");
+  EXPECT_FALSE(d->person().pick("Nothing"));
+  ASSERT_TRUE(d->person().pick("7"));
+  ASSERT_TRUE(d->person().pick("Quit"));
+  std::thread loop([&] { d->shell().run(); });  // returns on the Quit pick
   loop.join();
   EXPECT_EQ(picked, std::vector<std::size_t>{2});
   EXPECT_TRUE(journal_has(*d, "status.pick tag=7 Enable Hotkeys"));
   EXPECT_TRUE(journal_has(*d, "shell.terminate"));
-  EXPECT_NE(d->status_menu_text().find("2 tag=7 state=on enabled=1 alternate=0"), std::string::npos);
+  EXPECT_NE(d->person().status_menu_text().find("2 tag=7 state=on enabled=1 alternate=0"), std::string::npos);
 }
 
 TEST(SimClock, VirtualTimeRunsDelaysWithoutWaiting) {
@@ -398,17 +398,17 @@ TEST(SimClock, VirtualTimeRunsDelaysWithoutWaiting) {
   d->clock().sleep_ms(60'000);
   EXPECT_GE(d->clock().now_ms() - t0, 60'000);
   bool ran = false;
-  d->post_main_after(5'000, [&] {
+  d->shell().post_main_after(5'000, [&] {
     ran = true;
-    d->terminate();
+    d->shell().terminate();
   });
-  d->run();
+  d->shell().run();
   EXPECT_TRUE(ran);
   EXPECT_LT(std::chrono::steady_clock::now() - real0, 3s);
   // A delayed popup is open by the time a virtual sleep past its delay returns.
   auto e = machine(popup_fixture, true);
   Element app = app_element(*e, "x.app");
-  ASSERT_TRUE(e->perform(by_id(*e, app, "late"), "AXShowMenu"));
+  ASSERT_TRUE(e->accessibility().perform(by_id(*e, app, "late"), "AXShowMenu"));
   e->clock().sleep_ms(301);
   EXPECT_TRUE(open_popup(*e, app));
 }
@@ -417,44 +417,44 @@ TEST(SimToolkit, TablesKeepWhatTheyShowAndUserEventsReachHandlers) {
   auto d = machine();
   using platform::UiEvent;
   using platform::ViewKind;
-  auto window = d->create(ViewKind::window);
-  d->set(window, "title", std::string("zimbrel Hotkeys"));
-  d->set_frame(window, {0, 0, 800, 502});
-  auto field = d->create(ViewKind::search_field);
-  auto table = d->create(ViewKind::table_view);
-  auto column = d->create(ViewKind::table_column);
-  d->set(column, "identifier", std::string("key"));
-  d->add_child(window, field);
-  d->add_child(window, table);
-  d->add_child(table, column);
+  auto window = d->toolkit().create(ViewKind::window);
+  d->toolkit().set(window, "title", std::string("zimbrel Hotkeys"));
+  d->toolkit().set_frame(window, {0, 0, 800, 502});
+  auto field = d->toolkit().create(ViewKind::search_field);
+  auto table = d->toolkit().create(ViewKind::table_view);
+  auto column = d->toolkit().create(ViewKind::table_column);
+  d->toolkit().set(column, "identifier", std::string("key"));
+  d->toolkit().add_child(window, field);
+  d->toolkit().add_child(window, table);
+  d->toolkit().add_child(table, column);
   std::vector<std::string> rows{"b", "a"};
-  d->set_table_source(table, {[&] { return rows.size(); }, [&](std::string_view, std::size_t r) { return rows[r]; }});
+  d->toolkit().set_table_source(table, {[&] { return rows.size(); }, [&](std::string_view, std::size_t r) { return rows[r]; }});
   std::vector<std::string> events;
-  d->set_handler(field, [&](const UiEvent& e) {
+  d->toolkit().set_handler(field, [&](const UiEvent& e) {
     events.push_back(e.kind == UiEvent::Kind::command ? e.text : "changed");
     return e.kind == UiEvent::Kind::command && e.text == "insertNewline:";
   });
-  d->set_handler(table, [&](const UiEvent& e) {
+  d->toolkit().set_handler(table, [&](const UiEvent& e) {
     events.push_back(e.kind == UiEvent::Kind::sort_changed ? "sort" : "select " + std::to_string(e.row));
     return false;
   });
-  d->reload(table);
-  d->center(window);
-  EXPECT_EQ(d->frame(window), (platform::Rect{320, 199, 800, 502}));
-  EXPECT_EQ(d->content_bounds(window), (platform::Rect{0, 0, 800, 480}));
-  d->order_front(window, true);
-  d->make_first_responder(window, field);
-  ASSERT_TRUE(d->ui_action("type", "ab"));
-  ASSERT_TRUE(d->ui_action("key", "51"));  // Delete
-  ASSERT_TRUE(d->ui_action("key", "36"));  // Return: handled by the controller
-  ASSERT_TRUE(d->ui_action("header", "key"));
-  ASSERT_TRUE(d->ui_action("select", "1"));
+  d->toolkit().reload(table);
+  d->toolkit().center(window);
+  EXPECT_EQ(d->toolkit().frame(window), (platform::Rect{320, 199, 800, 502}));
+  EXPECT_EQ(d->toolkit().content_bounds(window), (platform::Rect{0, 0, 800, 480}));
+  d->toolkit().order_front(window, true);
+  d->toolkit().make_first_responder(window, field);
+  ASSERT_TRUE(d->person().ui_action("type", "ab"));
+  ASSERT_TRUE(d->person().ui_action("key", "51"));  // Delete
+  ASSERT_TRUE(d->person().ui_action("key", "36"));  // Return: handled by the controller
+  ASSERT_TRUE(d->person().ui_action("header", "key"));
+  ASSERT_TRUE(d->person().ui_action("select", "1"));
   { MainLoop loop(*d); }
   EXPECT_EQ(events, (std::vector<std::string>{"changed", "changed", "deleteBackward:", "changed", "insertNewline:", "sort",
                                               "select 1"}));
-  EXPECT_EQ(std::get<std::string>(*d->get(field, "text")), "a");
-  EXPECT_EQ(d->sort_descriptors(table), (std::vector<platform::SortDescriptor>{{"key", true}}));
-  EXPECT_NE(d->ui_text().find("row 1: | a"), std::string::npos);
+  EXPECT_EQ(std::get<std::string>(*d->toolkit().get(field, "text")), "a");
+  EXPECT_EQ(d->toolkit().sort_descriptors(table), (std::vector<platform::SortDescriptor>{{"key", true}}));
+  EXPECT_NE(d->person().ui_text().find("row 1: | a"), std::string::npos);
 }
 
 }  // namespace

@@ -3,7 +3,7 @@
 
 #include <thread>
 
-#include "machine.hpp"
+#include "desktop_helpers.hpp"
 
 namespace zimbrel::sim::testing {
 namespace {
@@ -12,21 +12,21 @@ TEST(SimRunLoop, PostedTasksRunInOrderAndDelayedOnesByDueTime) {
   auto d = machine();
   std::vector<std::string> order;  // main loop only
   bool main_inside = false;
-  d->post_main([&] {
+  d->shell().post_main([&] {
     order.push_back("a");
-    main_inside = d->on_main_thread();
+    main_inside = d->shell().on_main_thread();
   });
-  d->post_main_after(60, [&] {
+  d->shell().post_main_after(60, [&] {
     order.push_back("late");
-    d->post_main([&] { d->terminate(); });
+    d->shell().post_main([&] { d->shell().terminate(); });
   });
-  d->post_main_after(20, [&] {
+  d->shell().post_main_after(20, [&] {
     order.push_back("soon");
-    d->post_main([&] { order.push_back("posted by soon"); });
+    d->shell().post_main([&] { order.push_back("posted by soon"); });
   });
-  d->post_main_after(20, [&] { order.push_back("soon too"); });
-  d->post_main([&] { order.push_back("b"); });
-  std::thread loop([&] { d->run(); });
+  d->shell().post_main_after(20, [&] { order.push_back("soon too"); });
+  d->shell().post_main([&] { order.push_back("b"); });
+  std::thread loop([&] { d->shell().run(); });
   loop.join();
   // Immediate tasks in order, then delayed ones by due time (equal times in the order posted);
   // a task posted by a delayed one comes after it.
@@ -41,22 +41,22 @@ TEST(SimRunLoop, PostedTasksRunInOrderAndDelayedOnesByDueTime) {
 
 TEST(SimRunLoop, ATerminateBeforeTheLoopStartsStillEndsIt) {
   auto d = machine();
-  d->terminate();  // as when the application quits before its loop thread got going
-  d->run();        // returns at once instead of waiting for ever
+  d->shell().terminate();  // as when the application quits before its loop thread got going
+  d->shell().run();        // returns at once instead of waiting for ever
   bool ran = false;
-  d->post_main([&] {
+  d->shell().post_main([&] {
     ran = true;
-    d->terminate();
+    d->shell().terminate();
   });
-  d->run();  // the request was used up: the loop runs again until told to stop
+  d->shell().run();  // the request was used up: the loop runs again until told to stop
   EXPECT_TRUE(ran);
 }
 
 TEST(SimRunLoop, TheConstructingThreadIsMainUntilTheLoopRunsElsewhere) {
   auto d = machine();
-  EXPECT_TRUE(d->on_main_thread());
+  EXPECT_TRUE(d->shell().on_main_thread());
   bool other = true;
-  std::thread([&] { other = d->on_main_thread(); }).join();
+  std::thread([&] { other = d->shell().on_main_thread(); }).join();
   EXPECT_FALSE(other);
 }
 
@@ -64,8 +64,8 @@ TEST(SimRunLoop, BackgroundTasksRunOffTheMainThread) {
   auto d = machine();
   std::atomic<bool> done{false};
   std::atomic<bool> on_main{true};
-  d->post_background([&] {
-    on_main = d->on_main_thread();
+  d->shell().post_background([&] {
+    on_main = d->shell().on_main_thread();
     done = true;
   });
   ASSERT_TRUE(eventually([&] { return done.load(); }));

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <thread>
 
-#include "machine.hpp"
+#include "desktop_helpers.hpp"
 #include "sim/control_socket.hpp"
 #include "sim/install.hpp"
 #include "support/support.hpp"
@@ -17,11 +17,11 @@ using test::Desktop;
 
 struct Served {
   Served() : d(machine()), socket(*d, home.path() + "/desktop.sock"), client(home.path() + "/desktop.sock") {
-    loop = std::thread([this] { d->run(); });
+    loop = std::thread([this] { d->shell().run(); });
     EXPECT_TRUE(client.ready(5s));
   }
   ~Served() {
-    d->post_main([this] { d->terminate(); });
+    d->shell().post_main([this] { d->shell().terminate(); });
     loop.join();
   }
   test::TempHome home;
@@ -35,11 +35,11 @@ TEST(SimSocket, KeysGoThroughTheTapAndTheJournalShowsThem) {
   Served s;
   EXPECT_EQ(s.client.request("tap"), "OK\ntap none\n");
   EXPECT_EQ(s.client.request("key a cmd"), "OK down=untapped up=untapped\n");
-  auto tap = s.d->create_tap(0x1C00, [](const platform::TapEvent& e) {
+  auto tap = s.d->input().create_tap(0x1C00, [](const platform::TapEvent& e) {
     return e.type == platform::EventType::key_down && e.key_code == 36 ? platform::TapVerdict::swallow
                                                                           : platform::TapVerdict::pass;
   });
-  s.d->add_tap_to_run_loop(*tap);
+  s.d->input().add_tap_to_run_loop(*tap);
   EXPECT_EQ(s.client.request("tap"), "OK\ntap exists=1 enabled=1 run_loop=1 mask=0x1c00\n");
   EXPECT_EQ(s.client.request("key return_key cmd+shift"), "OK down=swallow up=pass\n");
   EXPECT_EQ(s.client.request("key 52 0x40000"), "OK down=pass up=pass\n");
@@ -85,7 +85,7 @@ TEST(SimSocket, MenuPicksHotKeysAndMidiReachTheDaemonSide) {
   entries[0] = {"Enable Hotkeys", false, 7, platform::MenuAction::target, platform::CheckState::on, "", 0x100000, false};
   entries[1] = {"Export Config (.zon)", false, 1, platform::MenuAction::target, platform::CheckState::off, "", 0x80000, true};
   std::atomic<int> picks{0};
-  s.d->set_status_menu(entries, [&](std::size_t) { ++picks; });
+  s.d->shell().set_status_menu(entries, [&](std::size_t) { ++picks; });
   auto menu = s.client.request("menu");
   EXPECT_NE(menu.find("1 tag=1 state=off enabled=1 alternate=1 key=\"\" mods=0x80000 title=\"Export Config (.zon)\""),
             std::string::npos);
@@ -125,7 +125,7 @@ TEST(SimInstall, ReadsTheFixtureNamedByTheEnvironmentAndServesItsSocket) {
   ::unsetenv("ZIMBREL_SIM_DESKTOP");
   ::unsetenv("ZIMBREL_SIM_SOCKET");
   auto& p = platform::get();
-  EXPECT_EQ(&p.workspace, static_cast<platform::Workspace*>(&d));
+  EXPECT_EQ(&p.workspace, static_cast<platform::Workspace*>(&d.workspace()));
   auto front = p.workspace.frontmost();
   ASSERT_TRUE(front);
   EXPECT_EQ(front->pid, 777);

@@ -69,27 +69,27 @@ class StatusItem : public ::testing::Test {
 
   // Picks "Quit" and expects the run loop to end.
   void quit() {
-    ASSERT_TRUE(sim_->pick("Quit"));
+    ASSERT_TRUE(sim_->person().pick("Quit"));
     bool ended = loop_.wait_for(5s) == std::future_status::ready;
-    if (!ended) sim_->terminate();  // do not leave the loop thread behind
+    if (!ended) sim_->shell().terminate();  // do not leave the loop thread behind
     loop_.wait();
     EXPECT_TRUE(ended) << "Quit did not end the run loop";
   }
 
   void TearDown() override {
     if (loop_.valid() && loop_.wait_for(0s) != std::future_status::ready) {
-      sim_->terminate();
+      sim_->shell().terminate();
       loop_.wait();
     }
   }
 
-  std::string menu() { return sim_->status_menu_text(); }
+  std::string menu() { return sim_->person().status_menu_text(); }
 
   // Waits until the hot-key entry shows `state` (journal line of the change, then the entry).
   bool hotkeys_state_becomes(CheckState state) {
     auto deadline = std::chrono::steady_clock::now() + 5s;
     while (std::chrono::steady_clock::now() < deadline) {
-      auto entry = sim_->status_entry(2);
+      auto entry = sim_->shell().status_entry(2);
       if (entry && entry->state == state) return true;
       std::this_thread::sleep_for(1ms);
     }
@@ -126,16 +126,16 @@ TEST_F(StatusItem, BuildsTheFourteenEntriesInOrder) {
             "11 tag=6 state=off enabled=1 alternate=0 key=\"\" mods=0x100000 title=\"Install Stream Deck Plugin\"\n"
             "12 separator\n"
             "13 tag=0 state=off enabled=1 alternate=0 key=\"q\" mods=0x100000 title=\"Quit\"\n");
-  EXPECT_EQ(sim_->status_entry(13)->action, platform::MenuAction::terminate);
-  EXPECT_EQ(sim_->status_entry(2)->action, platform::MenuAction::target);
+  EXPECT_EQ(sim_->shell().status_entry(13)->action, platform::MenuAction::terminate);
+  EXPECT_EQ(sim_->shell().status_entry(2)->action, platform::MenuAction::target);
   EXPECT_TRUE(sim_->journal().wait_for("status.image bolt.fill zimbrel", 0, 0ms));
   quit();
 }
 
 TEST_F(StatusItem, HotkeysSwitchedOffAtStartShowNoCheckMark) {
   start("{}", "0.1.0", false, record);
-  EXPECT_EQ(sim_->status_entry(2)->title, "Enable Hotkeys");
-  EXPECT_EQ(sim_->status_entry(2)->state, CheckState::off);
+  EXPECT_EQ(sim_->shell().status_entry(2)->title, "Enable Hotkeys");
+  EXPECT_EQ(sim_->shell().status_entry(2)->state, CheckState::off);
   quit();
 }
 
@@ -149,11 +149,11 @@ TEST_F(StatusItem, EveryTaggedPickReachesTheCallbackWithItsTag) {
   start("{}", "0.1.0", true, record);
   for (const char* title : {"View Hotkeys", "View Documentation", "Export Config", "Export Config (.zon)",
                             "Reload Config File", "Open Config in Text Editor", "Install Stream Deck Plugin"}) {
-    ASSERT_TRUE(sim_->pick(title)) << title;
+    ASSERT_TRUE(sim_->person().pick(title)) << title;
   }
   EXPECT_THAT(wait_for_picks(7), ElementsAre(8, 5, 2, 1, 3, 4, 6));
   // The version line cannot be picked.
-  auto version = sim_->pick("zimbrel v0.1.0");
+  auto version = sim_->person().pick("zimbrel v0.1.0");
   EXPECT_FALSE(version);
   settle();
   EXPECT_EQ(wait_for_picks(7).size(), 7u);
@@ -168,9 +168,9 @@ TEST_F(StatusItem, APickOfEnableHotkeysFlipsItsMarkBeforeTheCallbackRuns) {
     seen_by_callback.push_back(platform::get().shell.status_entry(2)->state);
     record(tag);
   });
-  ASSERT_TRUE(sim_->pick("Enable Hotkeys"));
+  ASSERT_TRUE(sim_->person().pick("Enable Hotkeys"));
   EXPECT_THAT(wait_for_picks(1), ElementsAre(7));
-  ASSERT_TRUE(sim_->pick("7"));
+  ASSERT_TRUE(sim_->person().pick("7"));
   EXPECT_THAT(wait_for_picks(2), ElementsAre(7, 7));
   EXPECT_THAT(seen_by_callback, ElementsAre(CheckState::off, CheckState::on));
   quit();
@@ -178,10 +178,10 @@ TEST_F(StatusItem, APickOfEnableHotkeysFlipsItsMarkBeforeTheCallbackRuns) {
 
 TEST_F(StatusItem, WithoutACallbackAPickOnlyFlipsTheMark) {
   start("{}", "0.1.0", true, nullptr);
-  ASSERT_TRUE(sim_->pick("Enable Hotkeys"));
-  ASSERT_TRUE(sim_->pick("View Hotkeys"));
+  ASSERT_TRUE(sim_->person().pick("Enable Hotkeys"));
+  ASSERT_TRUE(sim_->person().pick("View Hotkeys"));
   settle();
-  EXPECT_EQ(sim_->status_entry(2)->state, CheckState::off);
+  EXPECT_EQ(sim_->shell().status_entry(2)->state, CheckState::off);
   EXPECT_TRUE(wait_for_picks(0).empty());
   quit();
 }
@@ -196,13 +196,13 @@ TEST_F(StatusItem, TheSwitchSetsTheMarkFromAnyThread) {
   });
   command.join();
   settle();
-  EXPECT_EQ(sim_->status_entry(2)->state, CheckState::off);
+  EXPECT_EQ(sim_->shell().status_entry(2)->state, CheckState::off);
   // The menu's own flip and the switch's report agree.
-  ASSERT_TRUE(sim_->pick("Enable Hotkeys"));
+  ASSERT_TRUE(sim_->person().pick("Enable Hotkeys"));
   set_hotkeys_enabled(true);
   EXPECT_TRUE(hotkeys_state_becomes(CheckState::on));
   settle();
-  EXPECT_EQ(sim_->status_entry(2)->state, CheckState::on);
+  EXPECT_EQ(sim_->shell().status_entry(2)->state, CheckState::on);
   quit();
 }
 
@@ -211,7 +211,7 @@ TEST_F(StatusItem, ASwitchReportedBeforeTheMenuExistsIsAppliedWhenTheLoopStarts)
   set_hotkeys_enabled(false);
   start("{}", "0.1.0", true, record);
   settle();
-  EXPECT_EQ(sim_->status_entry(2)->state, CheckState::off);
+  EXPECT_EQ(sim_->shell().status_entry(2)->state, CheckState::off);
   quit();
 }
 

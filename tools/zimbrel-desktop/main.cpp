@@ -8,29 +8,7 @@
 
 #include "sim/client.hpp"
 #include "sim/control_socket.hpp"
-
-namespace {
-
-constexpr const char* help = R"(requests:
-  key <name|code> [mods]         press a key (mods: cmd opt ctrl shift hyper, or 0x<flags>)
-  hotkey <id>                    fire a global hot key
-  midi <source> <word>...        send MIDI 1.0 words (e.g. 0x20903c64) from a source
-  pick <title|tag>               pick a status-menu entry;  menu: list the entries
-  tap | tap timeout              the key tap's state | time the tap out
-  front [<bundle id>]            make frontmost | show the frontmost application
-  launch|quit <bundle id>        start or quit an application;  apps: list them
-  dialog <name>                  open a Pro Tools dialog (run_at_this_time, extend_fade, no_audio,
-                                 no_voice, paste_mismatch)
-  window|close <bundle id> <title>   open or close a window
-  value <bundle id> <identifier> <text>  set an element's value
-  click <x> <y>                  left click at a screen position
-  tree <bundle id>               print the accessibility tree
-  events [since <n>]             the journal
-  wait [since <n>] <text> <ms>   wait for a journal line containing the text
-  pasteboard | ui | ui <verb> [arg] | clock
-)";
-
-}  // namespace
+#include "sim/requests.hpp"
 
 int main(int argc, char** argv) {
   std::string path = zimbrel::sim::desktop_socket_path();
@@ -52,7 +30,7 @@ int main(int argc, char** argv) {
     line += argv[i];
   }
   if (line.empty() || line == "help" || line == "--help") {
-    std::fputs(help, stdout);
+    std::fputs(zimbrel::sim::desktop_help().c_str(), stdout);
     return line.empty() ? 2 : 0;
   }
   if (path.empty()) {

@@ -21,23 +21,23 @@ inline std::unique_ptr<SimDesktop> machine(std::string_view fixture = default_fi
 }
 
 inline std::string text(SimDesktop& d, Element e, std::string_view attr) {
-  auto v = d.attribute(e, attr);
+  auto v = d.accessibility().attribute(e, attr);
   return v && v->string() ? *v->string() : std::string("<none>");
 }
 
 inline std::vector<Element> children(SimDesktop& d, Element e, std::string_view attr = "AXChildren") {
-  auto v = d.attribute(e, attr);
+  auto v = d.accessibility().attribute(e, attr);
   return v && v->elements() ? *v->elements() : std::vector<Element>{};
 }
 
 inline Element app_element(SimDesktop& d, std::string_view bundle) {
-  auto r = d.running(bundle);
-  return r.empty() ? Element{} : d.application(r.front().pid);
+  auto r = d.workspace().running(bundle);
+  return r.empty() ? Element{} : d.accessibility().application(r.front().pid);
 }
 
 // Walks the menu bar by titles, as the bridge's title walk does.
 inline Element menu_item(SimDesktop& d, std::string_view bundle, std::vector<std::string> path) {
-  auto bar = d.attribute(app_element(d, bundle), "AXMenuBar");
+  auto bar = d.accessibility().attribute(app_element(d, bundle), "AXMenuBar");
   if (!bar) return {};
   Element e = *bar->element();
   for (std::size_t i = 0; i < path.size(); ++i) {

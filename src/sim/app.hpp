@@ -1,0 +1,34 @@
+#pragma once
+// One application of the simulated machine, installed or running.
+#include <nlohmann/json.hpp>
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/workspace.hpp"
+#include "sim/popup.hpp"
+
+namespace zimbrel::sim {
+
+struct App {
+  std::string bundle_id;
+  std::string name;
+  std::string location;
+  bool installed = true;
+  bool running = false;
+  bool launched_before = false;  // the fixture's pid is the first run's
+  platform::Pid pid = platform::no_pid;
+  std::uint64_t app_node = 0;
+  std::uint64_t menu_bar = 0;
+  std::uint64_t focused_window = 0;
+  std::vector<std::uint64_t> z;  // windows, front first
+  int ax_refusals = 0;       // observer registrations refused after each launch
+  int ax_refusals_left = 0;  // ... still to refuse in this run
+  nlohmann::json spec;       // "menu_bar", "windows", "templates", "on_key" as the fixture gives them
+  std::map<std::string, PopupSpec, std::less<>> popups;
+};
+
+}  // namespace zimbrel::sim

@@ -1,0 +1,110 @@
+// Machine: the applications, launching and quitting them, the frontmost one, and their own
+// reactions to keys.
+#include <fmt/format.h>
+
+#include "sim/machine.hpp"
+
+namespace zimbrel::sim {
+
+using platform::Pid;
+
+App* Machine::app_by_pid_locked(Pid pid) {
+  if (pid == platform::no_pid) return nullptr;
+  for (auto& app : apps) {
+    if (app.running && app.pid == pid) return &app;
+  }
+  return nullptr;
+}
+
+App* Machine::app_by_bundle_locked(std::string_view bundle_id, bool running_only) {
+  if (bundle_id.empty()) return nullptr;
+  App* found = nullptr;
+  for (auto& app : apps) {
+    if (app.bundle_id != bundle_id) continue;
+    if (app.running) return &app;
+    if (!running_only && found == nullptr) found = &app;
+  }
+  return found;
+}
+
+App* Machine::app_of_node_locked(const Node& n) { return n.alive ? app_by_pid_locked(n.pid) : nullptr; }
+
+platform::RunningApp Machine::running_app_locked(const App& app) const {
+  platform::RunningApp r;
+  r.pid = app.pid;
+  if (!app.bundle_id.empty()) r.bundle_id = app.bundle_id;
+  r.name = app.name;
+  return r;
+}
+
+Pid Machine::launch_locked(App& app, Deliveries& out) {
+  if (app.running) return app.pid;
+  if (!app.launched_before && app.spec.contains("pid") && app.spec["pid"].is_number_integer() &&
+      !app_by_pid_locked(app.spec["pid"].get<Pid>())) {
+    app.pid = app.spec["pid"].get<Pid>();
+  } else {
+    while (app_by_pid_locked(next_pid) != nullptr) ++next_pid;
+    app.pid = next_pid++;
+  }
+  app.running = true;
+  app.launched_before = true;
+  app.ax_refusals_left = app.ax_refusals;
+  build_app_tree_locked(app);
+  record(fmt::format("app.launch {} pid={}", app.bundle_id, app.pid));
+  auto info = running_app_locked(app);
+  for (auto& h : launched_handlers) out.push_back([h, info] { h(info); });
+  return app.pid;
+}
+
+void Machine::quit_locked(App& app, Deliveries& out) {
+  if (!app.running) return;
+  record(fmt::format("app.quit {} pid={}", app.bundle_id, app.pid));
+  auto info = running_app_locked(app);
+  kill_subtree_locked(app.app_node);
+  dead_app_nodes[app.pid] = app.app_node;
+  Pid old = app.pid;
+  app.running = false;
+  app.pid = platform::no_pid;
+  app.app_node = app.menu_bar = app.focused_window = 0;
+  app.z.clear();
+  for (auto& h : terminated_handlers) out.push_back([h, info] { h(info); });
+  if (front == old) {
+    front = platform::no_pid;
+    if (App* finder = app_by_bundle_locked("com.apple.finder", true)) set_front_locked(finder->pid);
+  }
+}
+
+void Machine::set_front_locked(Pid pid) {
+  App* app = app_by_pid_locked(pid);
+  if (app == nullptr || front == pid) return;
+  front = pid;
+  record(fmt::format("app.front {}", app->bundle_id));
+}
+
+void Machine::app_key_locked(App& app, std::uint16_t key_code, std::uint64_t flags, Deliveries& out) {
+  // "on_key": {"<code>/<flags>": "open:<window>" or "front:<bundle id>"}
+  auto keys = app.spec.find("on_key");
+  if (keys == app.spec.end() || !keys->is_object()) return;
+  auto it = keys->find(fmt::format("{}/{:#x}", key_code, flags));
+  if (it == keys->end() || !it->is_string()) return;
+  std::string act = it->get<std::string>();
+  if (act.starts_with("open:")) {
+    if (const auto* spec = window_template_locked(app, act.substr(5))) open_window_locked(app, *spec, out);
+  } else if (act.starts_with("front:")) {
+    if (App* other = app_by_bundle_locked(act.substr(6), true)) set_front_locked(other->pid);
+  }
+}
+
+const nlohmann::json* Machine::window_template_locked(const App& app, std::string_view name) {
+  auto templates = app.spec.find("templates");
+  if (templates == app.spec.end() || !templates->is_object()) return nullptr;
+  auto it = templates->find(std::string(name));
+  return it == templates->end() ? nullptr : &*it;
+}
+
+nlohmann::json Machine::window_spec_locked(const App& app, std::string_view name) {
+  if (const auto* spec = window_template_locked(app, name)) return *spec;
+  return {{"role", "AXWindow"}, {"subrole", "AXStandardWindow"}, {"title", std::string(name)}};
+}
+
+}  // namespace zimbrel::sim
