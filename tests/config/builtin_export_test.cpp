@@ -19,8 +19,8 @@
 #include "config/load.hpp"
 #include "config/paths.hpp"
 #include "platform/platform.hpp"
-#include "sim/desktop.hpp"
 #include "support/files.hpp"
+#include "support/sim_desktop.hpp"
 
 namespace zimbrel::config {
 namespace {
@@ -160,20 +160,19 @@ class SupportFolder : public ::testing::Test {
     fs::create_directories(home_ / "Library" / "Application Support");
     set_paths(home_.string());
     dir_ = fs::path(std::string(config_dir()));
-    platform::install(desktop_.ports());
   }
   void TearDown() override { fs::remove_all(home_); }
 
   std::vector<std::string> opened_since(std::uint64_t after) {
     std::vector<std::string> out;
-    for (const auto& line : desktop_.journal().since(after))
+    for (const auto& line : desktop_.sim().journal().since(after))
       if (line.text.starts_with("open ")) out.push_back(line.text);
     return out;
   }
 
   fs::path home_;
   fs::path dir_;
-  sim::SimDesktop desktop_;
+  test::InstalledDesktop desktop_{"{}"};  // an empty machine
 };
 
 TEST_F(SupportFolder, PathsComeFromHome) {
@@ -218,13 +217,13 @@ TEST_F(SupportFolder, ExportThenImportInBothNotations) {
 
 TEST_F(SupportFolder, OpenPrefersConfigZon) {
   fs::create_directories(dir_);
-  std::uint64_t mark = desktop_.journal().last();
+  std::uint64_t mark = desktop_.sim().journal().last();
   open_config();
   EXPECT_EQ(opened_since(mark), std::vector<std::string>{"open " + std::string(config_json())});
 
   std::ofstream(dir_ / "config.json") << "[]";
   std::ofstream(dir_ / "config.zon") << ".{}";
-  mark = desktop_.journal().last();
+  mark = desktop_.sim().journal().last();
   open_config();
   EXPECT_EQ(opened_since(mark), std::vector<std::string>{"open " + std::string(config_zon())});
 }

@@ -17,7 +17,7 @@
 #include "main/hotkey_switch.hpp"
 #include "event_tap/on_menu.hpp"
 #include "main/registry.hpp"
-#include "main/sim_desktop.hpp"
+#include "support/sim_desktop.hpp"
 #include "support/files.hpp"
 #include "support/stderr_capture.hpp"
 
@@ -64,7 +64,7 @@ class Interpreter : public ::testing::Test {
   }
   void write(const fs::path& p, std::string_view text) const { std::ofstream(p, std::ios::binary) << text; }
 
-  tests::SimDesktopFixture desktop;
+  test::InstalledDesktop desktop;
   fs::path home, support;
   std::uint64_t mark = 0;
 };

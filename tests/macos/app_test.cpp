@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "desktop.hpp"
+#include "support/sim_desktop.hpp"
 #include "macos/app.hpp"
 #include "macos/app_bundle.hpp"
 #include "macos/applescript.hpp"
@@ -20,7 +20,7 @@ namespace {
 using actions::App;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
-using zimbrel::testing::Desktop;
+using zimbrel::test::InstalledDesktop;
 
 // A machine with these applications installed, none running.
 std::string installed(const std::vector<std::string>& ids) {
@@ -56,7 +56,7 @@ TEST(BundleId, ChoosesTheNewerInstalledVersionAtEveryUse) {
       {App::Spectralayers, {}, "com.Steinberg.SpectraLayers12"},
   };
   for (auto& c : cases) {
-    Desktop desk(installed(c.installed));
+    InstalledDesktop desk(installed(c.installed));
     EXPECT_STREQ(actions::bundle_id(c.app), c.expected.c_str())
         << "app " << int(c.app) << " with " << c.installed.size() << " installed";
   }
@@ -64,14 +64,14 @@ TEST(BundleId, ChoosesTheNewerInstalledVersionAtEveryUse) {
 
 TEST(BundleId, IsResolvedAfreshWhenTheNewerVersionIsInstalledLater) {
   // Nothing is remembered between calls: a machine that gains the newer version gets it.
-  Desktop old_only(installed({"com.izotope.RX10"}));
+  InstalledDesktop old_only(installed({"com.izotope.RX10"}));
   EXPECT_STREQ(actions::bundle_id(App::Rx), "com.izotope.RX10");
-  Desktop both(installed({"com.izotope.RX10", "com.izotope.RX11"}));
+  InstalledDesktop both(installed({"com.izotope.RX10", "com.izotope.RX11"}));
   EXPECT_STREQ(actions::bundle_id(App::Rx), "com.izotope.RX11");
 }
 
 TEST(NoneApp, FindsNothingAndLaunchesNothing) {
-  Desktop desk(R"({"apps": [{"bundle_id": "com.avid.ProTools", "running": true}],
+  InstalledDesktop desk(R"({"apps": [{"bundle_id": "com.avid.ProTools", "running": true}],
                    "frontmost": "com.avid.ProTools"})");
   EXPECT_FALSE(actions::focus_app(App::None, true));
   EXPECT_FALSE(actions::focus_app(App::None, false));
@@ -83,17 +83,17 @@ TEST(NoneApp, FindsNothingAndLaunchesNothing) {
 
 TEST(Frontmost, NamesTheFrontApplicationOrNothing) {
   {
-    Desktop desk(R"({"apps": [{"bundle_id": "com.avid.ProTools", "running": false}]})");
+    InstalledDesktop desk(R"({"apps": [{"bundle_id": "com.avid.ProTools", "running": false}]})");
     EXPECT_STREQ(get_frontmost_bundle_id(), "");
   }
   {
-    Desktop desk(R"({"apps": [{"bundle_id": "com.avid.ProTools", "running": true}],
+    InstalledDesktop desk(R"({"apps": [{"bundle_id": "com.avid.ProTools", "running": true}],
                      "frontmost": "com.avid.ProTools"})");
     EXPECT_STREQ(get_frontmost_bundle_id(), "com.avid.ProTools");
   }
   {
     // An application without a bundle identifier, brought to the front by opening it.
-    Desktop desk(R"({"apps": [{"bundle_id": "com.avid.ProTools", "running": true},
+    InstalledDesktop desk(R"({"apps": [{"bundle_id": "com.avid.ProTools", "running": true},
                               {"bundle_id": "", "name": "Helper", "location": "/opt/Helper.app"}],
                      "frontmost": "com.avid.ProTools"})");
     platform::get().workspace.open_application("/opt/Helper.app");
@@ -106,17 +106,17 @@ TEST(Frontmost, AnIdentifierMustFitWithItsTerminatorIn256Bytes) {
   std::string fits = "com.example." + std::string(255 - 12, 'a');  // 255 bytes + NUL
   std::string too_long = fits + "b";                                // 256 bytes + NUL
   {
-    Desktop desk(fmt::format(R"({{"apps": [{{"bundle_id": "{0}", "running": true}}], "frontmost": "{0}"}})", fits));
+    InstalledDesktop desk(fmt::format(R"({{"apps": [{{"bundle_id": "{0}", "running": true}}], "frontmost": "{0}"}})", fits));
     EXPECT_EQ(std::string(get_frontmost_bundle_id()), fits);
   }
   {
-    Desktop desk(fmt::format(R"({{"apps": [{{"bundle_id": "{0}", "running": true}}], "frontmost": "{0}"}})", too_long));
+    InstalledDesktop desk(fmt::format(R"({{"apps": [{{"bundle_id": "{0}", "running": true}}], "frontmost": "{0}"}})", too_long));
     EXPECT_STREQ(get_frontmost_bundle_id(), "");
   }
 }
 
 TEST(Frontmost, AResultStaysValidWhileAnotherThreadAsks) {
-  Desktop desk(R"({"apps": [{"bundle_id": "com.avid.ProTools", "running": true},
+  InstalledDesktop desk(R"({"apps": [{"bundle_id": "com.avid.ProTools", "running": true},
                             {"bundle_id": "com.cockos.reaper", "running": true}],
                    "frontmost": "com.avid.ProTools"})");
   const char* mine = get_frontmost_bundle_id();
@@ -158,21 +158,21 @@ TEST(FocusOrLaunch, ActivatesTheFirstRunningInstanceOrOpensTheInstalledApplicati
       {"com.example.unknown", true, false, {}},
   };
   for (auto& c : cases) {
-    Desktop desk(kMachine);
+    InstalledDesktop desk(kMachine);
     EXPECT_EQ(focus_or_launch_app(c.bundle_id, c.launch), c.result) << c.bundle_id << " launch=" << c.launch;
     EXPECT_EQ(desk.lines(), c.journal) << c.bundle_id << " launch=" << c.launch;
   }
 }
 
 TEST(FocusOrLaunch, FocusAppResolvesTheTargetFirst) {
-  Desktop desk(kMachine);
+  InstalledDesktop desk(kMachine);
   EXPECT_TRUE(actions::focus_app(App::Rx, true));
   EXPECT_THAT(desk.lines(), ::testing::Contains("app.launch com.izotope.RX11 pid=600"));
   EXPECT_EQ(get_pid_for_bundle_id("com.izotope.RX11"), 600);
 }
 
 TEST(Applications, InstalledTestAndProcessLookup) {
-  Desktop desk(kMachine);
+  InstalledDesktop desk(kMachine);
   EXPECT_TRUE(is_app_installed("com.avid.ProTools"));
   EXPECT_TRUE(is_app_installed("com.izotope.RX11"));
   EXPECT_FALSE(is_app_installed("com.thecargocult.matchbox"));
@@ -185,7 +185,7 @@ TEST(Applications, InstalledTestAndProcessLookup) {
 }
 
 TEST(Quit, AsksEveryRunningInstanceAndNothingWhenNoneRuns) {
-  Desktop desk(kMachine);
+  InstalledDesktop desk(kMachine);
   quit_app("com.izotope.RX11");
   EXPECT_THAT(desk.lines(), IsEmpty());
   quit_app("com.cockos.reaper");
@@ -196,7 +196,7 @@ TEST(Quit, AsksEveryRunningInstanceAndNothingWhenNoneRuns) {
 }
 
 TEST(AppleScript, RunsTheTextAndDropsItsErrors) {
-  Desktop desk(R"({"applescript_errors": {"beep": "syntax error"}})");
+  InstalledDesktop desk(R"({"applescript_errors": {"beep": "syntax error"}})");
   run_applescript("tell application \"Finder\" to activate");
   run_applescript("beep 3");
   run_applescript(nullptr);

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "desktop.hpp"
+#include "support/sim_desktop.hpp"
 #include "macos/drives.hpp"
 
 namespace zimbrel::macos {
@@ -13,10 +13,10 @@ namespace {
 
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
-using zimbrel::testing::Desktop;
+using zimbrel::test::InstalledDesktop;
 
 TEST(Eject, TakesExternalLocalBrowsableNamedVolumesInOrder) {
-  Desktop desk(R"({"volumes": [
+  InstalledDesktop desk(R"({"volumes": [
     {"path": "/", "name": "Macintosh HD", "internal": true, "local": true, "browsable": true},
     {"path": "/Volumes/Sessions", "name": "Sessions", "internal": false, "local": true, "browsable": true},
     {"path": "/Volumes/NAS", "name": "NAS", "internal": false, "local": false, "browsable": true},
@@ -36,7 +36,7 @@ TEST(Eject, TakesExternalLocalBrowsableNamedVolumesInOrder) {
 
 TEST(Eject, EscapesBackslashesFirstThenQuotes) {
   // Names: He said "hi"   Back\slash   end\"   (the last: a backslash then a quote).
-  Desktop desk(R"({"volumes": [
+  InstalledDesktop desk(R"({"volumes": [
     {"path": "/Volumes/a", "name": "He said \"hi\""},
     {"path": "/Volumes/b", "name": "Back\\slash"},
     {"path": "/Volumes/c", "name": "end\\\""}
@@ -55,19 +55,19 @@ TEST(Eject, EscapesBackslashesFirstThenQuotes) {
 }
 
 TEST(Eject, NoQualifyingVolumeRunsNoScript) {
-  Desktop desk(R"({"volumes": [
+  InstalledDesktop desk(R"({"volumes": [
     {"path": "/", "name": "Macintosh HD", "internal": true},
     {"path": "/Volumes/NAS", "name": "NAS", "local": false}
   ]})");
   unmount_all_external_drives();
   EXPECT_THAT(desk.lines(), IsEmpty());
-  Desktop empty("{}");
+  InstalledDesktop empty("{}");
   unmount_all_external_drives();
   EXPECT_THAT(empty.lines(), IsEmpty());
 }
 
 TEST(Eject, AFailingScriptIsLoggedOnceThroughTheSystemLog) {
-  Desktop desk(R"j({"volumes": [{"path": "/Volumes/A", "name": "A"}, {"path": "/Volumes/B", "name": "B"}],
+  InstalledDesktop desk(R"j({"volumes": [{"path": "/Volumes/A", "name": "A"}, {"path": "/Volumes/B", "name": "B"}],
                    "applescript_errors": {"eject": "Finder got an error: The operation can't be completed. (-8076)"}})j");
   unmount_all_external_drives();
   EXPECT_THAT(desk.lines(),

@@ -2,7 +2,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "desktop.hpp"
+#include "support/sim_desktop.hpp"
 #include "macos/input.hpp"
 
 namespace zimbrel::macos {
@@ -11,7 +11,7 @@ namespace {
 using actions::App;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
-using zimbrel::testing::Desktop;
+using zimbrel::test::InstalledDesktop;
 
 constexpr const char* kMachine = R"({
   "apps": [
@@ -52,7 +52,7 @@ TEST(Keypress, PostsADownUpPairWithExactlyTheGivenFlags) {
       {36, 0, App::None, true, {}},
   };
   for (auto& c : cases) {
-    Desktop desk(kMachine);
+    InstalledDesktop desk(kMachine);
     actions::keypress(c.code, c.flags, c.app, c.to_app);
     EXPECT_EQ(desk.lines(), c.journal) << "code " << c.code << " app " << int(c.app) << " to_app " << c.to_app;
     EXPECT_EQ(desk.sim().workspace().frontmost()->bundle_id, "com.izotope.RX11");
@@ -60,7 +60,7 @@ TEST(Keypress, PostsADownUpPairWithExactlyTheGivenFlags) {
 }
 
 TEST(Keypress, SessionPressesPassTheSessionTap) {
-  Desktop desk(kMachine);
+  InstalledDesktop desk(kMachine);
   std::vector<platform::TapEvent> seen;
   auto& input = platform::get().input;
   auto tap = input.create_tap(0x1c00, [&](const platform::TapEvent& e) {
@@ -80,7 +80,7 @@ TEST(Keypress, SessionPressesPassTheSessionTap) {
 }
 
 TEST(Click, LeftDownAndUpAtThePointerWithoutMovingIt) {
-  Desktop desk(kMachine);
+  InstalledDesktop desk(kMachine);
   mouseClick();
   EXPECT_THAT(desk.lines(), ElementsAre("mouse.post left_down x=120 y=340 flags=0x0", "mouse.post left_up x=120 y=340 flags=0x0"));
   EXPECT_EQ(platform::get().input.mouse_location(), (platform::Point{120, 340}));

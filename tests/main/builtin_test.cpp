@@ -248,11 +248,11 @@ TEST(BuiltinBindings, MatchThePublishedTableRowByRow) {
     if (want.multitap) {
       EXPECT_FALSE(got.command.has_value());
       ASSERT_TRUE(got.multitap.has_value());
-      EXPECT_EQ(tests::compact_json(*got.multitap), want.action);
+      EXPECT_EQ(test::compact_json(*got.multitap), want.action);
     } else {
       EXPECT_FALSE(got.multitap.has_value());
       ASSERT_TRUE(got.command.has_value());
-      EXPECT_EQ(tests::compact_json(*got.command), want.action);
+      EXPECT_EQ(test::compact_json(*got.command), want.action);
     }
   }
 }

@@ -16,7 +16,7 @@
 
 #include "vocab/hotkeys/describe.hpp"
 
-namespace zimbrel::tests {
+namespace zimbrel::test {
 
 template <class T>
 concept text_like = std::convertible_to<const T&, std::string_view> && !std::is_same_v<T, std::nullptr_t>;
@@ -137,4 +137,4 @@ std::string compact_json(const T& value) {
   return out;
 }
 
-}  // namespace zimbrel::tests
+}  // namespace zimbrel::test

@@ -16,7 +16,7 @@
 #include "main/hotkey_switch.hpp"
 #include "main/registry.hpp"
 #include "main/run.hpp"
-#include "sim_desktop.hpp"
+#include "support/sim_desktop.hpp"
 #include "support/stderr_capture.hpp"
 
 namespace zimbrel::main {
@@ -32,7 +32,7 @@ std::vector<hotkeys::Hotkey> make_table(std::size_t k) {
 }
 
 TEST(RegistryConcurrency, ReadersAlwaysSeeOneWholeTable) {
-  tests::SimDesktopFixture desk;
+  test::InstalledDesktop desk;
   constexpr int writes = 3000;
   constexpr int readers = 3;
   // Every published table stays allocated (and reachable) until the readers are done.
@@ -73,7 +73,7 @@ TEST(RegistryConcurrency, ReadersAlwaysSeeOneWholeTable) {
 }
 
 TEST(SwitchConcurrency, TogglesFromSeveralThreadsKeepTheMarkerInStepWithTheSwitch) {
-  tests::SimDesktopFixture desk;
+  test::InstalledDesktop desk;
   namespace fs = std::filesystem;
   char pattern[] = "/tmp/zkc.XXXXXX";
   const std::string home = ::mkdtemp(pattern);

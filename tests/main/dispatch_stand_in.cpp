@@ -14,7 +14,7 @@ std::vector<hotkeys::Command> seen;
 std::optional<Error> result;
 }  // namespace
 
-namespace tests {
+namespace test {
 
 void set_dispatch_result(std::optional<Error> error) {
   std::lock_guard g(lock);
@@ -36,7 +36,7 @@ bool wait_dispatched(std::size_t n, std::chrono::milliseconds bound) {
   return changed.wait_for(g, bound, [&] { return seen.size() >= n; });
 }
 
-}  // namespace tests
+}  // namespace test
 
 Status main::dispatch(const hotkeys::Command& command, std::pmr::memory_resource&) {
   std::lock_guard g(lock);

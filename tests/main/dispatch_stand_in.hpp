@@ -8,7 +8,7 @@
 #include "base/error.hpp"
 #include "vocab/hotkeys/command.hpp"
 
-namespace zimbrel::tests {
+namespace zimbrel::test {
 
 // The result the next dispatches return (success when absent).
 void set_dispatch_result(std::optional<Error> error);
@@ -18,4 +18,4 @@ void clear_dispatched();
 // Waits up to `bound` until at least `n` commands were dispatched.
 bool wait_dispatched(std::size_t n, std::chrono::milliseconds bound = std::chrono::milliseconds(3000));
 
-}  // namespace zimbrel::tests
+}  // namespace zimbrel::test

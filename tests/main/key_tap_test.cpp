@@ -19,7 +19,7 @@
 #include "event_tap/key_tap.hpp"
 #include "main/hotkey_switch.hpp"
 #include "main/registry.hpp"
-#include "sim_desktop.hpp"
+#include "support/sim_desktop.hpp"
 #include "support/stderr_capture.hpp"
 
 namespace zimbrel::event_tap::keys {
@@ -46,7 +46,7 @@ class KeyTap : public ::testing::Test {
   void SetUp() override {
     reset_for_tests();
     ASSERT_TRUE(main::set_registry(config::builtin_bindings()));
-    tests::set_dispatch_result(std::nullopt);
+    test::set_dispatch_result(std::nullopt);
   }
   void TearDown() override {
     stop_loop();
@@ -72,7 +72,7 @@ class KeyTap : public ::testing::Test {
     ASSERT_EQ(f.wait_for(std::chrono::seconds(3)), std::future_status::ready);
   }
 
-  tests::SimDesktopFixture desk;
+  test::InstalledDesktop desk;
   std::thread loop;
 };
 
@@ -86,7 +86,7 @@ TEST_F(KeyTap, SwallowsTheKeyDownOfABoundKeyAndPassesEverythingElse) {
   EXPECT_EQ(r.down, "swallow");
   EXPECT_EQ(r.up, "pass");
   EXPECT_EQ(err.text(), "Debug info about current window\n");
-  ASSERT_TRUE(tests::wait_dispatched(1));
+  ASSERT_TRUE(test::wait_dispatched(1));
 
   for (std::uint16_t code : {std::uint16_t{3}, std::uint16_t{52}, std::uint16_t{200}}) {
     r = desk.sim().person().press_key(code, 0, 3000);  // F alone (no EDIT window), 52 and 200: no binding

@@ -14,7 +14,7 @@
 #include "main/tap_sequence.hpp"
 #include "main/registry.hpp"
 #include "main/run.hpp"
-#include "sim_desktop.hpp"
+#include "support/sim_desktop.hpp"
 #include "support/stderr_capture.hpp"
 
 namespace zimbrel::main {
@@ -51,7 +51,7 @@ int fired_row(const Trigger& t) {
 
 class BuiltinMatching : public ::testing::Test {
  protected:
-  tests::SimDesktopFixture desk;  // Pro Tools running and frontmost, its Edit window focused
+  test::InstalledDesktop desk;  // Pro Tools running and frontmost, its Edit window focused
 };
 
 TEST_F(BuiltinMatching, AllFourModifiersWithEFireEjectInEveryApplication) {
@@ -142,7 +142,7 @@ std::string fired_name(const Trigger& t, Bindings table) {
 }
 
 TEST(Matching, FirstMatchInOrderWithApplicationScopes) {
-  tests::SimDesktopFixture desk;
+  test::InstalledDesktop desk;
   const std::vector<Hotkey> table = {
       bound(Code::k, {Modifier::cmd}, std::vector{App::Protools}, "scoped"),
       bound(Code::k, {Modifier::command}, std::nullopt, "anywhere"),
@@ -163,7 +163,7 @@ TEST(Matching, FirstMatchInOrderWithApplicationScopes) {
 }
 
 TEST(Matching, NoneMatchesOnlyWhenNoApplicationIsFrontmost) {
-  tests::SimDesktopFixture desk(R"({"apps": [{"bundle_id": "com.avid.ProTools", "running": true}],
+  test::InstalledDesktop desk(R"({"apps": [{"bundle_id": "com.avid.ProTools", "running": true}],
                                     "frontmost": "com.avid.ProTools"})");
   const std::vector<Hotkey> table = {bound(Code::n, {}, std::vector{App::None}, "nothing in front")};
   EXPECT_EQ(fired_name(key(Code::n), table), "-");
@@ -172,7 +172,7 @@ TEST(Matching, NoneMatchesOnlyWhenNoApplicationIsFrontmost) {
 }
 
 TEST(Matching, MidiDevicesAreComparedOnlyWhenBothNameOne) {
-  tests::SimDesktopFixture desk;
+  test::InstalledDesktop desk;
   const std::vector<Hotkey> table = {
       Hotkey{.name = "pad only", .midi = MidiTrigger{.msg = Msg::CC, .note = 7, .device = "Pad"}},
       Hotkey{.name = "any cc 7", .midi = MidiTrigger{.msg = Msg::CC, .note = 7}},
@@ -190,25 +190,25 @@ TEST(Matching, MidiDevicesAreComparedOnlyWhenBothNameOne) {
 class Running : public ::testing::Test {
  protected:
   void TearDown() override { ASSERT_TRUE(set_registry(config::builtin_bindings())); }
-  tests::SimDesktopFixture desk;
+  test::InstalledDesktop desk;
 };
 
 TEST_F(Running, PrintsTheNameAndRunsACopyOfTheCommandOnItsOwnThread) {
-  tests::clear_dispatched();
-  tests::set_dispatch_result(Error::SendFailed);
+  test::clear_dispatched();
+  test::set_dispatch_result(Error::SendFailed);
   test::StderrCapture err;
   ASSERT_TRUE(set_registry(config::builtin_bindings()));
   EXPECT_TRUE(run(key(Code::up, Cmd | Opt | Ctrl)));  // row 31
   ASSERT_TRUE(err.wait_for("hotkey command failed: error.SendFailed\n"));
   EXPECT_EQ(err.text(), "Pro Tools Version Up Session\nhotkey command failed: error.SendFailed\n");
-  ASSERT_EQ(tests::dispatched().size(), 1u);
-  EXPECT_EQ(tests::dispatched()[0], *config::builtin_bindings()[30].command);
+  ASSERT_EQ(test::dispatched().size(), 1u);
+  EXPECT_EQ(test::dispatched()[0], *config::builtin_bindings()[30].command);
 
   // Success prints nothing more; a binding fired twice runs twice.
-  tests::set_dispatch_result(std::nullopt);
+  test::set_dispatch_result(std::nullopt);
   EXPECT_TRUE(run(key(Code::up, Cmd | Opt | Ctrl)));
   EXPECT_TRUE(run(key(Code::up, Cmd | Opt | Ctrl)));
-  ASSERT_TRUE(tests::wait_dispatched(3));
+  ASSERT_TRUE(test::wait_dispatched(3));
   EXPECT_EQ(err.text(), "Pro Tools Version Up Session\nhotkey command failed: error.SendFailed\n"
                         "Pro Tools Version Up Session\nPro Tools Version Up Session\n");
 }

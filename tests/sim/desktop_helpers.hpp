@@ -1,24 +1,18 @@
 #pragma once
-// Helpers of the simulated desktop's tests: a machine loaded from a fixture, and element
-// look-ups through the accessibility port as the bridge makes them.
+// Helpers of the simulated desktop's tests: element look-ups through the accessibility port as
+// the bridge makes them (machines come from tests/support).
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <thread>
 
-#include "sim/default_fixture.hpp"
-#include "sim/desktop.hpp"
+#include "support/sim_desktop.hpp"
 
 namespace zimbrel::sim::testing {
 
 using platform::Element;
 
-inline std::unique_ptr<SimDesktop> machine(std::string_view fixture = default_fixture(), bool virtual_clock = false) {
-  auto d = std::make_unique<SimDesktop>(Options{virtual_clock});
-  auto loaded = d->load(fixture);
-  EXPECT_TRUE(loaded) << (loaded ? "" : loaded.error());
-  return d;
-}
+using test::machine;
 
 inline std::string text(SimDesktop& d, Element e, std::string_view attr) {
   auto v = d.accessibility().attribute(e, attr);

@@ -8,13 +8,14 @@
 #include <future>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "event_tap/status_item.hpp"
 #include "platform/platform.hpp"
-#include "sim/desktop.hpp"
+#include "support/sim_desktop.hpp"
 
 namespace zimbrel::event_tap::status_item {
 namespace {
@@ -54,9 +55,8 @@ class StatusItem : public ::testing::Test {
       std::lock_guard lock(g_picks.mutex);
       g_picks.tags.clear();
     }
-    sim_ = std::make_unique<sim::SimDesktop>();
-    ASSERT_TRUE(sim_->load(fixture));
-    platform::install(sim_->ports());
+    desktop_.emplace(fixture);
+    sim_ = &desktop_->sim();
   }
 
   void start(const char* fixture, const char* version, bool hotkeys_enabled, MenuCallback callback) {
@@ -104,7 +104,8 @@ class StatusItem : public ::testing::Test {
     ASSERT_EQ(f.wait_for(5s), std::future_status::ready);
   }
 
-  std::unique_ptr<sim::SimDesktop> sim_;
+  std::optional<test::InstalledDesktop> desktop_;
+  sim::SimDesktop* sim_ = nullptr;
   std::future<void> loop_;
 };
 
