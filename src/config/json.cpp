@@ -22,13 +22,15 @@ Status read_hotkeys(std::string_view text, JsonOptions options, std::vector<hotk
 
 std::string write_hotkeys(std::span<const hotkeys::Hotkey> hotkeys) {
   std::string out;
-  Writer(out).list(hotkeys);
+  Writer writer(out);
+  walk::write_list(writer, hotkeys);
   return out;
 }
 
 std::string write_command(const hotkeys::Command& command) {
   std::string out;
-  Writer(out).value(command);
+  Writer writer(out);
+  walk::write_value(writer, command);
   return out;
 }
 

@@ -6,7 +6,8 @@ namespace zimbrel::config::literal_writer {
 
 std::string write_hotkeys(std::span<const hotkeys::Hotkey> hotkeys) {
   std::string out;
-  Writer(out).list(hotkeys);
+  Writer writer(out);
+  walk::write_list(writer, hotkeys);
   return out;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
-// The struct-literal writer ("config.zon"): one walker over the vocabulary's description.
+// The struct-literal writer ("config.zon"): the struct-literal sink of the structural walk
+// (config/walk.hpp), which carries a value to it: `walk::write_list(writer, items)`.
 //
 // Containers `.{ ... }` are wrapped, one entry per line at four spaces per level, when they
 // hold three or more entries; otherwise they stay on one line (`.{}`, `.{.a}`, `.{ .a, .b }`,
@@ -7,17 +8,17 @@
 // `.{ .tag = payload }`, never wrapped; an enumeration member is `.name`; a list is an
 // anonymous container; an absent optional that is written is `null`.
 #include <bit>
+#include <cstddef>
 #include <cstdint>
-#include <optional>
-#include <span>
+#include <iterator>
 #include <string>
+#include <string_view>
 #include <type_traits>
-#include <variant>
-#include <vector>
 
 #include <fmt/format.h>
 
 #include "config/literal_text.hpp"
+#include "config/walk.hpp"
 #include "vocab/hotkeys/describe.hpp"
 
 namespace zimbrel::config::literal_writer {
@@ -26,104 +27,41 @@ class Writer {
  public:
   explicit Writer(std::string& out) : out_(out) {}
 
-  template <class T>
-  void value(const T& v) {
-    if constexpr (describe::is_optional<T>::value) {
-      if (v)
-        value(*v);
-      else
-        out_ += "null";
-    } else if constexpr (describe::is_vector<T>::value) {
-      list(std::span<const typename T::value_type>(v));
-    } else if constexpr (std::is_same_v<T, std::string>) {
-      literal_text::append_string(out_, v);
-    } else if constexpr (std::is_same_v<T, bool>) {
-      out_ += v ? "true" : "false";
-    } else if constexpr (describe::enumeration<T>) {
-      if (auto name = describe::name_of(v)) {
-        out_.push_back('.');
-        literal_text::append_identifier(out_, *name);
-      } else {
-        fmt::format_to(std::back_inserter(out_), "@enumFromInt({})", static_cast<std::int64_t>(v));
-      }
-    } else if constexpr (std::is_integral_v<T>) {
-      fmt::format_to(std::back_inserter(out_), "{}", v);
-    } else if constexpr (std::is_same_v<T, float>) {
-      literal_text::append_float(out_, v);
-    } else if constexpr (describe::union_type<T>) {
-      Container c = open(true, 1);
-      std::visit(
-          [&](const auto& payload) {
-            entry(c, describe::tag_name(v));
-            value(payload);
-          },
-          v.value);
-      close(c);
-    } else if constexpr (describe::record<T>) {
-      std::size_t count = 0;
-      describe::for_each_field<T>([&](const auto& f) { count += written(f, v.*(f.member)) ? 1 : 0; });
-      Container c = open(true, count);
-      describe::for_each_field<T>([&](const auto& f) {
-        const auto& field_value = v.*(f.member);
-        if (!written(f, field_value)) return;
-        entry(c, f.name);
-        value(field_value);
-      });
-      close(c);
-    } else {
-      static_assert(sizeof(T) == 0, "no struct-literal writing rule for this type");
-    }
-  }
-
-  template <class E>
-  void list(std::span<const E> items) {
-    Container c = open(false, items.size());
-    for (const auto& e : items) {
-      entry(c, {});
-      value(e);
-    }
-    close(c);
-  }
-
- private:
   struct Container {
-    bool named;
-    std::size_t count;
-    bool wrapped;
-    bool any = false;
+    bool named;         // a record or union: entries are `.name = value`
+    std::size_t count;  // entries it will hold
+    bool wrapped;       // one entry per line
+    bool any = false;   // an entry has been written
   };
 
   // A field with a default that holds it is left out; a required field is always written.
   template <class F, class V>
-  static bool written(const F& f, const V& v) {
+  static bool writes(const F& f, const V& v) {
     if (f.presence == describe::Presence::required) return true;
-    using R = typename F::record_type;
-    static const R defaults{};
+    const V& d = walk::default_of(f);
     if constexpr (std::is_same_v<V, float>)  // -0.0 is not the default 0.0
-      return std::bit_cast<std::uint32_t>(v) != std::bit_cast<std::uint32_t>(defaults.*(f.member));
+      return std::bit_cast<std::uint32_t>(v) != std::bit_cast<std::uint32_t>(d);
     else
-      return !(v == defaults.*(f.member));
+      return !(v == d);
   }
 
-  Container open(bool named, std::size_t count) {
-    Container c{named, count, count > 2};
-    if (c.wrapped) level_ = level_ == 255 ? 255 : static_cast<std::uint8_t>(level_ + 1);
-    out_ += ".{";
-    return c;
+  Container open_record(std::size_t count) { return open(true, count); }
+  Container open_list(std::size_t count) { return open(false, count); }
+
+  void key(Container& c, std::string_view name) {
+    item(c);
+    out_.push_back('.');
+    literal_text::append_identifier(out_, name);
+    out_ += " = ";
   }
 
-  void entry(Container& c, std::string_view name) {
+  void item(Container& c) {
     if (c.any) out_.push_back(',');
     if (c.wrapped)
       newline();
     else if (c.named || c.count != 1)
       out_.push_back(' ');
     c.any = true;
-    if (c.named) {
-      out_.push_back('.');
-      literal_text::append_identifier(out_, name);
-      out_ += " = ";
-    }
   }
 
   void close(const Container& c) {
@@ -137,6 +75,34 @@ class Writer {
       out_.push_back(' ');
     }
     out_.push_back('}');
+  }
+
+  void write_null() { out_ += "null"; }
+  void write_bool(bool v) { out_ += v ? "true" : "false"; }
+  void write_float(float v) { literal_text::append_float(out_, v); }
+  void write_text(std::string_view s) { literal_text::append_string(out_, s); }
+
+  template <class I>
+  void write_int(I v) {
+    fmt::format_to(std::back_inserter(out_), "{}", v);
+  }
+
+  template <class E>
+  void write_enum(E v) {
+    if (auto name = describe::name_of(v)) {
+      out_.push_back('.');
+      literal_text::append_identifier(out_, *name);
+    } else {
+      fmt::format_to(std::back_inserter(out_), "@enumFromInt({})", static_cast<std::int64_t>(v));
+    }
+  }
+
+ private:
+  Container open(bool named, std::size_t count) {
+    Container c{named, count, count > 2};
+    if (c.wrapped) level_ = level_ == 255 ? 255 : static_cast<std::uint8_t>(level_ + 1);
+    out_ += ".{";
+    return c;
   }
 
   void newline() {

@@ -1,13 +1,10 @@
 #include "config/schema.hpp"
 
-#include <cstddef>
 #include <string>
-#include <type_traits>
-#include <utility>
-#include <variant>
+#include <string_view>
 
+#include "config/type_walk.hpp"
 #include "vocab/hotkeys/command.hpp"
-#include "vocab/hotkeys/describe.hpp"
 
 namespace zimbrel::config {
 namespace {
@@ -31,85 +28,82 @@ void append_string(std::string& out, std::string_view text) {
   out += '"';
 }
 
-template <class T>
-void append_schema(std::string& out);
+// The schema's sink of the type walk (config/type_walk.hpp).
+class SchemaWriter {
+ public:
+  explicit SchemaWriter(std::string& out) : out_(out) {}
 
-template <describe::union_type U>
-void append_union(std::string& out) {
-  using V = decltype(std::declval<U&>().value);
-  out += R"({"kind":"union","variants":[)";
-  [&]<std::size_t... I>(std::index_sequence<I...>) {
-    (
-        [&] {
-          if constexpr (I > 0) out += ',';
-          out += R"({"name":)";
-          append_string(out, describe::Union<U>::tags[I]);
-          out += R"(,"schema":)";
-          append_schema<std::variant_alternative_t<I, V>>(out);
-          out += '}';
-        }(),
-        ...);
-  }(std::make_index_sequence<std::variant_size_v<V>>{});
-  out += "]}";
-}
+  struct Entries {
+    bool any = false;  // a variant, field or option has been written
+  };
 
-template <describe::record R>
-void append_record(std::string& out) {
-  out += R"({"kind":"struct","fields":[)";
-  bool first = true;
-  describe::for_each_field<R>([&](const auto& field) {
-    using T = typename std::remove_cvref_t<decltype(field)>::value_type;
-    if (!first) out += ',';
-    first = false;
-    out += R"({"name":)";
-    append_string(out, field.name);
-    out += R"(,"required":)";
-    out += field.presence == describe::Presence::required ? "true" : "false";
-    out += R"(,"schema":)";
-    append_schema<T>(out);
-    out += '}';
-  });
-  out += "]}";
-}
-
-template <describe::enumeration E>
-void append_enum(std::string& out) {
-  out += R"({"kind":"enum","options":[)";
-  bool first = true;
-  for (const auto& member : describe::Enum<E>::members) {
-    if (!first) out += ',';
-    first = false;
-    append_string(out, member.name);
+  Entries open_union() {
+    out_ += R"({"kind":"union","variants":[)";
+    return {};
   }
-  out += "]}";
-}
-
-template <class T>
-void append_schema(std::string& out) {
-  if constexpr (describe::union_type<T>) {
-    append_union<T>(out);
-  } else if constexpr (describe::record<T>) {
-    append_record<T>(out);
-  } else if constexpr (describe::enumeration<T>) {
-    append_enum<T>(out);
-  } else if constexpr (describe::is_optional<T>::value) {
-    append_schema<typename T::value_type>(out);
-  } else if constexpr (describe::is_vector<T>::value) {
-    out += R"({"kind":"array","schema":)";
-    append_schema<typename T::value_type>(out);
-    out += '}';
-  } else if constexpr (std::is_same_v<T, std::string>) {
-    out += R"({"kind":"string"})";
-  } else if constexpr (std::is_same_v<T, bool>) {
-    out += R"({"kind":"bool"})";
-  } else if constexpr (std::is_integral_v<T>) {
-    out += R"({"kind":"int"})";
-  } else if constexpr (std::is_floating_point_v<T>) {
-    out += R"({"kind":"float"})";
-  } else {
-    static_assert(sizeof(T) == 0, "type not described");
+  Entries open_record() {
+    out_ += R"({"kind":"struct","fields":[)";
+    return {};
   }
-}
+  Entries open_enum() {
+    out_ += R"({"kind":"enum","options":[)";
+    return {};
+  }
+
+  template <class D>
+  void variant(Entries& e, std::string_view tag, D&& payload) {
+    next(e);
+    out_ += R"({"name":)";
+    append_string(out_, tag);
+    out_ += R"(,"schema":)";
+    payload();
+    out_ += '}';
+  }
+
+  template <class D>
+  void field(Entries& e, std::string_view name, bool required, D&& type) {
+    next(e);
+    out_ += R"({"name":)";
+    append_string(out_, name);
+    out_ += R"(,"required":)";
+    out_ += required ? "true" : "false";
+    out_ += R"(,"schema":)";
+    type();
+    out_ += '}';
+  }
+
+  void option(Entries& e, std::string_view member) {
+    next(e);
+    append_string(out_, member);
+  }
+
+  void close(Entries&) { out_ += "]}"; }
+
+  template <class D>
+  void array(D&& element) {
+    out_ += R"({"kind":"array","schema":)";
+    element();
+    out_ += '}';
+  }
+
+  void leaf(walk::Kind kind) {
+    switch (kind) {
+      case walk::Kind::text: out_ += R"({"kind":"string"})"; break;
+      case walk::Kind::boolean: out_ += R"({"kind":"bool"})"; break;
+      case walk::Kind::integer: out_ += R"({"kind":"int"})"; break;
+      case walk::Kind::real: out_ += R"({"kind":"float"})"; break;
+      default: break;
+    }
+  }
+
+ private:
+  void next(Entries& e) {
+    if (e.any) out_ += ',';
+    e.any = true;
+  }
+
+  std::string& out_;
+};
 
 }  // namespace
 
@@ -117,7 +111,8 @@ std::string_view schema() {
   static const std::string text = [] {
     std::string out;
     out.reserve(32 * 1024);
-    append_schema<hotkeys::Command>(out);
+    SchemaWriter writer(out);
+    walk::describe_type<hotkeys::Command>(writer);
     return out;
   }();
   return text;

@@ -1,13 +1,17 @@
 #pragma once
-// The structural walk over the vocabulary's description, independent of the notation.
+// The structural walk over a value of the vocabulary, independent of the notation: reading one
+// from a value source, writing one into a sink. (Walking a type without a value is
+// type_walk.hpp's.)
 //
 // The walker knows the shapes (record, union, list, optional) and the description's rules
 // (field lookup by whole name, each field at most once, required fields, defaults from member
-// initialisers, union tags in declaration order). A notation plugs in as a value source: it
-// says what its text holds at the place being read and carries out the leaf rules (booleans,
-// integers, floats, texts, enumeration members) and its own error policy. The sources are
-// `json::ReadContext` (json_reader.hpp, pulling tokens from json::Tokenizer, no tree) and
-// `literal::Reader` (literal/reader.hpp, over the struct-literal document's nodes).
+// initialisers, union tags in declaration order, fields in declaration order).
+//
+// Reading. A notation plugs in as a value source: it says what its text holds at the place
+// being read and carries out the leaf rules (booleans, integers, floats, texts, enumeration
+// members) and its own error policy. The sources are `json::ReadContext` (json_reader.hpp,
+// pulling tokens from json::Tokenizer, no tree) and `literal::Reader` (literal/reader.hpp,
+// over the struct-literal document's nodes).
 //
 // The walker reports a structural failure through `mismatch(what)` with what = DuplicateField
 // or MissingField; the source turns it into its own error. A name handed to a `read_record` or
@@ -30,15 +34,45 @@
 //   template <class R, class F> Status read_list(R&& reserve, F&& element);
 //                                                        // reserve(count) once when the count is known
 //                                                        //   (else reserve(0)), then element(S& at_element)
+//
+// Writing. A notation plugs in as a sink: it decides which fields of a record it writes, lays
+// out containers and their entries, and writes the leaves. A record is a container of the
+// fields it writes, each under its name, in declaration order; a union is a container of one
+// entry, its payload under its tag; a list is a container of its elements; a present optional
+// is its value. The sinks are `json::Writer` (json_writer.hpp) and `literal_writer::Writer`
+// (literal_writer.hpp). The scripting service's request body would be a third: `writes` leaves
+// out every absent optional, the containers add no layout (compact JSON), and `write_enum`
+// writes the member's name with its prefix.
+//
+// A sink K, with B its own state for one open container, provides:
+//   template <class F, class V> bool writes(const F& field, const V& value);
+//                                                 // whether a record field appears; F is a
+//                                                 //   describe::Field, V its value type
+//   B open_record(std::size_t entries);           // a record (entries: the fields it writes)
+//                                                 //   or a union (one entry)
+//   B open_list(std::size_t entries);
+//   void key(B&, std::string_view name);          // before a field's value or a union's payload
+//   void item(B&);                                // before a list element
+//   void close(B&);                               // after the container's last entry
+//   void write_null();                            // an absent optional that is written
+//   void write_bool(bool);
+//   template <class I> void write_int(I);         // std::uint8_t ... std::int64_t
+//   void write_float(float);
+//   void write_text(std::string_view);
+//   template <class E> void write_enum(E);        // a describe::enumeration, also a value that
+//                                                 //   names no member
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <tuple>
 #include <type_traits>
 #include <utility>
+#include <variant>
 
 #include "base/error.hpp"
+#include "config/type_kind.hpp"
 #include "vocab/hotkeys/describe.hpp"
 
 namespace zimbrel::config::walk {
@@ -46,10 +80,10 @@ namespace zimbrel::config::walk {
 template <class T, class S>
 Status read_value(S& src, T& out);
 
-namespace detail {
+template <class K, class T>
+void write_value(K& sink, const T& v);
 
-template <class T>
-inline constexpr bool is_integer = std::is_integral_v<T> && !std::is_same_v<T, bool>;
+namespace detail {
 
 template <describe::record R, class S>
 Status read_record(S& src, R& out) {
@@ -101,7 +135,8 @@ Status read_union(S& src, U& out) {
 // Reads the value at `src` as a T into `out`, which holds T's default on entry.
 template <class T, class S>
 Status read_value(S& src, T& out) {
-  if constexpr (describe::is_optional<T>::value) {
+  constexpr Kind kind = kind_of<T>;
+  if constexpr (kind == Kind::optional) {
     auto null = src.take_null();
     if (!null) return std::unexpected(null.error());
     if (*null) {
@@ -109,29 +144,113 @@ Status read_value(S& src, T& out) {
       return {};
     }
     return read_value(src, out.emplace());
-  } else if constexpr (describe::is_vector<T>::value) {
+  } else if constexpr (kind == Kind::list) {
     return src.read_list(
         [&](std::size_t count) {
           out.clear();
           out.reserve(count);
         },
         [&](S& at) { return read_value(at, out.emplace_back()); });
-  } else if constexpr (std::is_same_v<T, std::string>) {
+  } else if constexpr (kind == Kind::text) {
     return src.read_text(out);
-  } else if constexpr (std::is_same_v<T, bool>) {
+  } else if constexpr (kind == Kind::boolean) {
     return src.read_bool(out);
-  } else if constexpr (describe::enumeration<T>) {
+  } else if constexpr (kind == Kind::enumeration) {
     return src.read_enum(out);
-  } else if constexpr (detail::is_integer<T>) {
+  } else if constexpr (kind == Kind::integer) {
     return src.read_int(out);
-  } else if constexpr (std::is_same_v<T, float>) {
+  } else if constexpr (kind == Kind::real) {
     return src.read_float(out);
-  } else if constexpr (describe::union_type<T>) {
+  } else if constexpr (kind == Kind::union_type) {
     return detail::read_union(src, out);
-  } else if constexpr (describe::record<T>) {
+  } else if constexpr (kind == Kind::record) {
     return detail::read_record(src, out);
   } else {
     static_assert(sizeof(T) == 0, "no reading rule for this type");
+  }
+}
+
+// The value a field holds in a record built by default (its member initialiser), for sinks
+// that compare a field with its default.
+template <class F>
+const typename F::value_type& default_of(const F& field) {
+  static const typename F::record_type defaults{};
+  return defaults.*(field.member);
+}
+
+// Writes the elements in order as a list.
+template <class K, class E>
+void write_list(K& sink, std::span<const E> items) {
+  auto box = sink.open_list(items.size());
+  for (const auto& e : items) {
+    sink.item(box);
+    write_value(sink, e);
+  }
+  sink.close(box);
+}
+
+namespace detail {
+
+template <class K, describe::record R>
+void write_record(K& sink, const R& v) {
+  static_assert(describe::field_count<R> <= 64, "a record has at most 64 fields");
+  std::uint64_t written = 0;  // bit I: field I is written
+  std::size_t count = 0;
+  describe::for_each_field_indexed<R>([&](const auto& f, std::size_t i) {
+    if (!sink.writes(f, v.*(f.member))) return;
+    written |= std::uint64_t{1} << i;
+    ++count;
+  });
+  auto box = sink.open_record(count);
+  describe::for_each_field_indexed<R>([&](const auto& f, std::size_t i) {
+    if (!(written & (std::uint64_t{1} << i))) return;
+    sink.key(box, f.name);
+    write_value(sink, v.*(f.member));
+  });
+  sink.close(box);
+}
+
+template <class K, describe::union_type U>
+void write_union(K& sink, const U& v) {
+  auto box = sink.open_record(1);
+  std::visit(
+      [&](const auto& payload) {
+        sink.key(box, describe::tag_name(v));
+        write_value(sink, payload);
+      },
+      v.value);
+  sink.close(box);
+}
+
+}  // namespace detail
+
+// Writes `v`, a T, into the sink.
+template <class K, class T>
+void write_value(K& sink, const T& v) {
+  constexpr Kind kind = kind_of<T>;
+  if constexpr (kind == Kind::optional) {
+    if (v)
+      write_value(sink, *v);
+    else
+      sink.write_null();
+  } else if constexpr (kind == Kind::list) {
+    write_list(sink, std::span<const typename T::value_type>(v));
+  } else if constexpr (kind == Kind::text) {
+    sink.write_text(v);
+  } else if constexpr (kind == Kind::boolean) {
+    sink.write_bool(v);
+  } else if constexpr (kind == Kind::enumeration) {
+    sink.write_enum(v);
+  } else if constexpr (kind == Kind::integer) {
+    sink.write_int(v);
+  } else if constexpr (kind == Kind::real) {
+    sink.write_float(v);
+  } else if constexpr (kind == Kind::union_type) {
+    detail::write_union(sink, v);
+  } else if constexpr (kind == Kind::record) {
+    detail::write_record(sink, v);
+  } else {
+    static_assert(sizeof(T) == 0, "no writing rule for this type");
   }
 }
 

@@ -10,19 +10,8 @@
 // (generated from X-macro tables). Item enumerations (menu-bar and popup-list items) also
 // specialise `describe::Titles<E>` with each member's title path.
 //
-// A walk over a value, by kind of type (hotkeys/schema.cpp walks the types the same way):
-//
-//   template <class T> void write(const T& v) {
-//     if constexpr (describe::union_type<T>) {
-//       std::visit([&](const auto& payload) { key(describe::tag_name(v)); write(payload); }, v.value);
-//     } else if constexpr (describe::record<T>) {
-//       describe::for_each_field<T>([&](const auto& f) { key(f.name); write(v.*f.member); });
-//     } else if constexpr (describe::enumeration<T>) {
-//       text(*describe::name_of(v));
-//     } else if constexpr (describe::is_optional<T>::value) { ... v ? write(*v) : null(); }
-//     else if constexpr (describe::is_vector<T>::value) { ... for (const auto& e : v) write(e); }
-//     else { /* std::string, bool, integers, float */ }
-//   }
+// The walks over this description, by kind of type, are the configuration's: over a value,
+// reading and writing (config/walk.hpp), and over a type alone (config/type_walk.hpp).
 //
 // Reading: `describe::tag_of<U>(key)` gives the tag index and `describe::emplace_tag(u, index, f)`
 // the payload to fill; `describe::with_field<R>(key, f)` finds a field (its index serves
