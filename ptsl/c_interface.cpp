@@ -7,11 +7,11 @@
 #include <string>
 #include <string_view>
 
+#include "base/utf8.hpp"
 #include "command_id.hpp"
 #include "ptsl.h"
 #include "send.hpp"
 #include "stderr_line.hpp"
-#include "base/utf8.hpp"
 
 namespace {
 
@@ -31,8 +31,7 @@ uint8_t* refuse(size_t* out_len, int32_t* out_is_error) {
   std::abort();
 }
 
-uint8_t* send(int32_t command_id, const uint8_t* body, size_t body_len, size_t* out_len,
-              int32_t* out_is_error) {
+uint8_t* send(int32_t command_id, const uint8_t* body, size_t body_len, size_t* out_len, int32_t* out_is_error) {
   const auto command = ptsl::ptsl::command_from_number(command_id);
   if (!command) {
     char line[64];
@@ -61,8 +60,8 @@ uint8_t* send(int32_t command_id, const uint8_t* body, size_t body_len, size_t* 
 
 }  // namespace
 
-extern "C" uint8_t* ptsl_send(int32_t command_id, const uint8_t* body, size_t body_len,
-                              size_t* out_len, int32_t* out_is_error) {
+extern "C" uint8_t* ptsl_send(int32_t command_id, const uint8_t* body, size_t body_len, size_t* out_len,
+                              int32_t* out_is_error) {
   try {
     return send(command_id, body, body_len, out_len, out_is_error);
   } catch (const std::bad_alloc&) {

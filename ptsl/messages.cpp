@@ -100,10 +100,8 @@ class Reader {
         std::uint64_t ignored;
         return varint(ignored);
       }
-      case kFixed64:
-        return skip_fixed(8);
-      case kFixed32:
-        return skip_fixed(4);
+      case kFixed64: return skip_fixed(8);
+      case kFixed32: return skip_fixed(4);
       case kLengthDelimited: {
         std::string_view ignored;
         return length_delimited(ignored);
@@ -120,8 +118,7 @@ class Reader {
           if (!skip(inner_field, inner_type, depth + 1)) return false;
         }
       }
-      default:
-        return fail("unexpected end group");
+      default: return fail("unexpected end group");
     }
   }
 
@@ -235,8 +232,8 @@ std::optional<Response> decode_response(std::string_view bytes, std::string& err
 }
 
 bool is_success(const Response& response) {
-  return response.header && (response.header->status == kStatusCompleted ||
-                             response.header->status == kStatusCompletedWithBadResponse);
+  return response.header &&
+         (response.header->status == kStatusCompleted || response.header->status == kStatusCompletedWithBadResponse);
 }
 
 }  // namespace ptsl::ptsl

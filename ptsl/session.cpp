@@ -18,8 +18,7 @@ constexpr char kMethod[] = "/ptsl.PTSL/SendGrpcRequest";
 constexpr std::int32_t kVersion = 2026;
 constexpr std::int32_t kVersionMinor = 4;
 constexpr std::int32_t kVersionRevision = 0;
-constexpr std::string_view kRegistrationBody =
-    R"({"company_name":"Tamberlin","application_name":"mornel"})";
+constexpr std::string_view kRegistrationBody = R"({"company_name":"Tamberlin","application_name":"mornel"})";
 
 // gRPC's name for the endpoint: the dns resolver with the loopback host name.
 constexpr char kProductionTarget[] = "dns:///localhost:31416";
@@ -189,8 +188,7 @@ Outcome<Reply> Session::send_inner(ptsl::CommandId command, std::string_view bod
   if (!response) return status_error(grpc::StatusCode::INTERNAL, "failed to decode the reply: " + decode_error);
   Reply reply;
   reply.is_error = !ptsl::is_success(*response);
-  reply.text = reply.is_error ? std::move(response->response_error_json)
-                              : std::move(response->response_body_json);
+  reply.text = reply.is_error ? std::move(response->response_error_json) : std::move(response->response_body_json);
   if (reply.text.empty()) reply.text = "{}";
   return reply;
 }

@@ -1,8 +1,8 @@
 #pragma once
 // One registered connection to Pro Tools' scripting service: HTTP/2 without TLS to port
 // 31416 of the local machine, and the one unary method every command travels through.
-#include <optional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 

@@ -2,8 +2,8 @@
 // our reader (no tree, straight into the bindings) from memory and through the loader from
 // disk, and nlohmann/json parsing the same text into its DOM.
 #include <benchmark/benchmark.h>
-#include <nlohmann/json.hpp>
 #include <unistd.h>
+#include <nlohmann/json.hpp>
 
 #include <filesystem>
 #include <fstream>
@@ -32,7 +32,8 @@ const std::string& document() {
     const std::size_t base = config::json::write_hotkeys(rows).size();
     const std::size_t pad = base < target_bytes ? (target_bytes - base) / binding_count : 0;
     for (std::size_t i = 0; i < rows.size(); ++i)
-      rows[i].name = rows[i].name.value_or("") + " #" + std::to_string(i) + " " + std::string(pad > 12 ? pad - 12 : 0, 'x');
+      rows[i].name =
+          rows[i].name.value_or("") + " #" + std::to_string(i) + " " + std::string(pad > 12 ? pad - 12 : 0, 'x');
     return config::json::write_hotkeys(rows);
   }();
   return text;

@@ -39,7 +39,8 @@ sim::SimDesktop& desktop() {
 }
 
 main::Trigger key(Code code, bool cmd = false, bool opt = false, bool ctrl = false, bool shift = false) {
-  return main::Trigger{event_tap::keys::KeyTrigger{.key = code, .command = cmd, .option = opt, .control = ctrl, .shift = shift}};
+  return main::Trigger{
+      event_tap::keys::KeyTrigger{.key = code, .command = cmd, .option = opt, .control = ctrl, .shift = shift}};
 }
 
 // The 101 codes in declaration order.
@@ -79,10 +80,13 @@ std::vector<Hotkey> generated(bool filtered) {
 
 // 10,000 bindings on one trigger, each held back by a filter; the last one is unscoped.
 std::vector<Hotkey> shadowed(bool by_app) {
-  std::vector<Hotkey> table(9999, Hotkey{.name = "scoped", .key = Code::keypad_enter, .modifiers = std::vector{Modifier::hyper}});
+  std::vector<Hotkey> table(
+      9999, Hotkey{.name = "scoped", .key = Code::keypad_enter, .modifiers = std::vector{Modifier::hyper}});
   for (auto& h : table) {
-    if (by_app) h.apps = std::vector{App::Rx, App::Reaper};  // Rx: an installed-version check each time
-    else h.window = "no such title";
+    if (by_app)
+      h.apps = std::vector{App::Rx, App::Reaper};  // Rx: an installed-version check each time
+    else
+      h.window = "no such title";
   }
   table.push_back(Hotkey{.name = "last", .key = Code::keypad_enter, .modifiers = std::vector{Modifier::hyper}});
   return table;
@@ -102,9 +106,9 @@ BENCHMARK(BM_Run_Builtin_NoMatch);
 void BM_Match_Builtin(benchmark::State& state) {
   desktop();
   const main::Trigger triggers[] = {
-      key(Code::w, true, true, false, true),   // row 1
-      key(Code::s, false, false, true),        // row 66 (Pro Tools in front), after row 65's app test
-      key(Code::u, true, true, true, true),    // row 83
+      key(Code::w, true, true, false, true),  // row 1
+      key(Code::s, false, false, true),       // row 66 (Pro Tools in front), after row 65's app test
+      key(Code::u, true, true, true, true),   // row 83
   };
   const auto& t = triggers[state.range(0)];
   const auto table = config::builtin_bindings();

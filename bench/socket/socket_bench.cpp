@@ -115,12 +115,16 @@ int main(int argc, char** argv) {
   BareServer bare(home.path() + "/bare.sock");
 
   for (int threads : {1, 8}) {
-    benchmark::RegisterBenchmark("bare_round_trip", [&](benchmark::State& s) { requests(s, bare.path(), "RUN noop\n"); })
-        ->Threads(threads)->UseRealTime();
+    benchmark::RegisterBenchmark("bare_round_trip",
+                                 [&](benchmark::State& s) { requests(s, bare.path(), "RUN noop\n"); })
+        ->Threads(threads)
+        ->UseRealTime();
     benchmark::RegisterBenchmark("socket_RUN_noop", [&](benchmark::State& s) { requests(s, socket, "RUN noop\n"); })
-        ->Threads(threads)->UseRealTime();
+        ->Threads(threads)
+        ->UseRealTime();
     benchmark::RegisterBenchmark("socket_LIST", [&](benchmark::State& s) { requests(s, socket, "LIST\n"); })
-        ->Threads(threads)->UseRealTime();
+        ->Threads(threads)
+        ->UseRealTime();
   }
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

@@ -50,7 +50,7 @@ int main(int argc, char** argv) {
   }
   std::sort(ms.begin(), ms.end());
   std::sort(rss.begin(), rss.end());
-  std::printf("start to socket accepting: median %.2f ms (min %.2f, max %.2f, %d runs)\n", ms[ms.size() / 2], ms.front(),
-              ms.back(), runs);
+  std::printf("start to socket accepting: median %.2f ms (min %.2f, max %.2f, %d runs)\n", ms[ms.size() / 2],
+              ms.front(), ms.back(), runs);
   std::printf("resident memory after start-up: median %ld KiB\n", rss[rss.size() / 2]);
 }

@@ -4,9 +4,9 @@
 #include <string>
 #include <string_view>
 
+#include "base/utf8.hpp"
 #include "messages.hpp"
 #include "registration_reply.hpp"
-#include "base/utf8.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);

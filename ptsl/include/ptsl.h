@@ -19,8 +19,7 @@ extern "C" {
  * - an error reply: a new buffer with the error JSON, *out_len its length, *out_is_error 1;
  * - no reply (unknown command number, body not UTF-8, transport failure): NULL, 0, 1.
  * A returned buffer is never empty and has no terminating NUL; give it back with ptsl_free. */
-uint8_t* ptsl_send(int32_t command_id, const uint8_t* body, size_t body_len, size_t* out_len,
-                   int32_t* out_is_error);
+uint8_t* ptsl_send(int32_t command_id, const uint8_t* body, size_t body_len, size_t* out_len, int32_t* out_is_error);
 
 /* Releases a buffer returned by ptsl_send; len is the *out_len that came with it.
  * Does nothing when ptr is NULL or len is 0. */

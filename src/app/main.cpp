@@ -2,9 +2,9 @@
 // stands in for its services), then start-up runs as on any platform. No arguments are read.
 #include <sys/resource.h>
 
-#include "base/thread.hpp"
 #include "app/startup.hpp"
-#include "sim/install.hpp"
+#include "base/thread.hpp"
+#include "platform/platform.hpp"
 
 namespace {
 

@@ -8,9 +8,9 @@
 namespace zimbrel::base {
 
 struct Arena::Block {
-  std::size_t size;                  // usable bytes after the header
-  std::atomic<std::size_t> offset;   // bump position
-  Block* next_all;                   // list of every block, for the destructor
+  std::size_t size;                 // usable bytes after the header
+  std::atomic<std::size_t> offset;  // bump position
+  Block* next_all;                  // list of every block, for the destructor
   unsigned char* data() { return reinterpret_cast<unsigned char*>(this + 1); }
 };
 

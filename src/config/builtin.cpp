@@ -111,6 +111,8 @@ constexpr auto Set = mk::QuickMarker::Action::Set;
 using BM = ed::BetweenMarkers::Action;
 
 std::vector<Hotkey> build() {
+  // One row per binding, in table order.
+  // clang-format off
   return {
       {.name = "Debug info about current window", .key = K::w, .modifiers = mods({M::cmd, M::shift, M::opt}),
        .command = mac({.command = Act::print_current_window})},
@@ -333,6 +335,7 @@ std::vector<Hotkey> build() {
       {.name = "Show UCS", .key = K::u, .modifiers = mods({M::hypr}),
        .command = ucs_({.add_underscore = true, .minimal = true})},
   };
+  // clang-format on
 }
 
 }  // namespace

@@ -62,12 +62,12 @@ class Tokenizer {
 
  private:
   enum class Expect : std::uint8_t {
-    value,              // a value (document start, after a colon, after a comma in an array)
-    value_or_end,       // just after "["
-    key_or_end,         // just after "{"
-    key,                // after a comma in an object
-    comma_or_end,       // after a value inside a container
-    done,               // after the top-level value
+    value,         // a value (document start, after a colon, after a comma in an array)
+    value_or_end,  // just after "["
+    key_or_end,    // just after "{"
+    key,           // after a comma in an object
+    comma_or_end,  // after a value inside a container
+    done,          // after the top-level value
   };
 
   Result<Token> scan();

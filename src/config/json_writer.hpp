@@ -17,9 +17,9 @@
 
 #include <fmt/format.h>
 
+#include "base/utf8.hpp"
 #include "config/json_text.hpp"
 #include "config/walk.hpp"
-#include "base/utf8.hpp"
 #include "vocab/hotkeys/describe.hpp"
 
 namespace zimbrel::config::json {

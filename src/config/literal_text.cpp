@@ -12,11 +12,11 @@ namespace zimbrel::config::literal_text {
 namespace {
 
 constexpr std::array<std::string_view, 46> reserved = {
-    "fn",        "or",        "if",       "var",         "try",         "and",         "pub",      "asm",
-    "for",       "test",      "else",     "enum",        "const",       "break",       "catch",    "while",
-    "align",     "defer",     "union",    "error",       "orelse",      "extern",      "inline",   "return",
-    "opaque",    "packed",    "resume",   "export",      "struct",      "switch",      "noalias",  "anytype",
-    "suspend",   "volatile",  "comptime", "noinline",    "callconv",    "anyframe",    "errdefer", "continue",
+    "fn",        "or",        "if",        "var",         "try",         "and",         "pub",      "asm",
+    "for",       "test",      "else",      "enum",        "const",       "break",       "catch",    "while",
+    "align",     "defer",     "union",     "error",       "orelse",      "extern",      "inline",   "return",
+    "opaque",    "packed",    "resume",    "export",      "struct",      "switch",      "noalias",  "anytype",
+    "suspend",   "volatile",  "comptime",  "noinline",    "callconv",    "anyframe",    "errdefer", "continue",
     "nosuspend", "allowzero", "addrspace", "linksection", "unreachable", "threadlocal",
 };
 

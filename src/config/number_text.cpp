@@ -12,9 +12,7 @@ namespace zimbrel::config {
 namespace {
 
 bool is_digit(char c) noexcept { return c >= '0' && c <= '9'; }
-bool is_hex_digit(char c) noexcept {
-  return is_digit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-}
+bool is_hex_digit(char c) noexcept { return is_digit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
 
 bool equals_folded(std::string_view text, std::string_view lower) noexcept {
   if (text.size() != lower.size()) return false;
@@ -91,7 +89,8 @@ Result<IntegerText> parse_integer_text(std::string_view text) {
   for (; i < text.size(); ++i) {
     const char c = text[i];
     if (c == '_') {
-      if (i == 0 || i + 1 >= text.size() || !is_digit(text[i - 1]) || !is_digit(text[i + 1])) return fail(Error::InvalidCharacter);
+      if (i == 0 || i + 1 >= text.size() || !is_digit(text[i - 1]) || !is_digit(text[i + 1]))
+        return fail(Error::InvalidCharacter);
       continue;
     }
     if (!is_digit(c)) return fail(Error::InvalidCharacter);

@@ -23,15 +23,15 @@ enum class Kind : std::uint8_t {
 };
 
 template <class T>
-inline constexpr Kind kind_of = describe::is_optional<T>::value          ? Kind::optional
-                                : describe::is_vector<T>::value          ? Kind::list
-                                : std::is_same_v<T, std::string>         ? Kind::text
-                                : std::is_same_v<T, bool>                ? Kind::boolean
-                                : describe::enumeration<T>               ? Kind::enumeration
-                                : std::is_integral_v<T>                  ? Kind::integer
-                                : std::is_same_v<T, float>               ? Kind::real
-                                : describe::union_type<T>                ? Kind::union_type
-                                : describe::record<T>                    ? Kind::record
-                                                                         : Kind::none;
+inline constexpr Kind kind_of = describe::is_optional<T>::value  ? Kind::optional
+                                : describe::is_vector<T>::value  ? Kind::list
+                                : std::is_same_v<T, std::string> ? Kind::text
+                                : std::is_same_v<T, bool>        ? Kind::boolean
+                                : describe::enumeration<T>       ? Kind::enumeration
+                                : std::is_integral_v<T>          ? Kind::integer
+                                : std::is_same_v<T, float>       ? Kind::real
+                                : describe::union_type<T>        ? Kind::union_type
+                                : describe::record<T>            ? Kind::record
+                                                                 : Kind::none;
 
 }  // namespace zimbrel::config::walk

@@ -110,8 +110,8 @@ Status read_record(S& src, R& out) {
   if (!st) return st;
   bool missing = false;
   [&]<std::size_t... I>(std::index_sequence<I...>) {
-    ((missing = missing || (std::get<I>(fields).presence == describe::Presence::required &&
-                            !(given & (std::uint64_t{1} << I)))),
+    ((missing = missing ||
+                (std::get<I>(fields).presence == describe::Presence::required && !(given & (std::uint64_t{1} << I)))),
      ...);
   }(std::make_index_sequence<count>{});
   if (missing) return src.mismatch(Error::MissingField);

@@ -44,8 +44,7 @@ platform::TapVerdict eventCallback(const platform::TapEvent& event) {
       }};
       return main::run(trigger) ? platform::TapVerdict::swallow : platform::TapVerdict::pass;
     }
-    default:
-      return platform::TapVerdict::pass;
+    default: return platform::TapVerdict::pass;
   }
 }
 

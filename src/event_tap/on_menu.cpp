@@ -27,8 +27,7 @@ std::optional<hotkeys::Command> command_of(MenuTag tag) {
       return hotkeys::Command{std::move(show)};
     }
     case MenuTag::Documentation:
-    case MenuTag::InstallPlugin:
-      break;
+    case MenuTag::InstallPlugin: break;
   }
   return std::nullopt;
 }
@@ -41,9 +40,7 @@ void on_menu(int tag) {
     case MenuTag::Documentation:
       (void)platform::get().workspace.open(documentation_address);  // waits for `open` to end
       return;
-    case MenuTag::InstallPlugin:
-      event_tap::socket::install_plugin();
-      return;
+    case MenuTag::InstallPlugin: event_tap::socket::install_plugin(); return;
     default:
       try {
         if (auto command = command_of(picked)) (void)dispatch(*command, base::arena());

@@ -116,7 +116,8 @@ void run_app_loop_menu_item(const char* version, bool hotkeys_enabled) {
   auto menu = build_menu(version, hotkeys_enabled);
   std::ptrdiff_t hotkeys_index = -1;
   for (std::size_t i = 0; i < menu.size(); ++i) {
-    if (menu[i].tag == static_cast<std::int32_t>(MenuTag::ToggleHotkeys)) hotkeys_index = static_cast<std::ptrdiff_t>(i);
+    if (menu[i].tag == static_cast<std::int32_t>(MenuTag::ToggleHotkeys))
+      hotkeys_index = static_cast<std::ptrdiff_t>(i);
   }
   // Picks arrive on the main thread, where `menuTarget` lives.
   shell.set_status_menu(std::move(menu), [](std::size_t index) {

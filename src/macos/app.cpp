@@ -41,9 +41,7 @@ bool focus_or_launch_app(const char* bundle_id, bool launch) {
   return true;
 }
 
-bool is_app_installed(const char* bundle_id) {
-  return workspace().application_location(text(bundle_id)).has_value();
-}
+bool is_app_installed(const char* bundle_id) { return workspace().application_location(text(bundle_id)).has_value(); }
 
 std::int32_t get_pid_for_bundle_id(const char* bundle_id) {
   auto apps = workspace().running(text(bundle_id));

@@ -3,12 +3,12 @@
 #include <string_view>
 
 #include "base/log.hpp"
-#include "main/tap_sequence.hpp"
 #include "macos/app.hpp"
 #include "macos/app_bundle.hpp"
 #include "macos/window_title.hpp"
 #include "main/command_thread.hpp"
 #include "main/registry.hpp"
+#include "main/tap_sequence.hpp"
 #include "platform/platform.hpp"
 
 namespace zimbrel::main {

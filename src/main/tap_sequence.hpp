@@ -15,9 +15,9 @@ namespace zimbrel::event_tap::multitap {
 
 // A copy of the sequence's four values.
 struct Sequence {
-  std::uint64_t count = 0;       // taps so far; 0 when none is pending
-  bool running = false;          // a resolver thread exists and has not yet taken the sequence
-  std::int64_t last_trigger = 0; // monotonic ms of the latest tap; 0 means resolve at once
+  std::uint64_t count = 0;        // taps so far; 0 when none is pending
+  bool running = false;           // a resolver thread exists and has not yet taken the sequence
+  std::int64_t last_trigger = 0;  // monotonic ms of the latest tap; 0 means resolve at once
   // The items of the binding tapped last (they live in a registry table, never freed); null
   // when nothing is pending.
   const std::vector<TapItem>* pending_action = nullptr;

@@ -72,8 +72,7 @@ struct Value {
 
   Value() : v(std::string()) {}
   template <class T>
-    requires(!std::is_same_v<std::remove_cvref_t<T>, Value> &&
-             std::is_constructible_v<decltype(v), T>)
+    requires(!std::is_same_v<std::remove_cvref_t<T>, Value> && std::is_constructible_v<decltype(v), T>)
   Value(T&& x) : v(std::forward<T>(x)) {}
   Value(const char* s) : v(std::string(s)) {}
 
@@ -122,7 +121,7 @@ class Accessibility {
   // Several attributes in one request; each entry carries its own result. The whole request
   // fails for an invalid element.
   virtual AxResult<std::vector<AxResult<Value>>> attributes(Element element,
-                                                             std::span<const std::string_view> names) = 0;
+                                                            std::span<const std::string_view> names) = 0;
   // Whether the attribute can be set.
   virtual AxResult<bool> settable(Element element, std::string_view name) = 0;
   virtual AxStatus set_attribute(Element element, std::string_view name, const Value& value) = 0;
@@ -152,5 +151,7 @@ class Accessibility {
 
 template <>
 struct std::hash<zimbrel::platform::Element> {
-  std::size_t operator()(const zimbrel::platform::Element& e) const noexcept { return std::hash<std::uint64_t>{}(e.id); }
+  std::size_t operator()(const zimbrel::platform::Element& e) const noexcept {
+    return std::hash<std::uint64_t>{}(e.id);
+  }
 };

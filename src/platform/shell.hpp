@@ -27,9 +27,9 @@ struct MenuEntry {
   std::int32_t tag = 0;
   MenuAction action = MenuAction::none;
   CheckState state = CheckState::off;
-  std::string key_equivalent;             // "" for none
+  std::string key_equivalent;                  // "" for none
   std::uint64_t key_modifiers = flag_command;  // key-equivalent modifier mask
-  bool alternate = false;                 // replaces the entry before it while its modifiers are held
+  bool alternate = false;                      // replaces the entry before it while its modifiers are held
 };
 
 // Called on the main run loop with the index of the picked entry (in the list given to

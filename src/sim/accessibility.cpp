@@ -7,13 +7,13 @@
 
 namespace zimbrel::sim {
 
+using platform::ax_fail;
 using platform::AxError;
 using platform::AxResult;
 using platform::AxStatus;
 using platform::Element;
 using platform::Pid;
 using platform::Value;
-using platform::ax_fail;
 
 bool SimAccessibility::trusted() {
   std::lock_guard lock(m_.mutex);
@@ -125,7 +125,8 @@ AxResult<Value> SimAccessibility::attribute(Element element, std::string_view na
   return read_locked(*n, name);
 }
 
-AxResult<std::vector<AxResult<Value>>> SimAccessibility::attributes(Element element, std::span<const std::string_view> names) {
+AxResult<std::vector<AxResult<Value>>> SimAccessibility::attributes(Element element,
+                                                                    std::span<const std::string_view> names) {
   std::lock_guard lock(m_.mutex);
   if (!m_.trusted) return ax_fail(AxError::api_disabled);
   Node* n = m_.node_locked(element.id);
@@ -159,7 +160,8 @@ AxStatus SimAccessibility::set_attribute(Element element, std::string_view name,
     if (n->role == "AXApplication" && (name == "AXFocusedWindow" || name == "AXMainWindow")) {
       const Element* w = value.element();
       Node* wn = w ? m_.node_locked(w->id) : nullptr;
-      if (wn == nullptr || !wn->alive || wn->role != "AXWindow" || wn->pid != app->pid) return ax_fail(AxError::illegal_argument);
+      if (wn == nullptr || !wn->alive || wn->role != "AXWindow" || wn->pid != app->pid)
+        return ax_fail(AxError::illegal_argument);
       m_.record(fmt::format("window.focus {} {} {}", app->bundle_id, name, wn->title.value_or("")));
       m_.focus_window_locked(*app, w->id, out);
     } else if (n->role == "AXApplication" && name == "AXFrontmost") {

@@ -17,14 +17,16 @@ class SimAccessibility final : public platform::Accessibility {
   platform::AxResult<std::vector<platform::AxResult<platform::Value>>> attributes(
       platform::Element element, std::span<const std::string_view> names) override;
   platform::AxResult<bool> settable(platform::Element element, std::string_view name) override;
-  platform::AxStatus set_attribute(platform::Element element, std::string_view name, const platform::Value& value) override;
+  platform::AxStatus set_attribute(platform::Element element, std::string_view name,
+                                   const platform::Value& value) override;
   platform::AxResult<std::vector<std::string>> action_names(platform::Element element) override;
   platform::AxStatus perform(platform::Element element, std::string_view action) override;
   platform::AxStatus set_timeout(platform::Element element, double seconds) override;
   platform::AxResult<platform::Pid> pid(platform::Element element) override;
 
   // Observers (observers.cpp).
-  platform::AxResult<platform::Observer> create_observer(platform::Pid pid, platform::ObserverCallback callback) override;
+  platform::AxResult<platform::Observer> create_observer(platform::Pid pid,
+                                                         platform::ObserverCallback callback) override;
   platform::AxStatus add_notification(platform::Observer observer, platform::Element element,
                                       std::string_view notification) override;
   platform::AxStatus remove_notification(platform::Observer observer, platform::Element element,

@@ -25,9 +25,9 @@ struct App {
   std::uint64_t menu_bar = 0;
   std::uint64_t focused_window = 0;
   std::vector<std::uint64_t> z;  // windows, front first
-  int ax_refusals = 0;       // observer registrations refused after each launch
-  int ax_refusals_left = 0;  // ... still to refuse in this run
-  nlohmann::json spec;       // "menu_bar", "windows", "templates", "on_key" as the fixture gives them
+  int ax_refusals = 0;           // observer registrations refused after each launch
+  int ax_refusals_left = 0;      // ... still to refuse in this run
+  nlohmann::json spec;           // "menu_bar", "windows", "templates", "on_key" as the fixture gives them
   std::map<std::string, PopupSpec, std::less<>> popups;
 };
 

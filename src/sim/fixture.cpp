@@ -80,7 +80,8 @@ std::expected<void, std::string> load_fixture(Machine& m, std::string_view fixtu
     // Hot-key combinations another program holds: [{"key": 36, "mods": 6400}].
     if (auto it = doc.find("hotkeys_taken"); it != doc.end() && it->is_array()) {
       for (auto& h : *it) {
-        m.hotkeys.push_back({h.value("key", 0u), h.value("mods", 0u), platform::HotkeyId{platform::four_cc("othr"), 0}});
+        m.hotkeys.push_back(
+            {h.value("key", 0u), h.value("mods", 0u), platform::HotkeyId{platform::four_cc("othr"), 0}});
       }
     }
     if (auto it = doc.find("secrets"); it != doc.end() && it->is_array()) {
@@ -107,11 +108,13 @@ std::expected<void, std::string> load_fixture(Machine& m, std::string_view fixtu
     }
     if (auto it = doc.find("midi_sources"); it != doc.end() && it->is_array()) {
       for (auto& s : *it) {
-        m.midi_sources.push_back({m.next_midi_id++, s.is_string() ? std::optional(s.get<std::string>()) : opt_string(s, "name")});
+        m.midi_sources.push_back(
+            {m.next_midi_id++, s.is_string() ? std::optional(s.get<std::string>()) : opt_string(s, "name")});
       }
     }
     if (auto it = doc.find("applescript_errors"); it != doc.end() && it->is_object()) {
-      for (auto& [needle, text] : it->items()) m.applescript_errors[needle] = text.is_string() ? text.get<std::string>() : text.dump();
+      for (auto& [needle, text] : it->items())
+        m.applescript_errors[needle] = text.is_string() ? text.get<std::string>() : text.dump();
     }
     if (auto it = doc.find("apps"); it != doc.end() && it->is_array()) {
       for (auto& a : *it) {
@@ -163,8 +166,8 @@ std::uint64_t Machine::build_element_locked(App& app, std::uint64_t parent, cons
   }
   if (auto it = spec.find("actions"); it != spec.end() && it->is_array()) {
     for (auto& a : *it) n.actions.push_back(a.get<std::string>());
-  } else if (n.role == "AXButton" || n.role == "AXCheckBox" || n.role == "AXRadioButton" ||
-             n.role == "AXPopUpButton" || n.role == "AXMenuItem" || n.role == "AXMenuBarItem") {
+  } else if (n.role == "AXButton" || n.role == "AXCheckBox" || n.role == "AXRadioButton" || n.role == "AXPopUpButton" ||
+             n.role == "AXMenuItem" || n.role == "AXMenuBarItem") {
     n.actions.push_back("AXPress");
   } else if (n.role == "AXWindow") {
     n.actions.push_back("AXRaise");

@@ -27,7 +27,8 @@ class Journal {
   // The last sequence number given (0 when empty).
   std::uint64_t last() const;
   // Waits up to `timeout` for an entry above `after` whose text contains `needle`; the first one.
-  std::optional<JournalLine> wait_for(std::string_view needle, std::uint64_t after, std::chrono::milliseconds timeout) const;
+  std::optional<JournalLine> wait_for(std::string_view needle, std::uint64_t after,
+                                      std::chrono::milliseconds timeout) const;
 
  private:
   mutable std::mutex mutex_;  // guards lines_

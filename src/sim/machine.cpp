@@ -8,8 +8,7 @@
 
 namespace zimbrel::sim {
 
-Machine::Machine(Options options)
-    : options_(options), clock_(std::make_unique<SimClock>(options.virtual_clock)) {
+Machine::Machine(Options options) : options_(options), clock_(std::make_unique<SimClock>(options.virtual_clock)) {
   scheduler_ = std::make_unique<Scheduler>(*clock_);
   clock_->set_catch_up([this](std::int64_t t) { scheduler_->catch_up(t); });
   std::lock_guard lock(mutex);

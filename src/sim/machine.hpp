@@ -189,8 +189,7 @@ class Machine {
   platform::TapCallback tap_callback_locked(platform::EventType type);
   // Passes a key event through a tap's callback (on the main loop, without the lock) and
   // journals the verdict: "pass", "swallow", or "untapped" when there is no callback.
-  std::string pass_tap(const platform::TapCallback& callback, bool down, std::uint16_t key_code,
-                       std::uint64_t flags);
+  std::string pass_tap(const platform::TapCallback& callback, bool down, std::uint16_t key_code, std::uint64_t flags);
 
   // ---- views (machine_views.cpp) ----
   ViewRec* view_locked(std::uint64_t id);

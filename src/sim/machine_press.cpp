@@ -8,9 +8,9 @@
 
 namespace zimbrel::sim {
 
+using platform::ax_fail;
 using platform::AxError;
 using platform::AxStatus;
-using platform::ax_fail;
 
 namespace {
 

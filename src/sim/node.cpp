@@ -17,8 +17,8 @@ std::string trigger_label(const Node* trigger) {
 }
 
 bool covers(const Node& n, platform::Point p) {
-  return n.position && n.size && p.x >= n.position->x && p.y >= n.position->y &&
-         p.x < n.position->x + n.size->width && p.y < n.position->y + n.size->height;
+  return n.position && n.size && p.x >= n.position->x && p.y >= n.position->y && p.x < n.position->x + n.size->width &&
+         p.y < n.position->y + n.size->height;
 }
 
 std::string title_path(const std::vector<std::string>& item_first) {

@@ -8,12 +8,12 @@
 
 namespace zimbrel::sim {
 
+using platform::ax_fail;
 using platform::AxError;
 using platform::AxResult;
 using platform::AxStatus;
 using platform::Element;
 using platform::Pid;
-using platform::ax_fail;
 
 AxResult<platform::Observer> SimAccessibility::create_observer(Pid pid, platform::ObserverCallback callback) {
   std::lock_guard lock(m_.mutex);
@@ -24,7 +24,8 @@ AxResult<platform::Observer> SimAccessibility::create_observer(Pid pid, platform
   return platform::Observer{id};
 }
 
-AxStatus SimAccessibility::add_notification(platform::Observer observer, Element element, std::string_view notification) {
+AxStatus SimAccessibility::add_notification(platform::Observer observer, Element element,
+                                            std::string_view notification) {
   std::lock_guard lock(m_.mutex);
   if (!m_.trusted) return ax_fail(AxError::api_disabled);
   auto it = m_.observers.find(observer.id);
@@ -46,12 +47,14 @@ AxStatus SimAccessibility::add_notification(platform::Observer observer, Element
   return {};
 }
 
-AxStatus SimAccessibility::remove_notification(platform::Observer observer, Element element, std::string_view notification) {
+AxStatus SimAccessibility::remove_notification(platform::Observer observer, Element element,
+                                               std::string_view notification) {
   std::lock_guard lock(m_.mutex);
   auto it = m_.observers.find(observer.id);
   if (it == m_.observers.end() || it->second.released) return ax_fail(AxError::invalid_observer);
   auto& regs = it->second.registrations;
-  auto r = std::find_if(regs.begin(), regs.end(), [&](auto& p) { return p.first == element.id && p.second == notification; });
+  auto r = std::find_if(regs.begin(), regs.end(),
+                        [&](auto& p) { return p.first == element.id && p.second == notification; });
   if (r == regs.end()) return ax_fail(AxError::notification_not_registered);
   regs.erase(r);
   return {};

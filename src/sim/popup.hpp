@@ -17,7 +17,7 @@ struct PopupItem {
   std::optional<std::string> mark;
   std::optional<std::string> value;
   bool enabled = true;
-  bool toggles = false;  // pressing flips the mark
+  bool toggles = false;          // pressing flips the mark
   std::vector<PopupItem> items;  // a submenu
 };
 

@@ -47,17 +47,17 @@ json protools_menu_bar() {
   menus.push_back({{"title", "Pro Tools"},
                    {"items", json::array({{{"title", "About Pro Tools"}}, {{"title", "Quit Pro Tools"}}})}});
 #define X(member, menu, ...) add_path(menus, {menu, __VA_ARGS__}, toggling_menu(menu));
-#include "vocab/protools/menus/menubar_file.def"
-#include "vocab/protools/menus/menubar_edit.def"
-#include "vocab/protools/menus/menubar_view.def"
-#include "vocab/protools/menus/menubar_track.def"
 #include "vocab/protools/menus/menubar_clip.def"
+#include "vocab/protools/menus/menubar_edit.def"
 #include "vocab/protools/menus/menubar_event.def"
+#include "vocab/protools/menus/menubar_file.def"
+#include "vocab/protools/menus/menubar_track.def"
+#include "vocab/protools/menus/menubar_view.def"
 #undef X
   // AudioSuite: each plug-in opens its window ("Audio Suite: <name>", a window template).
-  for (auto [category, plugin] : {std::pair{"Reverb", "D-Verb"}, std::pair{"EQ", "EQ3 7-Band"},
-                                  std::pair{"Other", "Gain"}, std::pair{"iZotope", "RX 11 Connect"},
-                                  std::pair{"Steinberg", "SpectraLayers Bridge: Edit"}}) {
+  for (auto [category, plugin] :
+       {std::pair{"Reverb", "D-Verb"}, std::pair{"EQ", "EQ3 7-Band"}, std::pair{"Other", "Gain"},
+        std::pair{"iZotope", "RX 11 Connect"}, std::pair{"Steinberg", "SpectraLayers Bridge: Edit"}}) {
     add_path(menus, {"AudioSuite", category, plugin}, false);
     json& item = child(child(child(menus, "AudioSuite")["items"], category)["items"], plugin);
     item["opens"] = std::string("Audio Suite: ") + plugin;

@@ -23,13 +23,16 @@ void dump_tree_locked(Machine& m, std::string& out, std::uint64_t id, int depth)
   if (n->identifier) out += " id=" + *n->identifier;
   if (n->description) out += fmt::format(" desc=\"{}\"", journal_escape(*n->description));
   if (n->value) {
-    if (auto* s = n->value->string()) out += fmt::format(" val=\"{}\"", journal_escape(*s));
-    else if (auto i = n->value->integer()) out += fmt::format(" val={}", *i);
+    if (auto* s = n->value->string())
+      out += fmt::format(" val=\"{}\"", journal_escape(*s));
+    else if (auto i = n->value->integer())
+      out += fmt::format(" val={}", *i);
   }
   if (n->mark) out += fmt::format(" mark=\"{}\"", *n->mark);
   if (!n->enabled) out += " disabled";
   if (n->position && n->size) {
-    out += fmt::format(" @({:.0f},{:.0f}) {:.0f}x{:.0f}", n->position->x, n->position->y, n->size->width, n->size->height);
+    out +=
+        fmt::format(" @({:.0f},{:.0f}) {:.0f}x{:.0f}", n->position->x, n->position->y, n->size->width, n->size->height);
   }
   if (!n->actions.empty()) {
     out += "  actions:";

@@ -95,8 +95,8 @@ void SimShell::set_activation_policy(platform::ActivationPolicy policy) {
   std::lock_guard lock(m_.mutex);
   m_.policy = policy;
   m_.record(fmt::format("shell.policy {}", policy == platform::ActivationPolicy::regular     ? "regular"
-                                         : policy == platform::ActivationPolicy::accessory ? "accessory"
-                                                                                           : "prohibited"));
+                                           : policy == platform::ActivationPolicy::accessory ? "accessory"
+                                                                                             : "prohibited"));
 }
 
 void SimShell::activate_ignoring_other_apps() {

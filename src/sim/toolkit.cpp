@@ -227,7 +227,8 @@ void SimToolkit::table_default_locked(ViewRec& table, const UiEvent& key, Machin
   table.selected = row;
   auto handler = table.handler;
   View v{table.id};
-  if (handler) out.push_back([handler, v, row] { handler(UiEvent{UiEvent::Kind::selection_changed, v, {}, row, 0, 0}); });
+  if (handler)
+    out.push_back([handler, v, row] { handler(UiEvent{UiEvent::Kind::selection_changed, v, {}, row, 0, 0}); });
 }
 
 void SimToolkit::forward_key(View view, const UiEvent& key) {

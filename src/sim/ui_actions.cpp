@@ -208,14 +208,10 @@ void resize_window(UiScene& s, std::string_view size) {
 }
 
 constexpr UiAction actions[] = {
-    {"type", "<text>", false, type_text},
-    {"key", "<code> [chars] [0x<flags>]", false, press_key},
-    {"select", "<row>", false, select_row},
-    {"double", "<row>", false, double_click_row},
-    {"header", "<column id>", false, click_header},
-    {"click", "<button>", false, click_button},
-    {"choose", "<tag|title>", true, choose_item},
-    {"close", "", false, close_window},
+    {"type", "<text>", false, type_text},           {"key", "<code> [chars] [0x<flags>]", false, press_key},
+    {"select", "<row>", false, select_row},         {"double", "<row>", false, double_click_row},
+    {"header", "<column id>", false, click_header}, {"click", "<button>", false, click_button},
+    {"choose", "<tag|title>", true, choose_item},   {"close", "", false, close_window},
     {"resize", "<w> <h>", false, resize_window},
 };
 

@@ -17,8 +17,8 @@ namespace zimbrel::sim {
 struct UiScene {
   Machine& machine;
   SimToolkit& toolkit;
-  std::uint64_t window;    // the key window; 0 when none
-  ViewRec* key_window;     // ... and its view
+  std::uint64_t window;      // the key window; 0 when none
+  ViewRec* key_window;       // ... and its view
   Machine::Deliveries& out;  // run in order once the lock is let go
 
   // The first view at or below the key window that `accepts`, depth first; 0 when none.

@@ -14,7 +14,8 @@ TEST(Arena, ManyThreadsGetDistinctAlignedMemory) {
   for (int t = 0; t < threads; ++t) {
     pool.emplace_back([&, t] {
       for (int i = 0; i < per_thread; ++i) {
-        auto* p = static_cast<std::uint64_t*>(arena.allocate(sizeof(std::uint64_t) * (1 + i % 7), alignof(std::uint64_t)));
+        auto* p =
+            static_cast<std::uint64_t*>(arena.allocate(sizeof(std::uint64_t) * (1 + i % 7), alignof(std::uint64_t)));
         *p = static_cast<std::uint64_t>(t) << 32 | static_cast<std::uint64_t>(i);
         got[t].push_back(p);
       }

@@ -134,7 +134,8 @@ TEST(JsonWriter, NonFiniteFloatsAreStringsThatReadBack) {
 TEST(JsonWriter, TextsThatAreNotUtf8AreByteArrays) {
   const auto list = bindings(R"([{"name":[104,255,10]}])");
   const std::string text = write_hotkeys(list);
-  EXPECT_EQ(text, "[\n    {\n        \"name\": [\n            104,\n            255,\n            10\n        ]\n    }\n]");
+  EXPECT_EQ(text,
+            "[\n    {\n        \"name\": [\n            104,\n            255,\n            10\n        ]\n    }\n]");
   EXPECT_EQ(bindings(text), list);
 }
 
@@ -148,8 +149,9 @@ TEST(JsonWriter, WritesEveryFieldOfARecord) {
   EXPECT_EQ(m.find("\"key\""), std::string::npos);
   EXPECT_NE(m.find("\"menu_path\": [\n            \"\"\n        ],"), std::string::npos) << m;
   EXPECT_NE(m.find("\"modifiers\": [],"), std::string::npos) << m;
-  EXPECT_NE(round_trip(R"({"protools":{"edit":{"between_markers":{"command":"Trim"}}}})").find("\"adjust_selection\": 1,"),
-            std::string::npos);
+  EXPECT_NE(
+      round_trip(R"({"protools":{"edit":{"between_markers":{"command":"Trim"}}}})").find("\"adjust_selection\": 1,"),
+      std::string::npos);
 }
 
 TEST(JsonWriter, RoundTripsAWideMixOfBindings) {

@@ -21,10 +21,21 @@ std::vector<hotkeys::Hotkey> bindings(std::string_view json) {
 
 TEST(LiteralText, Identifiers) {
   const std::vector<std::pair<std::string, std::string>> cases = {
-      {"a", "a"},           {"f16", "f16"},         {"return_key", "return_key"}, {"_x9", "_x9"},
-      {"Protools", "Protools"}, {"0", "@\"0\""},     {"9", "@\"9\""},             {"1a", "@\"1a\""},
-      {"fn", "@\"fn\""},     {"error", "@\"error\""}, {"threadlocal", "@\"threadlocal\""},
-      {"", "@\"\""},          {"a b", "@\"a b\""},    {"a\"b", "@\"a\\\"b\""},       {"type", "type"},
+      {"a", "a"},
+      {"f16", "f16"},
+      {"return_key", "return_key"},
+      {"_x9", "_x9"},
+      {"Protools", "Protools"},
+      {"0", "@\"0\""},
+      {"9", "@\"9\""},
+      {"1a", "@\"1a\""},
+      {"fn", "@\"fn\""},
+      {"error", "@\"error\""},
+      {"threadlocal", "@\"threadlocal\""},
+      {"", "@\"\""},
+      {"a b", "@\"a b\""},
+      {"a\"b", "@\"a\\\"b\""},
+      {"type", "type"},
   };
   for (const auto& [name, written] : cases) {
     std::string out;
@@ -41,7 +52,9 @@ TEST(LiteralText, StringEscapes) {
       {std::string("\0\x01\x1b\x7f", 4), R"("\x00\x01\x1b\x7f")"},
       {"caf\xC3\xA9 \xE2\x9C\x93 \xF0\x9F\x98\x80", "\"caf\xC3\xA9 \xE2\x9C\x93 \xF0\x9F\x98\x80\""},
       {"\xC2\x85|\xE2\x80\xA8|\xE2\x80\xA9|\xEF\xBB\xBF", R"("\xc2\x85|\xe2\x80\xa8|\xe2\x80\xa9|\xef\xbb\xbf")"},
-      {"\xFF" "a\xC3", R"("\xffa\xc3")"},
+      {"\xFF"
+       "a\xC3",
+       R"("\xffa\xc3")"},
       {"\xE2\x28\xA1", R"("\xe2(\xa1")"},  // resumes at the next byte
       {"\xED\xA0\x80", R"("\xed\xa0\x80")"},
   };
@@ -54,9 +67,16 @@ TEST(LiteralText, StringEscapes) {
 
 TEST(LiteralText, Floats) {
   const std::vector<std::pair<float, std::string>> cases = {
-      {1.0f, "1"},           {0.5f, "0.5"},     {0.0f, "0"},        {-0.0f, "-0.0"},
-      {0.1f, "0.1"},         {-2.25f, "-2.25"}, {1e10f, "10000000000"}, {3.4028235e38f, "340282350000000000000000000000000000000"},
-      {16777216.0f, "16777216"}, {1.5e-45f, "0.000000000000000000000000000000000000000000001"},
+      {1.0f, "1"},
+      {0.5f, "0.5"},
+      {0.0f, "0"},
+      {-0.0f, "-0.0"},
+      {0.1f, "0.1"},
+      {-2.25f, "-2.25"},
+      {1e10f, "10000000000"},
+      {3.4028235e38f, "340282350000000000000000000000000000000"},
+      {16777216.0f, "16777216"},
+      {1.5e-45f, "0.000000000000000000000000000000000000000000001"},
       {1e-7f, "0.0000001"},
       {std::numeric_limits<float>::infinity(), "inf"},
       {-std::numeric_limits<float>::infinity(), "-inf"},
@@ -111,8 +131,8 @@ constexpr std::string_view row80_zon = R"(    .{
     },)";
 
 TEST(LiteralWriter, ExportedRowsByteForByte) {
-  const auto list = bindings("[" + std::string(row1_json) + "," + std::string(row28_json) + "," +
-                             std::string(row80_json) + "]");
+  const auto list =
+      bindings("[" + std::string(row1_json) + "," + std::string(row28_json) + "," + std::string(row80_json) + "]");
   const std::string expected =
       ".{\n" + std::string(row1_zon) + "\n" + std::string(row28_zon) + "\n" + std::string(row80_zon) + "\n}";
   EXPECT_EQ(literal_writer::write_hotkeys(list), expected);
@@ -134,10 +154,12 @@ TEST(LiteralWriter, LinesOfTheBuiltInRows) {
        "\n        .command = .{ .protools = .{ .edit = .{ .crossfade = .{} } } },\n"},
       {R"({"name":"x","key":"a","command":{"protools":{"menu":{"verify":{}}}}})",
        "\n        .command = .{ .protools = .{ .menu = .{ .verify = .{} } } },\n"},
-      {R"({"name":"x","key":"a","command":{"protools":{"prefs":{}}}})", "\n        .command = .{ .protools = .{ .prefs = .{} } },\n"},
+      {R"({"name":"x","key":"a","command":{"protools":{"prefs":{}}}})",
+       "\n        .command = .{ .protools = .{ .prefs = .{} } },\n"},
       {R"({"name":"Go To Quickmarker 0","key":"0","modifiers":["shift"]})", "\n        .key = .@\"0\",\n"},
       {R"({"name":"x","key":"h","apps":["Protools","Rx"]})", "\n        .apps = .{ .Protools, .Rx },\n"},
-      {R"({"name":"x","key":"h","midi":{"msg":"NoteOn","note":77}})", "\n        .midi = .{ .msg = .NoteOn, .note = 77 },\n"},
+      {R"({"name":"x","key":"h","midi":{"msg":"NoteOn","note":77}})",
+       "\n        .midi = .{ .msg = .NoteOn, .note = 77 },\n"},
       // row 52
       {R"({"name":"Reverse Clip","key":"h","modifiers":["ctrl"],"midi":{"msg":"NoteOn","note":77},"apps":["Protools"],
           "multitap":{"items":[{"name":"Reverse","parent_menu":"Avid","render":true,"close":true}]}})",
@@ -164,7 +186,8 @@ TEST(LiteralWriter, LinesOfTheBuiltInRows) {
       {R"({"name":"x","key":"a","command":{"protools":{"edit":{"crossfade":{"fade_preset":null}}}}})",
        "\n        .command = .{ .protools = .{ .edit = .{ .crossfade = .{ .fade_preset = null } } } },\n"},
       // a required optional, absent: null
-      {R"({"name":"x","key":"a","multitap":{"items":[{"name":null}]}})", "\n        .multitap = .{ .items = .{.{ .name = null }} },\n"},
+      {R"({"name":"x","key":"a","multitap":{"items":[{"name":null}]}})",
+       "\n        .multitap = .{ .items = .{.{ .name = null }} },\n"},
       {R"({"name":"x","key":"a","command":{"soundminer":{"send_to_daw":{"daw":"Protools","command":"Bring Into DAW","spot_as_region":false}}}})",
        "\n        .command = .{ .soundminer = .{ .send_to_daw = .{\n"
        "            .daw = .Protools,\n"

@@ -74,7 +74,8 @@ TEST_F(TempFolder, LoadOutcomes) {
       {"both files: config.zon wins",
        {{"config.zon", ".{ .{ .name = \"zon\", .key = .a }, .{} }"}, {"config.json", valid}},
        "2 bindings"},
-      {"config.zon malformed beside a valid config.json", {{"config.zon", ".{ .{ .nme = \"x\" } }"}, {"config.json", valid}},
+      {"config.zon malformed beside a valid config.json",
+       {{"config.zon", ".{ .{ .nme = \"x\" } }"}, {"config.json", valid}},
        "built-in"},
       {"config.zon empty", {{"config.zon", ""}}, "built-in"},
       {"folder named config.zon", {{"config.zon", "<dir>"}, {"config.json", valid}}, "error.IsDir"},
@@ -133,7 +134,8 @@ TEST_F(TempFolder, AFileEqualToTheBuiltInTableIsNotTheBuiltInTable) {
 
 TEST_F(TempFolder, ReadsAFileOfSeveralMegabytes) {
   std::string text = "[";
-  const std::string row = R"({"name":"row","key":"a","modifiers":["cmd","shift"],"command":{"protools":{"marker":{"goto":{"ruler":"BG"}}}}})";
+  const std::string row =
+      R"({"name":"row","key":"a","modifiers":["cmd","shift"],"command":{"protools":{"marker":{"goto":{"ruler":"BG"}}}}})";
   const std::size_t rows = 40000;
   for (std::size_t i = 0; i < rows; ++i) text += (i ? "," : "") + row;
   text += "]";

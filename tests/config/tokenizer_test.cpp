@@ -9,7 +9,8 @@ namespace zimbrel::config::json {
 namespace {
 
 // Takes every token of a document; the error of the first failing step, or nothing.
-std::optional<Error> scan_all(std::string_view text, std::vector<Token>* tokens = nullptr, std::vector<std::string>* texts = nullptr) {
+std::optional<Error> scan_all(std::string_view text, std::vector<Token>* tokens = nullptr,
+                              std::vector<std::string>* texts = nullptr) {
   Tokenizer t(text);
   for (;;) {
     auto tok = t.next();
@@ -64,15 +65,15 @@ TEST(JsonTokenizer, AcceptsAndRejectsDocuments) {
       {"truex", Error::SyntaxError},
       {"nul!", Error::SyntaxError},
       {"'a'", Error::SyntaxError},
-      {"\"a\tb\"", Error::SyntaxError},       // raw control character
-      {"\"\\x41\"", Error::SyntaxError},      // unknown escape
+      {"\"a\tb\"", Error::SyntaxError},   // raw control character
+      {"\"\\x41\"", Error::SyntaxError},  // unknown escape
       {"\"\\u12G4\"", Error::SyntaxError},
-      {"\"\\ud83d\"", Error::SyntaxError},    // lone high surrogate
-      {"\"\\ude00\"", Error::SyntaxError},    // lone low surrogate
+      {"\"\\ud83d\"", Error::SyntaxError},  // lone high surrogate
+      {"\"\\ude00\"", Error::SyntaxError},  // lone low surrogate
       {"\"\\ud83d\\u0041\"", Error::SyntaxError},
-      {"\"\xC3\"", Error::SyntaxError},        // cut short
-      {"\"\xC0\xAF\"", Error::SyntaxError},    // overlong
-      {"\"\xED\xA0\x80\"", Error::SyntaxError}, // encoded surrogate
+      {"\"\xC3\"", Error::SyntaxError},              // cut short
+      {"\"\xC0\xAF\"", Error::SyntaxError},          // overlong
+      {"\"\xED\xA0\x80\"", Error::SyntaxError},      // encoded surrogate
       {"\"\xF4\x90\x80\x80\"", Error::SyntaxError},  // above U+10FFFF
       {"\"\xFF\"", Error::SyntaxError},
       {"\"\x80\"", Error::SyntaxError},

@@ -28,8 +28,8 @@ struct ToolRun {
 ToolRun run(const std::string& args) {
   char tmpl[] = "/tmp/zimbrel-tool-XXXXXX";
   const fs::path dir = ::mkdtemp(tmpl);
-  const std::string cmd = std::string(ZIMBREL_CONFIG_TOOL) + " " + args + " >" + (dir / "out").string() + " 2>" +
-                          (dir / "err").string();
+  const std::string cmd =
+      std::string(ZIMBREL_CONFIG_TOOL) + " " + args + " >" + (dir / "out").string() + " 2>" + (dir / "err").string();
   ToolRun r;
   const int raw = std::system(cmd.c_str());
   r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;

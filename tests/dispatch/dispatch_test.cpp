@@ -14,11 +14,11 @@
 #include "config/json.hpp"
 #include "config/paths.hpp"
 #include "event_tap/key_tap.hpp"
-#include "main/hotkey_switch.hpp"
 #include "event_tap/on_menu.hpp"
+#include "main/hotkey_switch.hpp"
 #include "main/registry.hpp"
-#include "support/sim_desktop.hpp"
 #include "support/files.hpp"
+#include "support/sim_desktop.hpp"
 #include "support/stderr_capture.hpp"
 
 namespace fs = std::filesystem;
@@ -73,8 +73,7 @@ TEST_F(Interpreter, ActionsThatNeedAnApplicationDoNothingWithoutOne) {
   test::StderrCapture err;
   for (Action a : {Action::press_button, Action::close_window, Action::set_checkbox, Action::click_menu,
                    Action::applescript, Action::focus_window, Action::quit, Action::launch}) {
-    EXPECT_TRUE(run(mac({.text = "beep", .menu_path = {"File", "Save"}, .command = a})))
-        << static_cast<int>(a);
+    EXPECT_TRUE(run(mac({.text = "beep", .menu_path = {"File", "Save"}, .command = a}))) << static_cast<int>(a);
   }
   EXPECT_TRUE(run(mac({.command = Action::keypress})));  // no key
   EXPECT_EQ(journal_text(), "");
@@ -97,10 +96,12 @@ TEST_F(Interpreter, MacosActionsReachTheDesktop) {
   EXPECT_EQ(err.text(), "Active app: com.avid.ProTools\n");
 
   // A key press goes to the application's process when one is named, else to the session.
-  EXPECT_TRUE(run(mac({.app = App::Protools, .key = event_tap::keys::Code::s,
+  EXPECT_TRUE(run(mac({.app = App::Protools,
+                       .key = event_tap::keys::Code::s,
                        .modifiers = {event_tap::keys::Modifier::cmd, event_tap::keys::Modifier::shift},
                        .command = Action::keypress})));
-  EXPECT_TRUE(run(mac({.key = event_tap::keys::Code::s, .modifiers = {event_tap::keys::Modifier::hyper},
+  EXPECT_TRUE(run(mac({.key = event_tap::keys::Code::s,
+                       .modifiers = {event_tap::keys::Modifier::hyper},
                        .command = Action::keypress})));
   // AppleScript runs once any application is named, None included; the name is not used.
   EXPECT_TRUE(run(mac({.app = App::None, .text = "say \"hi\"", .command = Action::applescript})));

@@ -66,10 +66,20 @@ TEST(Startup, FreshHomeListensAndStatusMenuHasFourteenEntries) {
   EXPECT_EQ(st.permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
 
   std::string menu = desktop.request("menu");
-  const char* titles[] = {"\"zimbrel v", "separator", "\"Enable Hotkeys\"", "\"View Hotkeys\"",
-                          "\"View Documentation\"", "separator", "\"Export Config\"", "\"Export Config (.zon)\"",
-                          "\"Reload Config File\"", "\"Open Config in Text Editor\"", "separator",
-                          "\"Install Stream Deck Plugin\"", "separator", "\"Quit\""};
+  const char* titles[] = {"\"zimbrel v",
+                          "separator",
+                          "\"Enable Hotkeys\"",
+                          "\"View Hotkeys\"",
+                          "\"View Documentation\"",
+                          "separator",
+                          "\"Export Config\"",
+                          "\"Export Config (.zon)\"",
+                          "\"Reload Config File\"",
+                          "\"Open Config in Text Editor\"",
+                          "separator",
+                          "\"Install Stream Deck Plugin\"",
+                          "separator",
+                          "\"Quit\""};
   std::size_t at = 0;
   for (const char* t : titles) {
     std::size_t found = menu.find(t, at);

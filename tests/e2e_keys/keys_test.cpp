@@ -47,7 +47,7 @@ TEST(DaemonKeys, ABoundKeyDownIsSwallowedAndAnUnboundOnePasses) {
   EXPECT_TRUE(desk.wait("tap key.down code=13 flags=0x1a0000 swallow", 2s, mark));
   EXPECT_TRUE(desk.wait("tap key.up code=13 flags=0x1a0000 pass", 2s, mark));
 
-  EXPECT_EQ(desk.request("key f"), "OK down=pass up=pass\n");  // bound only in an EDIT window
+  EXPECT_EQ(desk.request("key f"), "OK down=pass up=pass\n");   // bound only in an EDIT window
   EXPECT_EQ(desk.request("key 52"), "OK down=pass up=pass\n");  // not one of the known keys
   EXPECT_EQ(desk.request("key w cmd+shift"), "OK down=pass up=pass\n");
 
@@ -123,7 +123,8 @@ TEST(DaemonKeys, TheTimeOutNoticeReenablesTheTapOnlyWhileHotKeysAreOn) {
   EXPECT_FALSE(d.tap_enabled());
   const std::string err = d.program->stderr_text();
   std::size_t count = 0;
-  for (std::size_t at = err.find("Event tap timed out"); at != std::string::npos; at = err.find("Event tap timed out", at + 1))
+  for (std::size_t at = err.find("Event tap timed out"); at != std::string::npos;
+       at = err.find("Event tap timed out", at + 1))
     ++count;
   EXPECT_EQ(count, 1u) << err;
   d.quit();

@@ -1,18 +1,18 @@
 // Applications on the simulated desktop: bundle identifiers by installed version, the
 // frontmost application, focus or launch, the installed test, process lookup, quitting and
 // AppleScript.
+#include <fmt/format.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <fmt/format.h>
 
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "support/sim_desktop.hpp"
 #include "macos/app.hpp"
 #include "macos/app_bundle.hpp"
 #include "macos/applescript.hpp"
+#include "support/sim_desktop.hpp"
 
 namespace zimbrel::macos {
 namespace {
@@ -50,7 +50,8 @@ TEST(BundleId, ChoosesTheNewerInstalledVersionAtEveryUse) {
       {App::Soundminer, {"com.soundminer.v7", "com.soundminer.v6"}, "com.soundminer.v7"},
       {App::Soundminer, {"com.soundminer.v6"}, "com.soundminer.v6"},
       {App::Soundminer, {}, "com.soundminer.v6"},
-      {App::Spectralayers, {"com.Steinberg.SpectraLayers13", "com.Steinberg.SpectraLayers12"},
+      {App::Spectralayers,
+       {"com.Steinberg.SpectraLayers13", "com.Steinberg.SpectraLayers12"},
        "com.Steinberg.SpectraLayers13"},
       {App::Spectralayers, {"com.Steinberg.SpectraLayers12"}, "com.Steinberg.SpectraLayers12"},
       {App::Spectralayers, {}, "com.Steinberg.SpectraLayers12"},
@@ -104,13 +105,15 @@ TEST(Frontmost, NamesTheFrontApplicationOrNothing) {
 
 TEST(Frontmost, AnIdentifierMustFitWithItsTerminatorIn256Bytes) {
   std::string fits = "com.example." + std::string(255 - 12, 'a');  // 255 bytes + NUL
-  std::string too_long = fits + "b";                                // 256 bytes + NUL
+  std::string too_long = fits + "b";                               // 256 bytes + NUL
   {
-    InstalledDesktop desk(fmt::format(R"({{"apps": [{{"bundle_id": "{0}", "running": true}}], "frontmost": "{0}"}})", fits));
+    InstalledDesktop desk(
+        fmt::format(R"({{"apps": [{{"bundle_id": "{0}", "running": true}}], "frontmost": "{0}"}})", fits));
     EXPECT_EQ(std::string(get_frontmost_bundle_id()), fits);
   }
   {
-    InstalledDesktop desk(fmt::format(R"({{"apps": [{{"bundle_id": "{0}", "running": true}}], "frontmost": "{0}"}})", too_long));
+    InstalledDesktop desk(
+        fmt::format(R"({{"apps": [{{"bundle_id": "{0}", "running": true}}], "frontmost": "{0}"}})", too_long));
     EXPECT_STREQ(get_frontmost_bundle_id(), "");
   }
 }
@@ -149,10 +152,14 @@ struct FocusCase {
 TEST(FocusOrLaunch, ActivatesTheFirstRunningInstanceOrOpensTheInstalledApplication) {
   const FocusCase cases[] = {
       {"com.avid.ProTools", false, true, {"app.activate com.avid.ProTools pid=501 all_windows"}},
-      {"com.cockos.reaper", true, true,
+      {"com.cockos.reaper",
+       true,
+       true,
        {"app.activate com.cockos.reaper pid=610 all_windows", "app.front com.cockos.reaper"}},
       {"com.izotope.RX11", false, false, {}},
-      {"com.izotope.RX11", true, true,
+      {"com.izotope.RX11",
+       true,
+       true,
        {"app.open /Applications/RX 11.app", "app.launch com.izotope.RX11 pid=600", "app.front com.izotope.RX11"}},
       {"com.thecargocult.matchbox", true, false, {}},
       {"com.example.unknown", true, false, {}},
@@ -189,8 +196,9 @@ TEST(Quit, AsksEveryRunningInstanceAndNothingWhenNoneRuns) {
   quit_app("com.izotope.RX11");
   EXPECT_THAT(desk.lines(), IsEmpty());
   quit_app("com.cockos.reaper");
-  EXPECT_THAT(desk.lines(), ElementsAre("app.terminate com.cockos.reaper pid=610", "app.quit com.cockos.reaper pid=610",
-                                        "app.terminate com.cockos.reaper pid=611", "app.quit com.cockos.reaper pid=611"));
+  EXPECT_THAT(desk.lines(),
+              ElementsAre("app.terminate com.cockos.reaper pid=610", "app.quit com.cockos.reaper pid=610",
+                          "app.terminate com.cockos.reaper pid=611", "app.quit com.cockos.reaper pid=611"));
   EXPECT_EQ(get_pid_for_bundle_id("com.cockos.reaper"), -1);
   EXPECT_EQ(get_pid_for_bundle_id("com.avid.ProTools"), 501);
 }

@@ -35,22 +35,30 @@ TEST(BridgeDaemon, MacosCommandsReachTheDesktop) {
   Desktop desktop = d.desktop();
 
   auto seq = desktop.last_seq();
-  EXPECT_EQ(d.request("EXEC " R"({"macos":{"command":"eject_all_drives"}})"), "OK\n");
+  EXPECT_EQ(d.request("EXEC "
+                      R"({"macos":{"command":"eject_all_drives"}})"),
+            "OK\n");
   const std::string script = R"(tell application "Finder" to eject {disk "FX \"2\""})";
   EXPECT_TRUE(desktop.wait("applescript " + zimbrel::sim::journal_escape(script), 5s, seq));
   EXPECT_TRUE(desktop.wait("volume.eject FX \"2\"", 5s, seq));
 
   // A key press to a background Pro Tools, with Command and Shift.
   seq = desktop.last_seq();
-  EXPECT_EQ(d.request("EXEC " R"({"macos":{"command":"keypress","app":"Protools","key":"s","modifiers":["cmd","shift"]}})"), "OK\n");
+  EXPECT_EQ(d.request("EXEC "
+                      R"({"macos":{"command":"keypress","app":"Protools","key":"s","modifiers":["cmd","shift"]}})"),
+            "OK\n");
   EXPECT_TRUE(desktop.wait("key.post pid=501 code=1 flags=0x120000 up", 5s, seq));
 
   // Launch, then quit.
   seq = desktop.last_seq();
-  EXPECT_EQ(d.request("EXEC " R"({"macos":{"command":"launch","app":"Reaper"}})"), "OK\n");
+  EXPECT_EQ(d.request("EXEC "
+                      R"({"macos":{"command":"launch","app":"Reaper"}})"),
+            "OK\n");
   EXPECT_TRUE(desktop.wait("app.launch com.cockos.reaper", 5s, seq));
   seq = desktop.last_seq();
-  EXPECT_EQ(d.request("EXEC " R"({"macos":{"command":"quit","app":"Rx"}})"), "OK\n");
+  EXPECT_EQ(d.request("EXEC "
+                      R"({"macos":{"command":"quit","app":"Rx"}})"),
+            "OK\n");
   EXPECT_TRUE(desktop.wait("app.terminate com.izotope.RX10 pid=710", 5s, seq));
 
   ASSERT_TRUE(desktop.ok("pick Quit"));

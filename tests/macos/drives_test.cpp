@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "support/sim_desktop.hpp"
 #include "macos/drives.hpp"
+#include "support/sim_desktop.hpp"
 
 namespace zimbrel::macos {
 namespace {
@@ -29,9 +29,11 @@ TEST(Eject, TakesExternalLocalBrowsableNamedVolumesInOrder) {
     {"path": "/Volumes/SFX", "name": "SFX Library", "internal": false}
   ]})");
   unmount_all_external_drives();
-  EXPECT_THAT(desk.lines(),
-              ElementsAre(R"(applescript tell application "Finder" to eject {disk "Sessions", disk "No Flags", disk "SFX Library"})",
-                          "volume.eject Sessions", "volume.eject No Flags", "volume.eject SFX Library"));
+  EXPECT_THAT(
+      desk.lines(),
+      ElementsAre(
+          R"(applescript tell application "Finder" to eject {disk "Sessions", disk "No Flags", disk "SFX Library"})",
+          "volume.eject Sessions", "volume.eject No Flags", "volume.eject SFX Library"));
 }
 
 TEST(Eject, EscapesBackslashesFirstThenQuotes) {
@@ -43,7 +45,8 @@ TEST(Eject, EscapesBackslashesFirstThenQuotes) {
   ]})");
   unmount_all_external_drives();
   // The journal writes a backslash as two; the script itself is the text below.
-  const std::string script = R"(tell application "Finder" to eject {disk "He said \"hi\"", disk "Back\\slash", disk "end\\\""})";
+  const std::string script =
+      R"(tell application "Finder" to eject {disk "He said \"hi\"", disk "Back\\slash", disk "end\\\""})";
   auto lines = desk.lines();
   ASSERT_FALSE(lines.empty());
   EXPECT_EQ(lines[0], "applescript " + sim::journal_escape(script));
@@ -70,9 +73,11 @@ TEST(Eject, AFailingScriptIsLoggedOnceThroughTheSystemLog) {
   InstalledDesktop desk(R"j({"volumes": [{"path": "/Volumes/A", "name": "A"}, {"path": "/Volumes/B", "name": "B"}],
                    "applescript_errors": {"eject": "Finder got an error: The operation can't be completed. (-8076)"}})j");
   unmount_all_external_drives();
-  EXPECT_THAT(desk.lines(),
-              ElementsAre(R"(applescript tell application "Finder" to eject {disk "A", disk "B"})",
-                          "nslog eject (Finder, batch) failed: Finder got an error: The operation can't be completed. (-8076)"));
+  EXPECT_THAT(
+      desk.lines(),
+      ElementsAre(
+          R"(applescript tell application "Finder" to eject {disk "A", disk "B"})",
+          "nslog eject (Finder, batch) failed: Finder got an error: The operation can't be completed. (-8076)"));
 }
 
 }  // namespace

@@ -2,8 +2,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "support/sim_desktop.hpp"
 #include "macos/input.hpp"
+#include "support/sim_desktop.hpp"
 
 namespace zimbrel::macos {
 namespace {
@@ -35,17 +35,33 @@ struct KeyCase {
 TEST(Keypress, PostsADownUpPairWithExactlyTheGivenFlags) {
   const KeyCase cases[] = {
       // To a background process: the press reaches it and the front does not change.
-      {27, 0x1c0000, App::Protools, true,
+      {27,
+       0x1c0000,
+       App::Protools,
+       true,
        {"key.post pid=501 code=27 flags=0x1c0000 down", "key.post pid=501 code=27 flags=0x1c0000 up"}},
       // No modifier: flags 0, whatever the user may hold.
-      {36, 0, App::Protools, true, {"key.post pid=501 code=36 flags=0x0 down", "key.post pid=501 code=36 flags=0x0 up"}},
+      {36,
+       0,
+       App::Protools,
+       true,
+       {"key.post pid=501 code=36 flags=0x0 down", "key.post pid=501 code=36 flags=0x0 up"}},
       // The target resolves to the newer installed version.
-      {49, 0x100000, App::Rx, true,
+      {49,
+       0x100000,
+       App::Rx,
+       true,
        {"key.post pid=720 code=49 flags=0x100000 down", "key.post pid=720 code=49 flags=0x100000 up"}},
       // Into the session: the application is not looked at, not even None.
-      {36, 0x20000, App::None, false,
+      {36,
+       0x20000,
+       App::None,
+       false,
        {"key.post session code=36 flags=0x20000 down", "key.post session code=36 flags=0x20000 up"}},
-      {0, 0x1e0000, App::Reaper, false,
+      {0,
+       0x1e0000,
+       App::Reaper,
+       false,
        {"key.post session code=0 flags=0x1e0000 down", "key.post session code=0 flags=0x1e0000 up"}},
       // A target that does not run: nothing is posted anywhere.
       {36, 0, App::Reaper, true, {}},
@@ -82,7 +98,8 @@ TEST(Keypress, SessionPressesPassTheSessionTap) {
 TEST(Click, LeftDownAndUpAtThePointerWithoutMovingIt) {
   InstalledDesktop desk(kMachine);
   mouseClick();
-  EXPECT_THAT(desk.lines(), ElementsAre("mouse.post left_down x=120 y=340 flags=0x0", "mouse.post left_up x=120 y=340 flags=0x0"));
+  EXPECT_THAT(desk.lines(),
+              ElementsAre("mouse.post left_down x=120 y=340 flags=0x0", "mouse.post left_up x=120 y=340 flags=0x0"));
   EXPECT_EQ(platform::get().input.mouse_location(), (platform::Point{120, 340}));
 }
 

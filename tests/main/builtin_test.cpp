@@ -30,6 +30,7 @@ struct Row {
 
 // Tap items that run a command carry the empty name.
 const std::vector<Row>& published() {
+  // clang-format off
   static const std::vector<Row> rows = {
     {1, "Debug info about current window", "w", true, {"cmd", "shift", "opt"}, "", 0, false, {}, nullptr, false,
      R"({"macos":{"command":"print_current_window"}})"},
@@ -198,6 +199,7 @@ const std::vector<Row>& published() {
     {83, "Show UCS", "u", true, {"hypr"}, "", 0, false, {}, nullptr, false,
      R"({"ucs":{"add_underscore":true,"minimal":true}})"},
   };
+  // clang-format on
   return rows;
 }
 

@@ -79,8 +79,10 @@ bool same_value(const T& a, const T& b) {
 template <class T>
 void write_json(const T& value, std::string& out) {
   if constexpr (optional_traits<T>::value) {
-    if (value) write_json(*value, out);
-    else out += "null";
+    if (value)
+      write_json(*value, out);
+    else
+      out += "null";
   } else if constexpr (text_like<T>) {
     write_text(std::string_view(value), out);
   } else if constexpr (std::is_same_v<T, bool>) {

@@ -96,9 +96,7 @@ TEST(SwitchConcurrency, TogglesFromSeveralThreadsKeepTheMarkerInStepWithTheSwitc
     std::vector<std::thread> threads;
     const int toggles = 3 + round % 2;  // odd rounds end switched the other way
     for (int t = 0; t < toggles; ++t) threads.emplace_back([] { event_tap::keys::toggle(); });
-    threads.emplace_back([] {
-      event_tap::keys::eventCallback({platform::EventType::tap_disabled_by_timeout, 0, 0});
-    });
+    threads.emplace_back([] { event_tap::keys::eventCallback({platform::EventType::tap_disabled_by_timeout, 0, 0}); });
     for (auto& t : threads) t.join();
     const bool on = event_tap::keys::enabled();
     EXPECT_EQ(fs::exists(marker), !on) << "round " << round;

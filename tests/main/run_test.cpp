@@ -11,9 +11,9 @@
 #include "config/builtin.hpp"
 #include "dispatch_stand_in.hpp"
 #include "event_tap/key_tap.hpp"
-#include "main/tap_sequence.hpp"
 #include "main/registry.hpp"
 #include "main/run.hpp"
+#include "main/tap_sequence.hpp"
 #include "support/sim_desktop.hpp"
 #include "support/stderr_capture.hpp"
 
@@ -92,8 +92,8 @@ TEST_F(BuiltinMatching, PlainFFiresCrossfadeOnlyInAWindowTitledEdit) {
 }
 
 TEST_F(BuiltinMatching, HyperRowsFireOnlyWithAllFourModifiers) {
-  const std::vector<int> hyper_rows = {2,  3,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14, 15, 16, 21, 22,
-                                       23, 24, 25, 26, 67, 69, 74, 75, 76, 77, 80, 82, 83};
+  const std::vector<int> hyper_rows = {2,  3,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14, 15, 16, 21,
+                                       22, 23, 24, 25, 26, 67, 69, 74, 75, 76, 77, 80, 82, 83};
   const Bindings table = config::builtin_bindings();
   std::vector<int> found;
   for (std::size_t i = 0; i < table.size(); ++i) {
@@ -209,8 +209,9 @@ TEST_F(Running, PrintsTheNameAndRunsACopyOfTheCommandOnItsOwnThread) {
   EXPECT_TRUE(run(key(Code::up, Cmd | Opt | Ctrl)));
   EXPECT_TRUE(run(key(Code::up, Cmd | Opt | Ctrl)));
   ASSERT_TRUE(test::wait_dispatched(3));
-  EXPECT_EQ(err.text(), "Pro Tools Version Up Session\nhotkey command failed: error.SendFailed\n"
-                        "Pro Tools Version Up Session\nPro Tools Version Up Session\n");
+  EXPECT_EQ(err.text(),
+            "Pro Tools Version Up Session\nhotkey command failed: error.SendFailed\n"
+            "Pro Tools Version Up Session\nPro Tools Version Up Session\n");
 }
 
 TEST_F(Running, UnmatchedTriggersAreNotHandledAndPrintNothing) {

@@ -24,7 +24,7 @@ TEST(TapSequence, TapsOnTwoBindingsFormOneSequenceWithTheLastBindingsItems) {
 
   EXPECT_FALSE(record_tap(four, 1100));  // a resolver already runs
   EXPECT_FALSE(due(1299));
-  EXPECT_FALSE(record_tap(two, 1150));   // the other binding takes over; 3 taps >= 2 items
+  EXPECT_FALSE(record_tap(two, 1150));  // the other binding takes over; 3 taps >= 2 items
   s = snapshot();
   EXPECT_EQ(s.count, 3u);
   EXPECT_EQ(s.pending_action, &two);

@@ -40,8 +40,8 @@ TEST(PtslBurst, SixteenThreadsOneRequestInFlight) {
   ptsl::testing::set_target(server->target());
   // A few error replies force reconnects while other threads wait for the lock.
   for (int t : {2, 9, 15}) {
-    server->add({38, ptsl_fake::error_reply(R"({"busy":true})"), false,
-                 "{\"thread\":" + std::to_string(t) + ",\"n\":3}"});
+    server->add(
+        {38, ptsl_fake::error_reply(R"({"busy":true})"), false, "{\"thread\":" + std::to_string(t) + ",\"n\":3}"});
   }
 
   constexpr int kThreads = 16;

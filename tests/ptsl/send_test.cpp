@@ -6,8 +6,8 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <cstdint>
+#include <cstdlib>
 #include <optional>
 #include <string>
 #include <vector>
@@ -110,8 +110,8 @@ struct Sequence {
 void expect_err(const std::string& got, const std::string& want, const std::string& where) {
   if (!want.empty() && want.back() == '*') {
     EXPECT_EQ(got.substr(0, want.size() - 1), want.substr(0, want.size() - 1)) << where << "\n" << got;
-    EXPECT_EQ(std::count(got.begin(), got.end(), '\n'), std::count(want.begin(), want.end(), '\n') + 1)
-        << where << "\n" << got;
+    EXPECT_EQ(std::count(got.begin(), got.end(), '\n'), std::count(want.begin(), want.end(), '\n') + 1) << where << "\n"
+                                                                                                        << got;
   } else {
     EXPECT_EQ(got, want) << where;
   }
@@ -123,11 +123,16 @@ TEST_F(PtslSend, Sequences) {
   const Sequence cases[] = {
       {"error then error: the second error is returned, the session stays",
        {{38, ptsl_fake::error_reply(R"({"e":1})")}, {38, ptsl_fake::error_reply(R"({"e":2})")}},
-       {{38, "{}", R"({"e":2})", 1, reconnecting + R"({"e":1})" "\n"}, {38, R"({"n":2})", R"({"n":2})", 0, ""}},
+       {{38, "{}", R"({"e":2})", 1,
+         reconnecting + R"({"e":1})"
+                        "\n"},
+        {38, R"({"n":2})", R"({"n":2})", 0, ""}},
        "70@- 38@session-1 70@- 38@session-2 38@session-2"},
       {"error then success",
        {{38, ptsl_fake::error_reply(R"({"e":1})")}},
-       {{38, R"({"a":1})", R"({"a":1})", 0, reconnecting + R"({"e":1})" "\n"}},
+       {{38, R"({"a":1})", R"({"a":1})", 0,
+         reconnecting + R"({"e":1})"
+                        "\n"}},
        "70@- 38@session-1 70@- 38@session-2"},
       {"transport failure then success prints nothing",
        {{38, ptsl_fake::grpc_error(14, "gone")}},
@@ -142,12 +147,21 @@ TEST_F(PtslSend, Sequences) {
         {38, ptsl_fake::error_reply(R"({"e":1})")},
         {70, ptsl_fake::error_reply(R"({"why":"no"})")}},
        {{38, "{}", std::nullopt, 1,
-         reconnecting + R"({"e":1})" "\n" + transport + R"(RegisterConnection failed: {"why":"no"})" "\n"},
+         reconnecting +
+             R"({"e":1})"
+             "\n" +
+             transport +
+             R"(RegisterConnection failed: {"why":"no"})"
+             "\n"},
         {38, "{}", "{}", 0, ""}},
        "70@- 38@session-1 70@- 70@- 38@session-3"},
       {"transport failure on the second attempt; the next request registers again",
        {{38, ptsl_fake::error_reply(R"({"e":1})")}, {38, ptsl_fake::grpc_error(13, "boom")}},
-       {{38, "{}", std::nullopt, 1, reconnecting + R"({"e":1})" "\n" + transport + "status: Internal, message: \"boom\"\n"},
+       {{38, "{}", std::nullopt, 1,
+         reconnecting +
+             R"({"e":1})"
+             "\n" +
+             transport + "status: Internal, message: \"boom\"\n"},
         {38, "{}", "{}", 0, ""}},
        "70@- 38@session-1 70@- 38@session-2 70@- 38@session-3"},
       {"empty success body becomes {}", {{38, ptsl_fake::reply(3, "")}}, {{38, "", "{}", 0, ""}}, "70@- 38@session-1"},

@@ -4,10 +4,10 @@
 #include <string>
 #include <string_view>
 
+#include "base/utf8.hpp"
 #include "command_id.hpp"
 #include "messages.hpp"
 #include "registration_reply.hpp"
-#include "base/utf8.hpp"
 
 namespace {
 
@@ -47,8 +47,7 @@ TEST(PtslRequestEncoding, GoldenBytes) {
       {"empty body leaves field 2 out", request(38, ""), "0A 07 10 26 18 EA 0F 28 04"},
       {"one-byte body is written", request(38, "1"), "0A 07 10 26 18 EA 0F 28 04 12 01 31"},
       {"registration carries no session id", request(70, "{}"), "0A 07 10 46 18 EA 0F 28 04 12 02 7B 7D"},
-      {"session id after the version", request(38, "", "ab"),
-       "0A 0B 10 26 18 EA 0F 22 02 61 62 28 04"},
+      {"session id after the version", request(38, "", "ab"), "0A 0B 10 26 18 EA 0F 22 02 61 62 28 04"},
       {"command 0 is not written", request(0, ""), "0A 05 18 EA 0F 28 04"},
   };
   for (const auto& c : cases) EXPECT_EQ(hex(wire::encode(c.request)), c.bytes) << c.what;
@@ -78,15 +77,21 @@ TEST(PtslReplyDecoding, Table) {
       {"no header is a failure", "\x12\x02{}"s, Failure, "{}", ""},
       {"empty reply: no header", ""s, Failure},
       {"header without status", "\x0A\x00"s, Failure},
-      {"unknown field 9 skipped", "\x0A\x02\x18\x03\x4A\x01z\x12\x01" "1"s, Success, "1", "", 3},
+      {"unknown field 9 skipped",
+       "\x0A\x02\x18\x03\x4A\x01z\x12\x01"
+       "1"s,
+       Success, "1", "", 3},
       {"unknown varint, fixed32, fixed64 skipped",
        "\x48\x96\x01\x55\x01\x02\x03\x04\x59\x01\x02\x03\x04\x05\x06\x07\x08\x0A\x02\x18\x03"s, Success, "", "", 3},
       {"unknown group skipped", "\x4B\x08\x01\x4C\x0A\x02\x18\x03"s, Success, "", "", 3},
-      {"unknown field inside the header skipped", "\x0A\x04\x48\x07\x18\x03"s, Success, "", "",
-       3},
+      {"unknown field inside the header skipped", "\x0A\x04\x48\x07\x18\x03"s, Success, "", "", 3},
       {"repeated header merged", "\x0A\x02\x18\x01\x0A\x02\x10\x26\x0A\x02\x18\x03"s, Success, "", "", 3},
       {"later header keeps earlier fields", "\x0A\x02\x18\x03\x0A\x02\x10\x26"s, Success, "", "", 3},
-      {"later string wins", "\x12\x01" "a\x12\x01" "b\x0A\x02\x18\x03"s, Success, "b", "", 3},
+      {"later string wins",
+       "\x12\x01"
+       "a\x12\x01"
+       "b\x0A\x02\x18\x03"s,
+       Success, "b", "", 3},
       {"status as a ten-byte varint keeps its low 32 bits",
        "\x0A\x0B\x18\x83\x80\x80\x80\x80\x80\x80\x80\x80\x01"s.substr(0, 13), Success, "", "", 3},
       {"header with wire type 0", "\x08\x03"s, Fails},
@@ -145,8 +150,8 @@ TEST(PtslCommandNumbers, AcceptedAndRefused) {
     ASSERT_TRUE(id.has_value()) << n;
     EXPECT_EQ(static_cast<std::int32_t>(*id), n);
   }
-  for (std::int32_t n : {-1, 60, 139, 140, 141, 142, 144, 145, 148, 149, 150, 151, 152, 158, 166, INT32_MIN,
-                         INT32_MAX}) {
+  for (std::int32_t n :
+       {-1, 60, 139, 140, 141, 142, 144, 145, 148, 149, 150, 151, 152, 158, 166, INT32_MIN, INT32_MAX}) {
     EXPECT_FALSE(wire::command_from_number(n).has_value()) << n;
   }
   int accepted = 0;
@@ -159,9 +164,9 @@ TEST(PtslUtf8, Validation) {
                               "\xED\x9F\xBF"sv, "a\0b"sv}) {
     EXPECT_TRUE(zimbrel::utf8::valid(ok)) << hex(ok);
   }
-  for (std::string_view bad : {"\x80"sv, "\xC0\xAF"sv, "\xC1\xBF"sv, "\xE0\x80\xAF"sv, "\xED\xA0\x80"sv,
-                               "\xF0\x80\x80\xAF"sv, "\xF4\x90\x80\x80"sv, "\xF5\x80\x80\x80"sv, "\xFF"sv,
-                               "\xC3"sv, "\xE2\x9C"sv, "a\xC3("sv}) {
+  for (std::string_view bad :
+       {"\x80"sv, "\xC0\xAF"sv, "\xC1\xBF"sv, "\xE0\x80\xAF"sv, "\xED\xA0\x80"sv, "\xF0\x80\x80\xAF"sv,
+        "\xF4\x90\x80\x80"sv, "\xF5\x80\x80\x80"sv, "\xFF"sv, "\xC3"sv, "\xE2\x9C"sv, "a\xC3("sv}) {
     EXPECT_FALSE(zimbrel::utf8::valid(bad)) << hex(bad);
   }
 }
@@ -196,9 +201,9 @@ TEST(PtslRegistrationReply, SessionId) {
 }
 
 TEST(PtslRegistrationReply, NotJson) {
-  for (std::string_view reply : {""sv, "{"sv, R"({"session_id":"a")"sv, R"({"a":1,})"sv, "{} {}"sv, "[1,]"sv,
-                                 "01"sv, "1."sv, "-"sv, "tru"sv, R"({"a":"\x"})"sv, R"({"a":"\ud800"})"sv,
-                                 R"({"a":"\udc00"})"sv, "{'a':1}"sv, "{\"a\":\"\n\"}"sv, "nul"sv}) {
+  for (std::string_view reply :
+       {""sv, "{"sv, R"({"session_id":"a")"sv, R"({"a":1,})"sv, "{} {}"sv, "[1,]"sv, "01"sv, "1."sv, "-"sv, "tru"sv,
+        R"({"a":"\x"})"sv, R"({"a":"\ud800"})"sv, R"({"a":"\udc00"})"sv, "{'a':1}"sv, "{\"a\":\"\n\"}"sv, "nul"sv}) {
     std::string error;
     EXPECT_FALSE(ptsl::read_session_id(reply, error).has_value()) << reply;
     EXPECT_NE(error.find(" at line "), std::string::npos) << error;

@@ -162,7 +162,8 @@ TEST(SimApps, QuitInvalidatesElementsAndARelaunchBuildsNewOnes) {
   Element save = menu_item(*d, pt, {"File", "Save Session"});
   ASSERT_TRUE(d->person().quit(pt));
   EXPECT_EQ(d->accessibility().attribute(save, "AXRole").error(), AxError::invalid_element);
-  EXPECT_EQ(d->accessibility().attribute(d->accessibility().application(old_pid), "AXRole").error(), AxError::invalid_element);
+  EXPECT_EQ(d->accessibility().attribute(d->accessibility().application(old_pid), "AXRole").error(),
+            AxError::invalid_element);
   EXPECT_TRUE(d->workspace().running(pt).empty());
   EXPECT_EQ(d->workspace().frontmost()->bundle_id, "com.apple.finder");
   auto pid = d->person().launch(pt);
@@ -240,9 +241,7 @@ TEST(SimObservers, NoticesReachAttachedObserversOnTheMainLoop) {
   ASSERT_TRUE(d->person().open_window(pt, "extend_fade"));  // not attached yet: nothing is delivered
   d->accessibility().attach(*obs);
   ASSERT_TRUE(d->person().open_window(pt, "paste_mismatch"));
-  {
-    MainLoop loop(*d);
-  }
+  { MainLoop loop(*d); }
   ASSERT_EQ(seen.size(), 2u);
   EXPECT_EQ(seen[0], (std::pair<std::string, std::string>{"AXWindowCreated", "AXDialog"}));
   EXPECT_EQ(seen[1].first, "AXFocusedWindowChanged");
@@ -256,7 +255,8 @@ TEST(SimObservers, ARunningAppCanRefuseObserversForAWhile) {
   EXPECT_EQ(d->accessibility().add_notification(*obs, app, "AXWindowCreated").error(), AxError::cannot_complete);
   EXPECT_EQ(d->accessibility().add_notification(*obs, app, "AXWindowCreated").error(), AxError::cannot_complete);
   EXPECT_TRUE(d->accessibility().add_notification(*obs, app, "AXWindowCreated"));
-  EXPECT_EQ(d->accessibility().add_notification(*obs, app, "AXWindowCreated").error(), AxError::notification_already_registered);
+  EXPECT_EQ(d->accessibility().add_notification(*obs, app, "AXWindowCreated").error(),
+            AxError::notification_already_registered);
 }
 
 TEST(SimInput, KeyPostsAreJournalled) {
@@ -327,13 +327,14 @@ TEST(SimMidi, ListsArriveInOrderOnTheSimulationsOwnThread) {
   std::vector<std::pair<std::uint64_t, std::uint32_t>> got;
   std::thread::id receiver;
   auto client = d->midi().create_client("zimbrel");
-  auto port = d->midi().create_input_port(*client, "Input", [&](const std::vector<platform::MidiPacket>& packets, std::uint64_t ref) {
-    std::lock_guard lock(m);
-    receiver = std::this_thread::get_id();
-    for (auto& p : packets) {
-      for (auto w : p.words) got.emplace_back(ref, w);
-    }
-  });
+  auto port = d->midi().create_input_port(*client, "Input",
+                                          [&](const std::vector<platform::MidiPacket>& packets, std::uint64_t ref) {
+                                            std::lock_guard lock(m);
+                                            receiver = std::this_thread::get_id();
+                                            for (auto& p : packets) {
+                                              for (auto w : p.words) got.emplace_back(ref, w);
+                                            }
+                                          });
   ASSERT_TRUE(d->midi().connect(*port, d->midi().source(0), 10));
   ASSERT_TRUE(d->person().send_midi("Pad", {0x20903c64, 0x20803c00}));
   ASSERT_TRUE(d->person().send_midi("1", {0x20b00107}));  // "Keys" is not connected: nobody hears it
@@ -344,7 +345,8 @@ TEST(SimMidi, ListsArriveInOrderOnTheSimulationsOwnThread) {
     return got.size() == 3;
   }));
   std::lock_guard lock(m);
-  EXPECT_EQ(got, (std::vector<std::pair<std::uint64_t, std::uint32_t>>{{10, 0x20903c64}, {10, 0x20803c00}, {10, 0x20b00107}}));
+  EXPECT_EQ(got, (std::vector<std::pair<std::uint64_t, std::uint32_t>>{
+                     {10, 0x20903c64}, {10, 0x20803c00}, {10, 0x20b00107}}));
   EXPECT_NE(receiver, std::this_thread::get_id());
   EXPECT_TRUE(journal_has(*d, "midi.send Pad 0x20903c64 0x20803c00"));
 }
@@ -359,7 +361,8 @@ TEST(SimWorkspace, VolumesEjectThroughFinderAndScriptsCanFail) {
   EXPECT_TRUE(journal_has(*d, "volume.eject SFX Library"));
   EXPECT_TRUE(journal_has(*d, "applescript tell application \"Finder\" to eject {disk \"SFX Library\"}"));
   auto e = machine(R"({"applescript_errors": {"SNDM": "Soundminer got an error: not running"}})");
-  EXPECT_EQ(e->workspace().run_applescript("tell application \"Soundminer\"\n  SNDM\nend"), "Soundminer got an error: not running");
+  EXPECT_EQ(e->workspace().run_applescript("tell application \"Soundminer\"\n  SNDM\nend"),
+            "Soundminer got an error: not running");
   EXPECT_TRUE(journal_has(*e, "applescript tell application \"Soundminer\"\\n  SNDM\\nend"));
   d->workspace().system_log("MIDI: Connected to 2 source(s)");
   EXPECT_TRUE(journal_has(*d, "nslog MIDI: Connected to 2 source(s)"));
@@ -428,7 +431,8 @@ TEST(SimToolkit, TablesKeepWhatTheyShowAndUserEventsReachHandlers) {
   d->toolkit().add_child(window, table);
   d->toolkit().add_child(table, column);
   std::vector<std::string> rows{"b", "a"};
-  d->toolkit().set_table_source(table, {[&] { return rows.size(); }, [&](std::string_view, std::size_t r) { return rows[r]; }});
+  d->toolkit().set_table_source(
+      table, {[&] { return rows.size(); }, [&](std::string_view, std::size_t r) { return rows[r]; }});
   std::vector<std::string> events;
   d->toolkit().set_handler(field, [&](const UiEvent& e) {
     events.push_back(e.kind == UiEvent::Kind::command ? e.text : "changed");
@@ -450,8 +454,8 @@ TEST(SimToolkit, TablesKeepWhatTheyShowAndUserEventsReachHandlers) {
   ASSERT_TRUE(d->person().ui_action("header", "key"));
   ASSERT_TRUE(d->person().ui_action("select", "1"));
   { MainLoop loop(*d); }
-  EXPECT_EQ(events, (std::vector<std::string>{"changed", "changed", "deleteBackward:", "changed", "insertNewline:", "sort",
-                                              "select 1"}));
+  EXPECT_EQ(events, (std::vector<std::string>{"changed", "changed", "deleteBackward:", "changed",
+                                              "insertNewline:", "sort", "select 1"}));
   EXPECT_EQ(std::get<std::string>(*d->toolkit().get(field, "text")), "a");
   EXPECT_EQ(d->toolkit().sort_descriptors(table), (std::vector<platform::SortDescriptor>{{"key", true}}));
   EXPECT_NE(d->person().ui_text().find("row 1: | a"), std::string::npos);

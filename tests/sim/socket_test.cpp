@@ -37,7 +37,7 @@ TEST(SimSocket, KeysGoThroughTheTapAndTheJournalShowsThem) {
   EXPECT_EQ(s.client.request("key a cmd"), "OK down=untapped up=untapped\n");
   auto tap = s.d->input().create_tap(0x1C00, [](const platform::TapEvent& e) {
     return e.type == platform::EventType::key_down && e.key_code == 36 ? platform::TapVerdict::swallow
-                                                                          : platform::TapVerdict::pass;
+                                                                       : platform::TapVerdict::pass;
   });
   s.d->input().add_tap_to_run_loop(*tap);
   EXPECT_EQ(s.client.request("tap"), "OK\ntap exists=1 enabled=1 run_loop=1 mask=0x1c00\n");
@@ -74,7 +74,8 @@ TEST(SimSocket, ApplicationsWindowsAndTreesCanBeDrivenAndRead) {
   EXPECT_TRUE(s.client.wait("window.open com.avid.ProTools Audio Suite: Gain", 1s));
   EXPECT_TRUE(s.client.ok("close com.avid.ProTools Audio Suite: Gain"));
   EXPECT_TRUE(s.client.ok("value com.avid.ProTools name Dialog 2"));
-  EXPECT_EQ(s.client.request("apps").find("OK\ncom.avid.ProTools pid=501 installed=1 running=1 front=1 Pro Tools\n"), 0u);
+  EXPECT_EQ(s.client.request("apps").find("OK\ncom.avid.ProTools pid=501 installed=1 running=1 front=1 Pro Tools\n"),
+            0u);
   EXPECT_EQ(s.client.request("wait never happens 30"), "ERR timeout\n");
   EXPECT_EQ(s.client.request("frobnicate"), "ERR bad request\n");
 }
@@ -82,8 +83,10 @@ TEST(SimSocket, ApplicationsWindowsAndTreesCanBeDrivenAndRead) {
 TEST(SimSocket, MenuPicksHotKeysAndMidiReachTheDaemonSide) {
   Served s;
   std::vector<platform::MenuEntry> entries(2);
-  entries[0] = {"Enable Hotkeys", false, 7, platform::MenuAction::target, platform::CheckState::on, "", 0x100000, false};
-  entries[1] = {"Export Config (.zon)", false, 1, platform::MenuAction::target, platform::CheckState::off, "", 0x80000, true};
+  entries[0] = {"Enable Hotkeys",         false, 7,        platform::MenuAction::target,
+                platform::CheckState::on, "",    0x100000, false};
+  entries[1] = {"Export Config (.zon)",    false, 1,       platform::MenuAction::target,
+                platform::CheckState::off, "",    0x80000, true};
   std::atomic<int> picks{0};
   s.d->shell().set_status_menu(entries, [&](std::size_t) { ++picks; });
   auto menu = s.client.request("menu");

@@ -63,7 +63,8 @@ TEST(SocketAnswer, ExecAcceptsExactlyOneCommand) {
   EXPECT_EQ(a.worker, Worker::exec);
   EXPECT_EQ(a.command, reload());
 
-  Answer m = answer(R"(EXEC  {"macos":{"command":"applescript","app":"None","text":"beep","colour":[1,{"x":2}]}} )", {});
+  Answer m =
+      answer(R"(EXEC  {"macos":{"command":"applescript","app":"None","text":"beep","colour":[1,{"x":2}]}} )", {});
   ASSERT_EQ(m.reply, "OK\n");
   const auto& mac = std::get<macos::actions::Command>(m.command->value);
   EXPECT_EQ(mac.command, macos::actions::Action::applescript);

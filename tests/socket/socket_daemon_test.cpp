@@ -17,9 +17,9 @@
 #include <string>
 #include <thread>
 
+#include "base/unix_socket.hpp"
 #include "config/builtin.hpp"
 #include "config/json.hpp"
-#include "base/unix_socket.hpp"
 #include "config/schema.hpp"
 #include "support/daemon.hpp"
 #include "support/files.hpp"
@@ -29,8 +29,8 @@ using namespace std::chrono_literals;
 using namespace zimbrel;
 using zimbrel::test::Desktop;
 using zimbrel::test::Program;
-using zimbrel::test::TempHome;
 using zimbrel::test::read_file;
+using zimbrel::test::TempHome;
 
 namespace {
 
@@ -245,12 +245,14 @@ TEST_F(SocketDaemon, ExportJsonWritesTheConfigurationThenTheDefaultFile) {
   start();
   const std::string expected = config::json::write_hotkeys(config::builtin_bindings());
   EXPECT_EQ(request(socket(), R"(EXEC {"config":"ExportJson"})"), "OK\n");
-  ASSERT_TRUE(eventually([&] { return fs::exists(support() / "config.json") && read_file(support() / "config.json") == expected; }));
+  ASSERT_TRUE(eventually(
+      [&] { return fs::exists(support() / "config.json") && read_file(support() / "config.json") == expected; }));
   EXPECT_FALSE(fs::exists(support() / "config_default.json"));
 
   EXPECT_EQ(request(socket(), R"(EXEC {"config":"ExportJson"})"), "OK\n");
-  EXPECT_TRUE(eventually([&] { return fs::exists(support() / "config_default.json") &&
-                                      read_file(support() / "config_default.json") == expected; }));
+  EXPECT_TRUE(eventually([&] {
+    return fs::exists(support() / "config_default.json") && read_file(support() / "config_default.json") == expected;
+  }));
   EXPECT_EQ(read_file(support() / "config.json"), expected);
 }
 
@@ -267,7 +269,8 @@ TEST_F(SocketDaemon, CommandsShowTheirEffectsInTheDesktopJournal) {
 
   // A key press posted to Pro Tools' process, with its flags.
   since = desktop->last_seq();
-  EXPECT_EQ(request(socket(), R"(EXEC {"macos":{"command":"keypress","app":"Protools","key":"s","modifiers":["cmd","shift"]}})"),
+  EXPECT_EQ(request(socket(),
+                    R"(EXEC {"macos":{"command":"keypress","app":"Protools","key":"s","modifiers":["cmd","shift"]}})"),
             "OK\n");
   auto down = desktop->wait("code=1 flags=0x120000 down", 5s, since);
   ASSERT_TRUE(down);
@@ -276,8 +279,9 @@ TEST_F(SocketDaemon, CommandsShowTheirEffectsInTheDesktopJournal) {
   // AppleScript runs only when some application is named, even None.
   since = desktop->last_seq();
   EXPECT_EQ(request(socket(), R"(EXEC {"macos":{"command":"applescript","text":"say \"without\""}})"), "OK\n");
-  EXPECT_EQ(request(socket(), R"(EXEC {"macos":{"command":"applescript","app":"None","text":"say \"with\"","extra":[1]}})"),
-            "OK\n");
+  EXPECT_EQ(
+      request(socket(), R"(EXEC {"macos":{"command":"applescript","app":"None","text":"say \"with\"","extra":[1]}})"),
+      "OK\n");
   ASSERT_TRUE(desktop->wait("applescript say \"with\"", 5s, since));
   std::this_thread::sleep_for(200ms);
   for (const std::string& line : desktop->events(since)) EXPECT_EQ(line.find("without"), std::string::npos) << line;

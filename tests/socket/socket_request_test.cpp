@@ -51,22 +51,14 @@ struct Case {
 
 TEST(SocketDecide, FollowsTheOrderOfDecisions) {
   const Case cases[] = {
-      {"LIST", Verb::list, ""},
-      {"SCHEMA", Verb::schema, ""},
-      {"list", Verb::bad_request, ""},
-      {"LIST x", Verb::bad_request, ""},
-      {"", Verb::bad_request, ""},
-      {"RUN", Verb::bad_request, ""},
-      {"RU", Verb::bad_request, ""},
-      {"RUN x", Verb::run, "x"},
-      {"RUN  x", Verb::run, " x"},
-      {"RUN Save Session", Verb::run, "Save Session"},
-      {"RUNx", Verb::bad_request, ""},
-      {"run x", Verb::bad_request, ""},
-      {"EXEC", Verb::bad_request, ""},
-      {"EXECx", Verb::bad_request, ""},
-      {"EXEC {}", Verb::exec, "{}"},
-      {"EXEC  {\"config\":\"Reload\"}", Verb::exec, " {\"config\":\"Reload\"}"},
+      {"LIST", Verb::list, ""},           {"SCHEMA", Verb::schema, ""},
+      {"list", Verb::bad_request, ""},    {"LIST x", Verb::bad_request, ""},
+      {"", Verb::bad_request, ""},        {"RUN", Verb::bad_request, ""},
+      {"RU", Verb::bad_request, ""},      {"RUN x", Verb::run, "x"},
+      {"RUN  x", Verb::run, " x"},        {"RUN Save Session", Verb::run, "Save Session"},
+      {"RUNx", Verb::bad_request, ""},    {"run x", Verb::bad_request, ""},
+      {"EXEC", Verb::bad_request, ""},    {"EXECx", Verb::bad_request, ""},
+      {"EXEC {}", Verb::exec, "{}"},      {"EXEC  {\"config\":\"Reload\"}", Verb::exec, " {\"config\":\"Reload\"}"},
       {"SCHEMAS", Verb::bad_request, ""},
   };
   for (const Case& c : cases) {

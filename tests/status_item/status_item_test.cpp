@@ -63,7 +63,8 @@ class StatusItem : public ::testing::Test {
     if (!sim_) install(fixture);
     set_menu_callback(callback);
     std::string v = version;
-    loop_ = std::async(std::launch::async, [v, hotkeys_enabled] { run_app_loop_menu_item(v.c_str(), hotkeys_enabled); });
+    loop_ =
+        std::async(std::launch::async, [v, hotkeys_enabled] { run_app_loop_menu_item(v.c_str(), hotkeys_enabled); });
     ASSERT_TRUE(sim_->journal().wait_for("status.menu entries=", 0, 5000ms)) << "the menu was not built";
   }
 

@@ -61,7 +61,8 @@ TEST(VocabDescribe, SmallEnumerations) {
 TEST(VocabDescribe, MarkerColoursRunFromOne) {
   using protools::markers::Color;
   const auto& m = describe::Enum<Color>::members;
-  for (std::size_t i = 0; i < m.size(); ++i) EXPECT_EQ(static_cast<std::int64_t>(m[i].value), static_cast<std::int64_t>(i + 1));
+  for (std::size_t i = 0; i < m.size(); ++i)
+    EXPECT_EQ(static_cast<std::int64_t>(m[i].value), static_cast<std::int64_t>(i + 1));
   EXPECT_EQ(describe::from_value<Color>(5), Color::red);
   EXPECT_FALSE(describe::from_value<Color>(0));
   EXPECT_FALSE(describe::from_value<Color>(17));
@@ -76,10 +77,11 @@ TEST(VocabDescribe, RecordFieldsInDeclarationOrder) {
   EXPECT_EQ(field_names<event_tap::multitap::Multitap>(), (V{"items!"}));
   EXPECT_EQ(field_names<event_tap::multitap::TapItem>(),
             (V{"name!", "parent_menu", "root_menu", "analyze", "render", "close", "command"}));
-  EXPECT_EQ(field_names<macos::actions::Command>(), (V{"app", "window", "button", "checkbox", "text", "toggle",
-                                                       "menu_path", "key", "modifiers", "command!"}));
-  EXPECT_EQ(field_names<soundminer::soundminer::SendToDaw>(),
-            (V{"daw", "command", "reference_original", "original_sample_rate", "spot_as_region", "launch", "selection"}));
+  EXPECT_EQ(field_names<macos::actions::Command>(),
+            (V{"app", "window", "button", "checkbox", "text", "toggle", "menu_path", "key", "modifiers", "command!"}));
+  EXPECT_EQ(
+      field_names<soundminer::soundminer::SendToDaw>(),
+      (V{"daw", "command", "reference_original", "original_sample_rate", "spot_as_region", "launch", "selection"}));
   EXPECT_EQ(field_names<protools::markers::QuickMarker>(), (V{"number", "name", "color", "action", "offset"}));
   EXPECT_EQ(field_names<protools::menus::menus::Popup>(), (V{"id!", "path!", "state", "timeout_ms", "target"}));
   EXPECT_EQ(field_names<describe::NoFields>(), V{});
@@ -88,8 +90,7 @@ TEST(VocabDescribe, RecordFieldsInDeclarationOrder) {
 TEST(VocabDescribe, FieldLookupByName) {
   protools::markers::QuickMarker q;
   const auto found = describe::with_field<protools::markers::QuickMarker>("offset", [&](const auto& f) {
-    if constexpr (std::is_same_v<typename std::remove_cvref_t<decltype(f)>::value_type, std::uint32_t>)
-      q.*f.member = 7;
+    if constexpr (std::is_same_v<typename std::remove_cvref_t<decltype(f)>::value_type, std::uint32_t>) q.*f.member = 7;
   });
   EXPECT_EQ(found, 4u);
   EXPECT_EQ(q.offset, 7u);

@@ -71,18 +71,17 @@ TEST(VocabMenuBarItems, EveryMenuReadsBackAndStartsWithItsTitle) {
   check_list<mb::View::Item>({116, "MixWindowViewsMicPreamps", "MainCounterSamples"}, "View");
   check_list<mb::Track::Item>({72, "New", "CreateClickTrack"}, "Track");
   check_list<mb::Clip::Item>({30, "EditLockUnlock", "RemovePitchShift"}, "Clip");
-  check_list<mb::Event::Item>({32, "TimeOperationsTimeOperationsWindow", "RetrospectiveRecord"},
-                              "Event");
+  check_list<mb::Event::Item>({32, "TimeOperationsTimeOperationsWindow", "RetrospectiveRecord"}, "Event");
   check_list<mb::Options::Item>({41, "DestructiveRecord", "LowLatencyMonitoring"}, "Options");
   check_list<mb::Setup::Item>({20, "Hardware", "Preferences"}, "Setup");
   check_list<mb::Window::Item>({53, "ConfigurationsWindowConfigurationList", "SystemUsage"}, "Window");
   std::size_t total = 0;
-  for (std::size_t n : {describe::Enum<mb::File::Item>::members.size(), describe::Enum<mb::Edit::Item>::members.size(),
-                        describe::Enum<mb::View::Item>::members.size(), describe::Enum<mb::Track::Item>::members.size(),
-                        describe::Enum<mb::Clip::Item>::members.size(), describe::Enum<mb::Event::Item>::members.size(),
-                        describe::Enum<mb::Options::Item>::members.size(),
-                        describe::Enum<mb::Setup::Item>::members.size(),
-                        describe::Enum<mb::Window::Item>::members.size()})
+  for (std::size_t n :
+       {describe::Enum<mb::File::Item>::members.size(), describe::Enum<mb::Edit::Item>::members.size(),
+        describe::Enum<mb::View::Item>::members.size(), describe::Enum<mb::Track::Item>::members.size(),
+        describe::Enum<mb::Clip::Item>::members.size(), describe::Enum<mb::Event::Item>::members.size(),
+        describe::Enum<mb::Options::Item>::members.size(), describe::Enum<mb::Setup::Item>::members.size(),
+        describe::Enum<mb::Window::Item>::members.size()})
     total += n;
   EXPECT_EQ(total, 492u);
 }
@@ -188,7 +187,8 @@ TEST(VocabItemNames, SharedNamesResolvePerList) {
 }
 
 TEST(VocabItemNames, CaseMattersAndNamesMatchWhole) {
-  EXPECT_EQ(describe::from_name<mm::TrackName::Item>("ExtractMidiToNewTrack"), mm::TrackName::Item::ExtractMidiToNewTrack);
+  EXPECT_EQ(describe::from_name<mm::TrackName::Item>("ExtractMidiToNewTrack"),
+            mm::TrackName::Item::ExtractMidiToNewTrack);
   EXPECT_FALSE(describe::from_name<mm::TrackName::Item>("ExtractMIDIToNewTrack"));
   EXPECT_EQ(describe::from_name<mb::Track::Item>("ExtractMIDIToNewTrack"), mb::Track::Item::ExtractMIDIToNewTrack);
   EXPECT_FALSE(describe::from_name<mb::Track::Item>("ExtractMidiToNewTrack"));
@@ -224,7 +224,8 @@ TEST(VocabPopupLists, IdentifiersByTag) {
   EXPECT_EQ(mm::popup_list(1)->paths.size(), 32u);
   EXPECT_EQ(mm::popup_list(3)->paths.size(), 48u);
   EXPECT_EQ(mm::popup_list(6)->paths.data(), mm::popup_list(7)->paths.data());
-  const auto& show_only_midi = mm::popup_list(1)->paths[static_cast<std::size_t>(mm::TrackList::Item::ShowOnlyMidiTracks)];
+  const auto& show_only_midi =
+      mm::popup_list(1)->paths[static_cast<std::size_t>(mm::TrackList::Item::ShowOnlyMidiTracks)];
   EXPECT_EQ(Path(show_only_midi.begin(), show_only_midi.end()), (Path{"Show Only", "MIDI Tracks"}));
   EXPECT_EQ(mm::popup_list(0), nullptr);
   EXPECT_EQ(mm::popup_list(8), nullptr);

@@ -18,8 +18,8 @@ TEST(VocabKeyCodes, MembersAreExactlyTheKnownCodes) {
   const auto& members = describe::Enum<Code>::members;
   ASSERT_EQ(members.size(), 101u);
   // Within 0-126 these codes are not keys; no code above 126 is.
-  const std::set<unsigned> gaps = {52, 54, 55, 56, 58, 59, 60, 61, 62, 63, 66,  68,  70,  72, 73,
-                                   74, 77, 93, 94, 95, 102, 104, 108, 110, 112, 114};
+  const std::set<unsigned> gaps = {52, 54, 55, 56, 58, 59, 60, 61,  62,  63,  66,  68,  70,
+                                   72, 73, 74, 77, 93, 94, 95, 102, 104, 108, 110, 112, 114};
   std::set<unsigned> values;
   for (const auto& m : members) values.insert(static_cast<unsigned>(m.value));
   EXPECT_EQ(values.size(), 101u) << "values are distinct";
@@ -36,14 +36,38 @@ TEST(VocabKeyCodes, NamesAndValues) {
     const char* name;
     std::uint16_t value;
   };
-  const Case cases[] = {{"a", 0},           {"s", 1},          {"h", 4},          {"b", 11},
-                        {"o", 31},          {"m", 46},         {"1", 18},         {"5", 23},
-                        {"6", 22},          {"9", 25},         {"0", 29},         {"equal", 24},
-                        {"right_bracket", 30}, {"grave", 50},  {"return_key", 36}, {"backspace", 51},
-                        {"delete", 117},    {"escape", 53},    {"up", 126},       {"home", 115},
-                        {"page_down", 121}, {"f1", 122},       {"f3", 99},        {"f13", 105},
-                        {"f17", 64},        {"f20", 90},       {"keypad_0", 82},  {"keypad_8", 91},
-                        {"keypad_enter", 76}, {"keypad_equals", 81}, {"caps_lock", 57}, {"section", 10}};
+  const Case cases[] = {{"a", 0},
+                        {"s", 1},
+                        {"h", 4},
+                        {"b", 11},
+                        {"o", 31},
+                        {"m", 46},
+                        {"1", 18},
+                        {"5", 23},
+                        {"6", 22},
+                        {"9", 25},
+                        {"0", 29},
+                        {"equal", 24},
+                        {"right_bracket", 30},
+                        {"grave", 50},
+                        {"return_key", 36},
+                        {"backspace", 51},
+                        {"delete", 117},
+                        {"escape", 53},
+                        {"up", 126},
+                        {"home", 115},
+                        {"page_down", 121},
+                        {"f1", 122},
+                        {"f3", 99},
+                        {"f13", 105},
+                        {"f17", 64},
+                        {"f20", 90},
+                        {"keypad_0", 82},
+                        {"keypad_8", 91},
+                        {"keypad_enter", 76},
+                        {"keypad_equals", 81},
+                        {"caps_lock", 57},
+                        {"section", 10}};
   for (const auto& c : cases) {
     const auto code = describe::from_name<Code>(c.name);
     ASSERT_TRUE(code) << c.name;

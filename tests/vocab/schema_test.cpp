@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "config/schema.hpp"
 #include "vocab/event_tap/keys.hpp"
 #include "vocab/hotkeys/describe.hpp"
-#include "config/schema.hpp"
 #include "vocab/protools/menus/menus.hpp"
 
 namespace {
@@ -100,17 +100,16 @@ TEST(VocabSchema, UnionTagsInOrder) {
   const Json root = parsed();
   EXPECT_EQ(variant_names(root), (Names{"protools", "soundminer", "macos", "config", "ucs"}));
   const Json& protools = variant(root, "protools");
-  EXPECT_EQ(variant_names(protools), (Names{"menu", "edit", "track", "marker", "plugin", "toggle", "version_up",
-                                            "export_selected", "prefs"}));
+  EXPECT_EQ(variant_names(protools),
+            (Names{"menu", "edit", "track", "marker", "plugin", "toggle", "version_up", "export_selected", "prefs"}));
   const Json& menu = variant(protools, "menu");
   EXPECT_EQ(variant_names(menu),
             (Names{"menu_bar", "track_list", "group_list", "clip_list", "clip_filter", "track_name", "nudge_value",
                    "grid_value", "dump", "dump_popup", "verify", "find", "probe", "popup"}));
   EXPECT_EQ(variant_names(variant(menu, "menu_bar")),
             (Names{"file", "edit", "view", "track", "clip", "event", "options", "setup", "window"}));
-  EXPECT_EQ(variant_names(variant(protools, "edit")),
-            (Names{"between_markers", "conform", "trim_to_selection", "clip_reset", "clear_heal", "crossfade",
-                   "hover_mode"}));
+  EXPECT_EQ(variant_names(variant(protools, "edit")), (Names{"between_markers", "conform", "trim_to_selection",
+                                                             "clip_reset", "clear_heal", "crossfade", "hover_mode"}));
   EXPECT_EQ(variant_names(variant(protools, "track")), (Names{"solo", "minimize"}));
   EXPECT_EQ(variant_names(variant(protools, "marker")), (Names{"quickmarker", "goto"}));
   EXPECT_EQ(variant_names(variant(root, "soundminer")),
@@ -191,10 +190,9 @@ TEST(VocabSchema, EnumerationOptionsEqualTheirTables) {
         "launch", "print_current_app", "print_current_window", "debug_focused_element", "eject_all_drives",
         "show_hotkeys"}},
       {"config", {"Export", "ExportJson", "Open", "Reload", "ToggleHotkeys"}},
-      {"ucs.language",
-       {"english", "french", "polish", "german", "portuguese", "brazilian", "chinese", "taiwanese", "spanish",
-        "japanese", "norway", "danish", "swedish", "finnish", "russian", "ukranian", "italian", "dutch", "turkish",
-        "korean"}},
+      {"ucs.language", {"english",   "french",   "polish",   "german", "portuguese", "brazilian", "chinese",
+                        "taiwanese", "spanish",  "japanese", "norway", "danish",     "swedish",   "finnish",
+                        "russian",   "ukranian", "italian",  "dutch",  "turkish",    "korean"}},
   };
   // ItemCommand's press rule stands under all sixteen item tags.
   std::map<std::string, Names> found;
@@ -227,12 +225,11 @@ TEST(VocabSchema, RequiredExactlyOnFieldsWithoutDefault) {
     }
   });
   std::multiset<std::string> expected = {
-      "popup.id", "popup.path", "find.id", "dump_popup.id", "between_markers.command", "hover_mode.key",
-      "apple_event.id", "apple_event.param", "macos.command",
+      "popup.id",       "popup.path",     "find.id",           "dump_popup.id", "between_markers.command",
+      "hover_mode.key", "apple_event.id", "apple_event.param", "macos.command",
   };
-  for (const char* tag : {"file", "edit", "view", "track", "clip", "event", "options", "setup", "window",
-                          "track_list", "group_list", "clip_list", "clip_filter", "track_name", "nudge_value",
-                          "grid_value"})
+  for (const char* tag : {"file", "edit", "view", "track", "clip", "event", "options", "setup", "window", "track_list",
+                          "group_list", "clip_list", "clip_filter", "track_name", "nudge_value", "grid_value"})
     expected.insert(std::string(tag) + ".item");
   EXPECT_EQ(required, expected);
 }

@@ -125,15 +125,9 @@ class FakeServer::Call : public grpc::ServerGenericBidiReactor {
       return;
     }
     switch (answer.kind) {
-      case Answer::Kind::status:
-        send(encode_reply(answer.status, answer.text, {}));
-        break;
-      case Answer::Kind::error:
-        send(encode_reply(answer.status, {}, answer.text));
-        break;
-      case Answer::Kind::raw:
-        send(answer.text);
-        break;
+      case Answer::Kind::status: send(encode_reply(answer.status, answer.text, {})); break;
+      case Answer::Kind::error: send(encode_reply(answer.status, {}, answer.text)); break;
+      case Answer::Kind::raw: send(answer.text); break;
       case Answer::Kind::grpc_error:
         respond(grpc::Status(static_cast<grpc::StatusCode>(answer.code), answer.text));
         break;
@@ -143,9 +137,7 @@ class FakeServer::Call : public grpc::ServerGenericBidiReactor {
         send(encode_reply(3, body, {}));
         break;
       }
-      case Answer::Kind::hang:
-        hand_over();
-        break;  // answered by release() or when the server stops
+      case Answer::Kind::hang: hand_over(); break;  // answered by release() or when the server stops
     }
   }
 

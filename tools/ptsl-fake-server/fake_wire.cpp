@@ -29,9 +29,15 @@ struct Cursor {
     std::string_view s;
     switch (type) {
       case 0: return varint(v);
-      case 1: if (in.size() - pos < 8) return false; pos += 8; return true;
+      case 1:
+        if (in.size() - pos < 8) return false;
+        pos += 8;
+        return true;
       case 2: return bytes(s);
-      case 5: if (in.size() - pos < 4) return false; pos += 4; return true;
+      case 5:
+        if (in.size() - pos < 4) return false;
+        pos += 4;
+        return true;
       default: return false;
     }
   }

@@ -39,7 +39,7 @@ struct Rule {
 
   std::optional<std::int32_t> command;  // nothing: any command
   Answer answer;
-  bool always = false;  // stays in force instead of being used up
+  bool always = false;              // stays in force instead of being used up
   std::optional<std::string> body;  // only for requests with exactly this body (in-process only)
 };
 

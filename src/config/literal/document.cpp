@@ -51,9 +51,7 @@ std::string_view Node::field_name(std::size_t i) const {
   return doc_->view(doc_->extra_[at], doc_->extra_[at + 1]);
 }
 
-Node Node::field_value(std::size_t i) const {
-  return Node(doc_, doc_->extra_[doc_->nodes_[index_].a + 3 * i + 2]);
-}
+Node Node::field_value(std::size_t i) const { return Node(doc_, doc_->extra_[doc_->nodes_[index_].a + 3 * i + 2]); }
 
 namespace {
 
@@ -305,9 +303,7 @@ class Parser {
   }
 
   void check_unique(std::size_t mark, std::size_t count) {
-    auto name_at = [&](std::size_t i) {
-      return doc_.view(scratch_[mark + 3 * i], scratch_[mark + 3 * i + 1]);
-    };
+    auto name_at = [&](std::size_t i) { return doc_.view(scratch_[mark + 3 * i], scratch_[mark + 3 * i + 1]); };
     if (count <= 16) {
       for (std::size_t i = 1; i < count; ++i)
         for (std::size_t j = 0; j < i; ++j)

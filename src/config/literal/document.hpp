@@ -4,8 +4,8 @@
 // `parse_document` checks the whole notation (bytes, whitespace and comments, tokens, values,
 // containers, strings and their escapes, character and number literals, repeated field names)
 // and either builds the complete tree or rejects the text with `ParseZon` (`OutOfMemory` when
-// memory runs out). The document's memory comes from the resource it is constructed with. Strings are decoded while parsing. A string without escapes and a bare
-// name refer into the text, so the text must outlive the document.
+// memory runs out). The document's memory comes from the resource it is constructed with. Strings are decoded while
+// parsing. A string without escapes and a bare name refer into the text, so the text must outlive the document.
 #include <cstddef>
 #include <cstdint>
 #include <memory_resource>

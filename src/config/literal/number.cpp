@@ -10,8 +10,8 @@ namespace zimbrel::config::literal {
 namespace {
 
 constexpr int quad_precision = 113;
-constexpr std::int64_t quad_max_exponent = 16383;    // exponent of the largest finite value's top bit
-constexpr std::int64_t quad_min_lsb = -16494;        // the smallest subnormal is 2^-16494
+constexpr std::int64_t quad_max_exponent = 16383;  // exponent of the largest finite value's top bit
+constexpr std::int64_t quad_min_lsb = -16494;      // the smallest subnormal is 2^-16494
 constexpr int single_precision = 24;
 constexpr std::int64_t single_max_exponent = 127;
 constexpr std::int64_t single_min_lsb = -149;
@@ -199,7 +199,7 @@ Quad decimal_to_quad(std::string digits, std::int64_t e10) {
   }
   const std::int64_t magnitude = static_cast<std::int64_t>(digits.size()) - 1 + e10;
   if (magnitude >= 4933) return Quad{Quad::Class::infinite, false, 0, 0};  // >= 1e4933
-  if (magnitude <= -4967) return {};                                      // < 1e-4966, below half the least subnormal
+  if (magnitude <= -4967) return {};                                       // < 1e-4966, below half the least subnormal
 
   Big d;
   for (char c : digits) d.mul_add(10, static_cast<std::uint32_t>(c - '0'));
@@ -389,7 +389,8 @@ float to_float(const Quad& q) {
   if (q.cls == Quad::Class::infinite) {
     v = HUGE_VALF;
   } else if (q.cls == Quad::Class::finite) {
-    const Rounded r = round_binary(q.significand, q.exponent, false, single_precision, single_min_lsb, single_max_exponent);
+    const Rounded r =
+        round_binary(q.significand, q.exponent, false, single_precision, single_min_lsb, single_max_exponent);
     if (r.cls == Quad::Class::infinite)
       v = HUGE_VALF;
     else if (r.cls == Quad::Class::finite)

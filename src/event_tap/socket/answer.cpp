@@ -2,10 +2,10 @@
 
 #include <new>
 
-#include "config/json_options.hpp"
 #include "config/json.hpp"
-#include "event_tap/socket/request.hpp"
+#include "config/json_options.hpp"
 #include "config/schema.hpp"
+#include "event_tap/socket/request.hpp"
 
 namespace zimbrel::event_tap::socket {
 
@@ -26,9 +26,7 @@ Answer answer(std::string_view line, std::span<const hotkeys::Hotkey> bindings) 
         if (b.name && b.command) out.reply.append(*b.name).push_back('\n');
       }
       return out;
-    case Verb::schema:
-      out.reply.append(config::schema()).push_back('\n');
-      return out;
+    case Verb::schema: out.reply.append(config::schema()).push_back('\n'); return out;
     case Verb::run:
       for (const hotkeys::Hotkey& b : bindings) {
         if (!b.name || *b.name != request.argument) continue;
@@ -50,8 +48,7 @@ Answer answer(std::string_view line, std::span<const hotkeys::Hotkey> bindings) 
         out.reply = reply_parse;
       }
       return out;
-    case Verb::bad_request:
-      break;
+    case Verb::bad_request: break;
   }
   out.reply = reply_bad_request;
   return out;

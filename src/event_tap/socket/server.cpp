@@ -17,9 +17,7 @@ namespace zimbrel::event_tap::socket {
 
 namespace {
 
-std::string_view prefix_of(Worker kind) {
-  return kind == Worker::run ? "socket cmd failed: " : "socket exec failed: ";
-}
+std::string_view prefix_of(Worker kind) { return kind == Worker::run ? "socket cmd failed: " : "socket exec failed: "; }
 
 }  // namespace
 

@@ -131,9 +131,9 @@ template <>
 struct Record<event_tap::keys::KeyTrigger> {
   using R = event_tap::keys::KeyTrigger;
   static constexpr std::string_view name = "event_tap.keys.KeyTrigger";
-  static constexpr auto fields = std::tuple{field("key", &R::key), field("command", &R::command),
-                                            field("option", &R::option), field("control", &R::control),
-                                            field("shift", &R::shift)};
+  static constexpr auto fields =
+      std::tuple{field("key", &R::key), field("command", &R::command), field("option", &R::option),
+                 field("control", &R::control), field("shift", &R::shift)};
 };
 
 }  // namespace zimbrel::describe

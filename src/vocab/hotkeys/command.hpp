@@ -13,8 +13,8 @@ namespace zimbrel::hotkeys {
 
 // Tags: protools, soundminer, macos, config, ucs.
 struct Command {
-  std::variant<protools::protools::Commands, soundminer::soundminer::Commands, macos::actions::Command,
-               config::Command, ucs::ucs::Command>
+  std::variant<protools::protools::Commands, soundminer::soundminer::Commands, macos::actions::Command, config::Command,
+               ucs::ucs::Command>
       value;
   bool operator==(const Command&) const = default;
 };

@@ -62,9 +62,9 @@ struct Member {
 template <class R>
 struct Record;  // static constexpr std::string_view name; static constexpr auto fields = std::tuple{field(...)...};
 template <class U>
-struct Union;   // static constexpr std::string_view name; static constexpr std::array<std::string_view, N> tags;
+struct Union;  // static constexpr std::string_view name; static constexpr std::array<std::string_view, N> tags;
 template <class E>
-struct Enum;    // static constexpr std::string_view name; static constexpr std::array<Member<E>, N> members;
+struct Enum;  // static constexpr std::string_view name; static constexpr std::array<Member<E>, N> members;
 
 template <class T>
 concept record = requires { Record<T>::fields; };
@@ -145,7 +145,7 @@ struct NameIndex {
     return m;
   }();
   struct Table {
-    std::array<std::uint16_t, count> order{};          // member positions, shortest names first
+    std::array<std::uint16_t, count> order{};           // member positions, shortest names first
     std::array<std::uint16_t, max_length + 2> start{};  // names of length L are order[start[L]..start[L+1])
   };
   static constexpr Table table = [] {
@@ -153,7 +153,8 @@ struct NameIndex {
     for (const auto& member : Enum<E>::members) ++t.start[member.name.size() + 1];
     for (std::size_t l = 1; l < t.start.size(); ++l) t.start[l] += t.start[l - 1];
     std::array<std::uint16_t, max_length + 2> next = t.start;
-    for (std::size_t i = 0; i < count; ++i) t.order[next[Enum<E>::members[i].name.size()]++] = static_cast<std::uint16_t>(i);
+    for (std::size_t i = 0; i < count; ++i)
+      t.order[next[Enum<E>::members[i].name.size()]++] = static_cast<std::uint16_t>(i);
     return t;
   }();
 };

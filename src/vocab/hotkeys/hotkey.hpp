@@ -41,9 +41,9 @@ struct Record<hotkeys::Hotkey> {
   using R = hotkeys::Hotkey;
   static constexpr std::string_view name = "hotkeys.Hotkey";
   static constexpr auto fields = std::tuple{
-      field("name", &R::name),         field("key", &R::key),       field("modifiers", &R::modifiers),
-      field("midi", &R::midi),         field("apps", &R::apps),     field("multitap", &R::multitap),
-      field("window", &R::window),     field("command", &R::command),
+      field("name", &R::name),     field("key", &R::key),         field("modifiers", &R::modifiers),
+      field("midi", &R::midi),     field("apps", &R::apps),       field("multitap", &R::multitap),
+      field("window", &R::window), field("command", &R::command),
   };
 };
 

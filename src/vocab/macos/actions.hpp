@@ -13,14 +13,14 @@ namespace zimbrel::macos::actions {
 // Target applications (values 0-8), each with its bundle identifier and, where two versions
 // exist, the older version's identifier (used when the newer one is not installed). `None`
 // stands for the empty bundle identifier.
-#define ZIMBREL_ACTIONS_APP(X)                                                         \
-  X(Protools, "com.avid.ProTools", nullptr)                                            \
-  X(Reaper, "com.cockos.reaper", nullptr)                                              \
-  X(Soundminer, "com.soundminer.v7", "com.soundminer.v6")                              \
-  X(Rx, "com.izotope.RX11", "com.izotope.RX10")                                        \
-  X(Sorvane, "com.tamberlin.sorvane", nullptr)                                         \
-  X(Matchbox, "com.thecargocult.matchbox", nullptr)                                    \
-  X(Envy, "com.thecargocult.envyeditor", nullptr)                                      \
+#define ZIMBREL_ACTIONS_APP(X)                                                       \
+  X(Protools, "com.avid.ProTools", nullptr)                                          \
+  X(Reaper, "com.cockos.reaper", nullptr)                                            \
+  X(Soundminer, "com.soundminer.v7", "com.soundminer.v6")                            \
+  X(Rx, "com.izotope.RX11", "com.izotope.RX10")                                      \
+  X(Sorvane, "com.tamberlin.sorvane", nullptr)                                       \
+  X(Matchbox, "com.thecargocult.matchbox", nullptr)                                  \
+  X(Envy, "com.thecargocult.envyeditor", nullptr)                                    \
   X(Spectralayers, "com.Steinberg.SpectraLayers13", "com.Steinberg.SpectraLayers12") \
   X(None, "", nullptr)
 enum class App : std::uint8_t { ZIMBREL_ACTIONS_APP(ZIMBREL_ENUM_ID) };
@@ -41,10 +41,21 @@ constexpr AppBundle app_bundle(App app) {
   return {"", nullptr};
 }
 
-#define ZIMBREL_ACTIONS_ACTION(X)                                                                      \
-  X(keypress) X(press_button) X(close_window) X(set_checkbox) X(click_menu) X(applescript) X(focus_window) \
-  X(quit) X(launch) X(print_current_app) X(print_current_window) X(debug_focused_element)                 \
-  X(eject_all_drives) X(show_hotkeys)
+#define ZIMBREL_ACTIONS_ACTION(X) \
+  X(keypress)                     \
+  X(press_button)                 \
+  X(close_window)                 \
+  X(set_checkbox)                 \
+  X(click_menu)                   \
+  X(applescript)                  \
+  X(focus_window)                 \
+  X(quit)                         \
+  X(launch)                       \
+  X(print_current_app)            \
+  X(print_current_window)         \
+  X(debug_focused_element)        \
+  X(eject_all_drives)             \
+  X(show_hotkeys)
 enum class Action : std::uint8_t { ZIMBREL_ACTIONS_ACTION(ZIMBREL_ENUM_ID) };
 
 struct Command {

@@ -62,10 +62,9 @@ template <>
 struct Record<protools::edit::BetweenMarkers> {
   using R = protools::edit::BetweenMarkers;
   static constexpr std::string_view name = "protools.edit.BetweenMarkers";
-  static constexpr auto fields =
-      std::tuple{field("lane", &R::lane), field("snap_to_grid", &R::snap_to_grid),
-                 field("adjust_selection", &R::adjust_selection), field("preset", &R::preset),
-                 field("command", &R::command, Presence::required)};
+  static constexpr auto fields = std::tuple{
+      field("lane", &R::lane), field("snap_to_grid", &R::snap_to_grid), field("adjust_selection", &R::adjust_selection),
+      field("preset", &R::preset), field("command", &R::command, Presence::required)};
 };
 
 template <>
@@ -95,9 +94,8 @@ struct Record<protools::edit::HoverMode> {
 template <>
 struct Union<protools::edit::Commands> {
   static constexpr std::string_view name = "protools.edit.Commands";
-  static constexpr std::array<std::string_view, 7> tags = {"between_markers", "conform",   "trim_to_selection",
-                                                            "clip_reset",      "clear_heal", "crossfade",
-                                                            "hover_mode"};
+  static constexpr std::array<std::string_view, 7> tags = {
+      "between_markers", "conform", "trim_to_selection", "clip_reset", "clear_heal", "crossfade", "hover_mode"};
 };
 
 }  // namespace zimbrel::describe

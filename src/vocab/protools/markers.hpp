@@ -10,9 +10,22 @@
 namespace zimbrel::protools::markers {
 
 // Marker colours; the value (1-16) is the Pro Tools marker colour index.
-#define ZIMBREL_MARKERS_COLOR(X)                                                                          \
-  X(darkpurple, 1) X(purple, 2) X(pink, 3) X(magenta, 4) X(red, 5) X(orange, 6) X(darkyellow, 7) X(yellow, 8) \
-  X(lightgreen, 9) X(green, 10) X(lightblue, 11) X(blue, 12) X(darkblue, 13) X(white, 14) X(grey, 15)         \
+#define ZIMBREL_MARKERS_COLOR(X) \
+  X(darkpurple, 1)               \
+  X(purple, 2)                   \
+  X(pink, 3)                     \
+  X(magenta, 4)                  \
+  X(red, 5)                      \
+  X(orange, 6)                   \
+  X(darkyellow, 7)               \
+  X(yellow, 8)                   \
+  X(lightgreen, 9)               \
+  X(green, 10)                   \
+  X(lightblue, 11)               \
+  X(blue, 12)                    \
+  X(darkblue, 13)                \
+  X(white, 14)                   \
+  X(grey, 15)                    \
   X(black, 16)
 #define ZIMBREL_MARKERS_COLOR_ID(id, value) id = value,
 #define ZIMBREL_MARKERS_COLOR_MEMBER(id, value) ::zimbrel::describe::Member<E>{#id, E::id},
@@ -68,9 +81,9 @@ template <>
 struct Record<protools::markers::QuickMarker> {
   using R = protools::markers::QuickMarker;
   static constexpr std::string_view name = "protools.markers.QuickMarker";
-  static constexpr auto fields = std::tuple{field("number", &R::number), field("name", &R::name),
-                                            field("color", &R::color), field("action", &R::action),
-                                            field("offset", &R::offset)};
+  static constexpr auto fields =
+      std::tuple{field("number", &R::number), field("name", &R::name), field("color", &R::color),
+                 field("action", &R::action), field("offset", &R::offset)};
 };
 
 template <>

@@ -100,9 +100,8 @@ struct Enum<protools::protools::ExportSelected> {
 template <>
 struct Union<protools::protools::Commands> {
   static constexpr std::string_view name = "protools.protools.Commands";
-  static constexpr std::array<std::string_view, 9> tags = {"menu",   "edit",       "track",
-                                                            "marker", "plugin",     "toggle",
-                                                            "version_up", "export_selected", "prefs"};
+  static constexpr std::array<std::string_view, 9> tags = {
+      "menu", "edit", "track", "marker", "plugin", "toggle", "version_up", "export_selected", "prefs"};
 };
 
 }  // namespace zimbrel::describe

@@ -87,7 +87,7 @@ template <>
 struct Union<soundminer::soundminer::Commands> {
   static constexpr std::string_view name = "soundminer.soundminer.Commands";
   static constexpr std::array<std::string_view, 5> tags = {"send_to_daw", "apple_event", "select_spotting_folder",
-                                                            "select_daw", "launch"};
+                                                           "select_daw", "launch"};
 };
 
 }  // namespace zimbrel::describe

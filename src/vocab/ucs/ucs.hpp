@@ -7,10 +7,27 @@
 namespace zimbrel::ucs::ucs {
 
 // The value is the index of the language's UCS table.
-#define ZIMBREL_UCS_LANGUAGE(X)                                                                    \
-  X(english) X(french) X(polish) X(german) X(portuguese) X(brazilian) X(chinese) X(taiwanese) X(spanish) \
-  X(japanese) X(norway) X(danish) X(swedish) X(finnish) X(russian) X(ukranian) X(italian) X(dutch)       \
-  X(turkish) X(korean)
+#define ZIMBREL_UCS_LANGUAGE(X) \
+  X(english)                    \
+  X(french)                     \
+  X(polish)                     \
+  X(german)                     \
+  X(portuguese)                 \
+  X(brazilian)                  \
+  X(chinese)                    \
+  X(taiwanese)                  \
+  X(spanish)                    \
+  X(japanese)                   \
+  X(norway)                     \
+  X(danish)                     \
+  X(swedish)                    \
+  X(finnish)                    \
+  X(russian)                    \
+  X(ukranian)                   \
+  X(italian)                    \
+  X(dutch)                      \
+  X(turkish)                    \
+  X(korean)
 enum class Language : std::uint8_t { ZIMBREL_UCS_LANGUAGE(ZIMBREL_ENUM_ID) };
 
 struct Command {
@@ -37,8 +54,7 @@ struct Record<ucs::ucs::Command> {
   using R = ucs::ucs::Command;
   static constexpr std::string_view name = "ucs.ucs.Command";
   static constexpr auto fields = std::tuple{field("language", &R::language), field("autocopy", &R::autocopy),
-                                            field("add_underscore", &R::add_underscore),
-                                            field("minimal", &R::minimal)};
+                                            field("add_underscore", &R::add_underscore), field("minimal", &R::minimal)};
 };
 
 }  // namespace zimbrel::describe

@@ -32,7 +32,8 @@ std::vector<std::string> names_in(const char* folder) {
 
 std::string name_of(const testing::TestParamInfo<std::string>& info) {
   std::string n = info.param;
-  std::replace_if(n.begin(), n.end(), [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); }, '_');
+  std::replace_if(
+      n.begin(), n.end(), [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); }, '_');
   return n;
 }
 
@@ -75,7 +76,8 @@ TEST_P(InvalidFile, IsRejectedWholeAtItsStage) {
   const bool reading = text.starts_with("// Rejected (reading): ");
   EXPECT_TRUE(reading || text.starts_with("// Rejected (notation): ") || text.find("Rejected") == std::string::npos);
   Document doc;
-  EXPECT_EQ(parse_document(text, doc).has_value(), reading) << (reading ? "the text does not parse" : "the text parses");
+  EXPECT_EQ(parse_document(text, doc).has_value(), reading)
+      << (reading ? "the text does not parse" : "the text parses");
 }
 
 INSTANTIATE_TEST_SUITE_P(Corpus, InvalidFile, testing::ValuesIn(names_in("invalid")), name_of);

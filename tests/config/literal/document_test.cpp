@@ -123,9 +123,10 @@ INSTANTIATE_TEST_SUITE_P(
         Accepted{"//// four slashes\n.{}", ".{}"}, Accepted{"////\n.{}", ".{}"},
         Accepted{"// \xC3\xA9 bytes above 0x7F\r\n.{}", ".{}"}, Accepted{"//\n//\n.{}//", ".{}"},
         // containers
-        Accepted{".{ 1, 2, }", "[1 2]"}, Accepted{".{ .a = 1, }", "{a=1}"}, Accepted{".{ .a = 1, .b = 2 }", "{a=1 b=2}"},
-        Accepted{".{.a}", "[.a]"}, Accepted{".{ .a, .b }", "[.a .b]"}, Accepted{".{ .{}, .{ .x = .{ 1 } } }", "[.{} {x=[1]}]"},
-        Accepted{". { . a = . b }", "{a=.b}"}, Accepted{".{ .@\"1\" = 2, .@\"a b\" = 3 }", "{1=2 a b=3}"},
+        Accepted{".{ 1, 2, }", "[1 2]"}, Accepted{".{ .a = 1, }", "{a=1}"},
+        Accepted{".{ .a = 1, .b = 2 }", "{a=1 b=2}"}, Accepted{".{.a}", "[.a]"}, Accepted{".{ .a, .b }", "[.a .b]"},
+        Accepted{".{ .{}, .{ .x = .{ 1 } } }", "[.{} {x=[1]}]"}, Accepted{". { . a = . b }", "{a=.b}"},
+        Accepted{".{ .@\"1\" = 2, .@\"a b\" = 3 }", "{1=2 a b=3}"},
         Accepted{".{ .@\"\\x41\" = 1, .B = 2 }", "{A=1 B=2}"},
         // words and minus
         Accepted{".{ true, false, null, inf, nan, -inf, - inf }", "[true false null inf nan -inf -inf]"},
@@ -134,21 +135,25 @@ INSTANTIATE_TEST_SUITE_P(
         // enum literals
         Accepted{".Reload", ".Reload"}, Accepted{".@\"1\"", ".1"}, Accepted{".true", ".true"}, Accepted{"._", "._"},
         // integers
-        Accepted{"0", "0"}, Accepted{"0x1F", "31"}, Accepted{"0o17", "15"}, Accepted{"0b101", "5"}, Accepted{"1_000", "1000"},
-        Accepted{"0xdead_BEEF", "3735928559"}, Accepted{"0x0001", "1"}, Accepted{"4294967295", "4294967295"},
+        Accepted{"0", "0"}, Accepted{"0x1F", "31"}, Accepted{"0o17", "15"}, Accepted{"0b101", "5"},
+        Accepted{"1_000", "1000"}, Accepted{"0xdead_BEEF", "3735928559"}, Accepted{"0x0001", "1"},
+        Accepted{"4294967295", "4294967295"},
         Accepted{"340282366920938463463374607431768211455", "340282366920938463463374607431768211455"},
-        Accepted{"340282366920938463463374607431768211456", "huge"}, Accepted{"-99999999999999999999999999999999999999999", "-huge"},
+        Accepted{"340282366920938463463374607431768211456", "huge"},
+        Accepted{"-99999999999999999999999999999999999999999", "-huge"},
         // floats
         Accepted{"0x1.8p3", "f3p2"}, Accepted{"1.5", "f3p-1"}, Accepted{"2e3", "f125p4"}, Accepted{"2000.0", "f125p4"},
         Accepted{"0.5", "f1p-1"}, Accepted{"0e3", "f0"}, Accepted{"1E2", "f25p2"}, Accepted{"1e+2", "f25p2"},
-        Accepted{"1_0.2_5e0_1", "f205p-1"}, Accepted{"0x1p-1", "f1p-1"}, Accepted{"0x1e", "30"}, Accepted{"0xA.8", "f21p-1"},
-        Accepted{"0x1P+4", "f1p4"}, Accepted{"0x1.8e", "f199p-7"}, Accepted{"1e5000", "finf"}, Accepted{"1e-5000", "f0"}, Accepted{"1e39", "f1818989403545856475830078125p39"},
+        Accepted{"1_0.2_5e0_1", "f205p-1"}, Accepted{"0x1p-1", "f1p-1"}, Accepted{"0x1e", "30"},
+        Accepted{"0xA.8", "f21p-1"}, Accepted{"0x1P+4", "f1p4"}, Accepted{"0x1.8e", "f199p-7"},
+        Accepted{"1e5000", "finf"}, Accepted{"1e-5000", "f0"}, Accepted{"1e39", "f1818989403545856475830078125p39"},
         // strings
         Accepted{"\"\\x41\\u{41}\"", "\"AA\""}, Accepted{"\"\\u{1F600}\"", "\"\\xf0\\x9f\\x98\\x80\""},
-        Accepted{"\"\\xFF\\xff\"", "\"\\xff\\xff\""}, Accepted{"\"\\n\\r\\t\\\\\\'\\\"\"", "\"\\x0a\\x0d\\x09\\x5c'\\x22\""},
-        Accepted{"\"\\u{000000041}\"", "\"A\""}, Accepted{"\"\\u{10FFFF}\"", "\"\\xf4\\x8f\\xbf\\xbf\""},
-        Accepted{"\"\\x00\"", "\"\\x00\""}, Accepted{"\"caf\xC3\xA9 \xFF\"", "\"caf\\xc3\\xa9 \\xff\""},
-        Accepted{"\"\"", "\"\""}, Accepted{"\"a // b\"", "\"a // b\""},
+        Accepted{"\"\\xFF\\xff\"", "\"\\xff\\xff\""},
+        Accepted{"\"\\n\\r\\t\\\\\\'\\\"\"", "\"\\x0a\\x0d\\x09\\x5c'\\x22\""}, Accepted{"\"\\u{000000041}\"", "\"A\""},
+        Accepted{"\"\\u{10FFFF}\"", "\"\\xf4\\x8f\\xbf\\xbf\""}, Accepted{"\"\\x00\"", "\"\\x00\""},
+        Accepted{"\"caf\xC3\xA9 \xFF\"", "\"caf\\xc3\\xa9 \\xff\""}, Accepted{"\"\"", "\"\""},
+        Accepted{"\"a // b\"", "\"a // b\""},
         // multiline strings
         Accepted{"\\\\ab\n\\\\cd", "\"ab\\x0acd\""}, Accepted{"\\\\ab\n// between\n\\\\cd\n", "\"ab\\x0acd\""},
         Accepted{"\\\\ab\r\n\n   \\\\cd", "\"ab\\x0acd\""}, Accepted{"\\\\a\"\\n\\", "\"a\\x22\\x5cn\\x5c\""},
@@ -166,39 +171,41 @@ TEST_P(RejectedText, IsRejected) {
   EXPECT_EQ(doc->error(), Error::ParseZon);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Notation, RejectedText,
-    testing::Values(
-        // the document
-        "", " \n", "// only a comment\n", ".{} .{}", "1 2", "\xEF\xBB", "\xEF\xBB\xBF", std::string(".{}\0", 4),
-        std::string("\"a\0b\"", 5), "\f.{}", ".{}\v", "\xC2\xA0.{}",
-        // comments
-        "// a\ttab\n.{}", "/// doc\n.{}", "///\n.{}", "///", "//! top\n.{}", "// a\rb\n.{}", "// del \x7F\n.{}",
-        "// \x01\n.{}", "/ .{}", ".{} /",
-        // containers
-        ".{ , }", ".{ 1 2 }", ".{ 1,, 2 }", ".{ .a = 1, .a = 2 }", ".{ .a = 1, .@\"a\" = 2 }", ".{ .@\"a\" = 1, .a = 2 }",
-        ".{ .a = 1, 2 }", ".{ 1, .a = 2 }", ".{ .a = 1 .b = 2 }", ".{", ".{ 1", ".{ .a = }", ".{ .a }=", "{}", ".{}}",
-        ".{ .a = 1, .{} }", "T{}", ".{ .a = 1, .b }", ".{ .a == 1 }", ".{ .a: 1 }", "(1)", "[1]", ".{ 1 }[0]",
-        ".{ .a.b }", ".a.b", ".{ .a = 1 }.a", "?1", "&.{}", "error.X", "@\"x\"", ".@x", "@import(\"x\")",
-        ".{ .\"a\" = 1 }", ".{ .@\"\" = 1 }", ".{ .@\"a\\x00\" = 1 }", ".@\"\"", ".@\"\\x00\"", "if", ".{ 1; 2 }",
-        // words and minus
-        "Reload", "@\"true\"", "True", "infinity", "-nan", "--1", "-'a'", "-.a", "-.{}", "- ", "-", "-true", "-\"1\"",
-        "-0", "-0x0", "-0b0", "-0o0", "-0x00", "- 0", "+1",
-        // numbers
-        "0X1F", "0O17", "0B1", "007", "0_1", "00", "1__0", "1_", "0x_1", "0x", "0b", "1e", "1e+", "1E-", "0b1.0",
-        "0o1.0", "0b2", "0o8", "12a", "1f", "0x1g", "1.e5", "1._5", "1_.5", "1_e5", "1e_5", "1e+_5", "1e5_", "1.5.3",
-        "1e5e5", "1e5.0", "0x1p", "0x1p+", "0x1.p3", "0xp3", "0x1e+2", "1p3", "0x1pA", "0a", "1.", "1..2", ".5",
-        "1e1.5", "0z1",
-        // strings
-        "\"\\u{D800}\"", "\"\\u{DFFF}\"", "\"\\u{110000}\"", "\"\\u{}\"", "\"\\q\"", "\"\\x4\"", "\"\\x\"", "\"\\xG0\"",
-        "\"\\u41\"", "\"\\u{41\"", "\"\\u{4G}\"", "\"\\u{1000000000}\"", "\"a\tb\"", "\"a\nb\"", "\"a\rb\"", "\"\x7F\"",
-        "\"\x1F\"", "\"abc", "\"abc\\\"", "\"\\", "\"\\U{41}\"", "\"\\0\"",
-        // multiline strings
-        "\\\\a\tb", "\\\\a\rb", "\\\\a\x7F", "\\\\a\x01", "\\a", "\\\\a\n\\b",
-        // characters
-        "''", "'ab'", "'a", "'\t'", "'\n'", "'\x7F'", "'\xC3'", "'\xC3\xA9\xC3\xA9'", "'\xC0\x80'", "'\xED\xA0\x80'",
-        "'\xF4\x90\x80\x80'", "'\xE0\x80\x80'", "'\x80'", "'\xFF'", "'\\q'", "'\\u{110000}'", "'\\u{}'", "'''",
-        "'\\x4'"));
+INSTANTIATE_TEST_SUITE_P(Notation, RejectedText,
+                         testing::Values(
+                             // the document
+                             "", " \n", "// only a comment\n", ".{} .{}", "1 2", "\xEF\xBB", "\xEF\xBB\xBF",
+                             std::string(".{}\0", 4), std::string("\"a\0b\"", 5), "\f.{}", ".{}\v", "\xC2\xA0.{}",
+                             // comments
+                             "// a\ttab\n.{}", "/// doc\n.{}", "///\n.{}", "///", "//! top\n.{}", "// a\rb\n.{}",
+                             "// del \x7F\n.{}", "// \x01\n.{}", "/ .{}", ".{} /",
+                             // containers
+                             ".{ , }", ".{ 1 2 }", ".{ 1,, 2 }", ".{ .a = 1, .a = 2 }", ".{ .a = 1, .@\"a\" = 2 }",
+                             ".{ .@\"a\" = 1, .a = 2 }", ".{ .a = 1, 2 }", ".{ 1, .a = 2 }", ".{ .a = 1 .b = 2 }", ".{",
+                             ".{ 1", ".{ .a = }", ".{ .a }=", "{}", ".{}}", ".{ .a = 1, .{} }", "T{}",
+                             ".{ .a = 1, .b }", ".{ .a == 1 }", ".{ .a: 1 }", "(1)", "[1]", ".{ 1 }[0]", ".{ .a.b }",
+                             ".a.b", ".{ .a = 1 }.a", "?1", "&.{}", "error.X", "@\"x\"", ".@x", "@import(\"x\")",
+                             ".{ .\"a\" = 1 }", ".{ .@\"\" = 1 }", ".{ .@\"a\\x00\" = 1 }", ".@\"\"", ".@\"\\x00\"",
+                             "if", ".{ 1; 2 }",
+                             // words and minus
+                             "Reload", "@\"true\"", "True", "infinity", "-nan", "--1", "-'a'", "-.a", "-.{}", "- ", "-",
+                             "-true", "-\"1\"", "-0", "-0x0", "-0b0", "-0o0", "-0x00", "- 0", "+1",
+                             // numbers
+                             "0X1F", "0O17", "0B1", "007", "0_1", "00", "1__0", "1_", "0x_1", "0x", "0b", "1e", "1e+",
+                             "1E-", "0b1.0", "0o1.0", "0b2", "0o8", "12a", "1f", "0x1g", "1.e5", "1._5", "1_.5", "1_e5",
+                             "1e_5", "1e+_5", "1e5_", "1.5.3", "1e5e5", "1e5.0", "0x1p", "0x1p+", "0x1.p3", "0xp3",
+                             "0x1e+2", "1p3", "0x1pA", "0a", "1.", "1..2", ".5", "1e1.5", "0z1",
+                             // strings
+                             "\"\\u{D800}\"", "\"\\u{DFFF}\"", "\"\\u{110000}\"", "\"\\u{}\"", "\"\\q\"", "\"\\x4\"",
+                             "\"\\x\"", "\"\\xG0\"", "\"\\u41\"", "\"\\u{41\"", "\"\\u{4G}\"", "\"\\u{1000000000}\"",
+                             "\"a\tb\"", "\"a\nb\"", "\"a\rb\"", "\"\x7F\"", "\"\x1F\"", "\"abc", "\"abc\\\"", "\"\\",
+                             "\"\\U{41}\"", "\"\\0\"",
+                             // multiline strings
+                             "\\\\a\tb", "\\\\a\rb", "\\\\a\x7F", "\\\\a\x01", "\\a", "\\\\a\n\\b",
+                             // characters
+                             "''", "'ab'", "'a", "'\t'", "'\n'", "'\x7F'", "'\xC3'", "'\xC3\xA9\xC3\xA9'", "'\xC0\x80'",
+                             "'\xED\xA0\x80'", "'\xF4\x90\x80\x80'", "'\xE0\x80\x80'", "'\x80'", "'\xFF'", "'\\q'",
+                             "'\\u{110000}'", "'\\u{}'", "'''", "'\\x4'"));
 
 TEST(Document, NestingIsBoundedAt512Levels) {
   auto nested = [](std::size_t levels) {

@@ -33,8 +33,7 @@ template <class Item>
 struct Record<protools::menus::menus::ItemCommand<Item>> {
   using R = protools::menus::menus::ItemCommand<Item>;
   static constexpr std::string_view name = "protools.menus.menus.ItemCommand";
-  static constexpr auto fields =
-      std::tuple{field("item", &R::item, Presence::required), field("state", &R::state)};
+  static constexpr auto fields = std::tuple{field("item", &R::item, Presence::required), field("state", &R::state)};
 };
 
 }  // namespace zimbrel::describe

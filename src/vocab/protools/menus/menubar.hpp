@@ -87,7 +87,10 @@ enum class Item : std::uint8_t {
 
 // Tags: file, edit, view, track, clip, event, options, setup, window.
 struct Commands {
-  std::variant<menus::ItemCommand<File::Item>, menus::ItemCommand<Edit::Item>, menus::ItemCommand<View::Item>, menus::ItemCommand<Track::Item>, menus::ItemCommand<Clip::Item>, menus::ItemCommand<Event::Item>, menus::ItemCommand<Options::Item>, menus::ItemCommand<Setup::Item>, menus::ItemCommand<Window::Item>> value;
+  std::variant<menus::ItemCommand<File::Item>, menus::ItemCommand<Edit::Item>, menus::ItemCommand<View::Item>,
+               menus::ItemCommand<Track::Item>, menus::ItemCommand<Clip::Item>, menus::ItemCommand<Event::Item>,
+               menus::ItemCommand<Options::Item>, menus::ItemCommand<Setup::Item>, menus::ItemCommand<Window::Item>>
+      value;
   bool operator==(const Commands&) const = default;
 };
 
@@ -278,7 +281,8 @@ struct Titles<protools::menus::menubar::Window::Item> {
 template <>
 struct Union<protools::menus::menubar::Commands> {
   static constexpr std::string_view name = "protools.menus.menubar.Commands";
-  static constexpr std::array<std::string_view, 9> tags = {"file", "edit", "view", "track", "clip", "event", "options", "setup", "window"};
+  static constexpr std::array<std::string_view, 9> tags = {"file",  "edit",    "view",  "track", "clip",
+                                                           "event", "options", "setup", "window"};
 };
 
 }  // namespace zimbrel::describe

@@ -106,8 +106,8 @@ struct Popup {
 struct Commands {
   std::variant<menubar::Commands, ItemCommand<TrackList::Item>, ItemCommand<GroupList::Item>,
                ItemCommand<ClipList::Item>, ItemCommand<ClipFilter::Item>, ItemCommand<TrackName::Item>,
-               ItemCommand<TimeValue::Item>, ItemCommand<TimeValue::Item>, Dump, DumpPopup, describe::NoFields,
-               Find, describe::NoFields, Popup>
+               ItemCommand<TimeValue::Item>, ItemCommand<TimeValue::Item>, Dump, DumpPopup, describe::NoFields, Find,
+               describe::NoFields, Popup>
       value;
   bool operator==(const Commands&) const = default;
 };
@@ -272,8 +272,8 @@ template <>
 struct Union<protools::menus::menus::Commands> {
   static constexpr std::string_view name = "protools.menus.menus.Commands";
   static constexpr std::array<std::string_view, 14> tags = {
-      "menu_bar",    "track_list", "group_list", "clip_list", "clip_filter", "track_name", "nudge_value",
-      "grid_value",  "dump",       "dump_popup", "verify",    "find",        "probe",      "popup"};
+      "menu_bar",   "track_list", "group_list", "clip_list", "clip_filter", "track_name", "nudge_value",
+      "grid_value", "dump",       "dump_popup", "verify",    "find",        "probe",      "popup"};
 };
 
 }  // namespace zimbrel::describe
