@@ -1,10 +1,11 @@
 #pragma once
 // One application of the simulated machine, installed or running.
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -27,7 +28,9 @@ struct App {
   std::vector<std::uint64_t> z;  // windows, front first
   int ax_refusals = 0;           // observer registrations refused after each launch
   int ax_refusals_left = 0;      // ... still to refuse in this run
-  nlohmann::json spec;           // "menu_bar", "windows", "templates", "on_key" as the fixture gives them
+  // "menu_bar", "windows", "templates", "on_key" as the fixture gives them (never null once
+  // loaded; held apart so that only the files that read it parse the JSON library's header).
+  std::shared_ptr<const nlohmann::json> spec;
   std::map<std::string, PopupSpec, std::less<>> popups;
 };
 

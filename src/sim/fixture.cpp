@@ -1,5 +1,7 @@
 // The fixture: loading one, and building the applications' element trees from its
 // descriptions.
+#include <nlohmann/json.hpp>
+
 #include "sim/fixture.hpp"
 
 #include <fmt/format.h>
@@ -125,13 +127,13 @@ std::expected<void, std::string> load_fixture(Machine& m, std::string_view fixtu
         app.location = a.value("location", fmt::format("/Applications/{}.app", app.name));
         app.installed = a.value("installed", true);
         app.ax_refusals = a.value("ax_refusals", 0);
-        app.spec = a;
+        app.spec = std::make_shared<const json>(a);
         if (auto p = a.find("popups"); p != a.end() && p->is_object()) {
           for (auto& [name, spec] : p->items()) app.popups[name] = parse_popup(name, spec);
         }
       }
       for (auto& app : m.apps) {
-        if (app.spec.value("running", false)) m.launch_locked(app, out);
+        if (app.spec->value("running", false)) m.launch_locked(app, out);
       }
     }
     if (auto f = opt_string(doc, "frontmost")) {
@@ -199,7 +201,7 @@ void Machine::build_app_tree_locked(App& app) {
   app.app_node = root.id;
   app.z.clear();
   app.focused_window = 0;
-  const json& bar_spec = app.spec.contains("menu_bar") ? app.spec["menu_bar"] : json::array();
+  const json bar_spec = app.spec->contains("menu_bar") ? app.spec->at("menu_bar") : json::array();
   json bar = bar_spec.is_string() ? protools_menu_bar() : bar_spec;
   Node& menu_bar = new_node_locked(app.pid, app.app_node, "AXMenuBar");
   app.menu_bar = menu_bar.id;
@@ -236,7 +238,7 @@ void Machine::build_app_tree_locked(App& app) {
       }
     }
   }
-  if (auto it = app.spec.find("windows"); it != app.spec.end() && it->is_array()) {
+  if (auto it = app.spec->find("windows"); it != app.spec->end() && it->is_array()) {
     for (auto& w : *it) {
       std::uint64_t id = build_element_locked(app, app.app_node, w);
       app.z.push_back(id);

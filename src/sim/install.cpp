@@ -1,3 +1,5 @@
+#include <nlohmann/json.hpp>
+
 #include "sim/install.hpp"
 
 #include <cstdio>

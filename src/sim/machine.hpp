@@ -11,7 +11,7 @@
 // workspace notices and toolkit events run on the main loop (the daemon's main thread inside
 // Shell::run); MIDI event lists on the MIDI thread, in the order sent; delayed changes on the
 // timer thread.
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include <condition_variable>
 #include <cstdint>
@@ -150,8 +150,10 @@ class Machine {
   void app_key_locked(App& app, std::uint16_t key_code, std::uint64_t flags, Deliveries& out);
   // The application's window template of that name; nullptr when it has none.
   const nlohmann::json* window_template_locked(const App& app, std::string_view name);
-  // The template of that name, else a plain window with that title.
-  nlohmann::json window_spec_locked(const App& app, std::string_view name);
+  // Opens the template of that name, else a plain window with that title.
+  std::uint64_t open_named_window_locked(App& app, std::string_view name, Deliveries& out);
+  // Opens the template of that name, when the application has one; 0 otherwise.
+  std::uint64_t open_template_locked(App& app, std::string_view name, Deliveries& out);
 
   // ---- windows (machine_windows.cpp) ----
   // The application's live windows, front first.

@@ -2,6 +2,8 @@
 // reactions to keys.
 #include <fmt/format.h>
 
+#include <nlohmann/json.hpp>
+
 #include "sim/machine.hpp"
 
 namespace zimbrel::sim {
@@ -39,9 +41,9 @@ platform::RunningApp Machine::running_app_locked(const App& app) const {
 
 Pid Machine::launch_locked(App& app, Deliveries& out) {
   if (app.running) return app.pid;
-  if (!app.launched_before && app.spec.contains("pid") && app.spec["pid"].is_number_integer() &&
-      !app_by_pid_locked(app.spec["pid"].get<Pid>())) {
-    app.pid = app.spec["pid"].get<Pid>();
+  if (!app.launched_before && app.spec->contains("pid") && app.spec->at("pid").is_number_integer() &&
+      !app_by_pid_locked(app.spec->at("pid").get<Pid>())) {
+    app.pid = app.spec->at("pid").get<Pid>();
   } else {
     while (app_by_pid_locked(next_pid) != nullptr) ++next_pid;
     app.pid = next_pid++;
@@ -83,28 +85,34 @@ void Machine::set_front_locked(Pid pid) {
 
 void Machine::app_key_locked(App& app, std::uint16_t key_code, std::uint64_t flags, Deliveries& out) {
   // "on_key": {"<code>/<flags>": "open:<window>" or "front:<bundle id>"}
-  auto keys = app.spec.find("on_key");
-  if (keys == app.spec.end() || !keys->is_object()) return;
+  auto keys = app.spec->find("on_key");
+  if (keys == app.spec->end() || !keys->is_object()) return;
   auto it = keys->find(fmt::format("{}/{:#x}", key_code, flags));
   if (it == keys->end() || !it->is_string()) return;
   std::string act = it->get<std::string>();
   if (act.starts_with("open:")) {
-    if (const auto* spec = window_template_locked(app, act.substr(5))) open_window_locked(app, *spec, out);
+    open_template_locked(app, act.substr(5), out);
   } else if (act.starts_with("front:")) {
     if (App* other = app_by_bundle_locked(act.substr(6), true)) set_front_locked(other->pid);
   }
 }
 
 const nlohmann::json* Machine::window_template_locked(const App& app, std::string_view name) {
-  auto templates = app.spec.find("templates");
-  if (templates == app.spec.end() || !templates->is_object()) return nullptr;
+  auto templates = app.spec->find("templates");
+  if (templates == app.spec->end() || !templates->is_object()) return nullptr;
   auto it = templates->find(std::string(name));
   return it == templates->end() ? nullptr : &*it;
 }
 
-nlohmann::json Machine::window_spec_locked(const App& app, std::string_view name) {
-  if (const auto* spec = window_template_locked(app, name)) return *spec;
-  return {{"role", "AXWindow"}, {"subrole", "AXStandardWindow"}, {"title", std::string(name)}};
+std::uint64_t Machine::open_named_window_locked(App& app, std::string_view name, Deliveries& out) {
+  if (const auto* spec = window_template_locked(app, name)) return open_window_locked(app, *spec, out);
+  const nlohmann::json plain = {{"role", "AXWindow"}, {"subrole", "AXStandardWindow"}, {"title", std::string(name)}};
+  return open_window_locked(app, plain, out);
+}
+
+std::uint64_t Machine::open_template_locked(App& app, std::string_view name, Deliveries& out) {
+  const auto* spec = window_template_locked(app, name);
+  return spec == nullptr ? 0 : open_window_locked(app, *spec, out);
 }
 
 }  // namespace zimbrel::sim

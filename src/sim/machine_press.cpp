@@ -42,7 +42,7 @@ AxStatus Machine::press_locked(App& app, Node& n, Deliveries& out) {
     if (!n.enabled) return ax_fail(AxError::cannot_complete);
     record(fmt::format("menu.press {} {}", app.bundle_id, menu_path_locked(n)));
     if (n.toggles_mark) flip_mark(n.mark);
-    if (!n.opens.empty()) open_window_locked(app, window_spec_locked(app, n.opens), out);
+    if (!n.opens.empty()) open_named_window_locked(app, n.opens, out);
     return {};
   }
   if (!n.enabled) return ax_fail(AxError::cannot_complete);
@@ -62,9 +62,7 @@ AxStatus Machine::press_locked(App& app, Node& n, Deliveries& out) {
   } else {
     record(fmt::format("ax.press {} {} {}", app.bundle_id, n.role, label_of(n)));
   }
-  if (!n.opens.empty()) {
-    if (const auto* spec = window_template_locked(app, n.opens)) open_window_locked(app, *spec, out);
-  }
+  if (!n.opens.empty()) open_template_locked(app, n.opens, out);
   if (n.closes_window && window != 0) close_window_locked(app, window, out);
   return {};
 }

@@ -180,7 +180,7 @@ std::expected<void, std::string> Person::quit(std::string_view bundle_id) {
 
 std::expected<void, std::string> Person::open_window(std::string_view bundle_id, std::string_view name) {
   return with_running_app(bundle_id, [&](App& app, Machine::Deliveries& out) -> Outcome {
-    m_.open_window_locked(app, m_.window_spec_locked(app, name), out);
+    m_.open_named_window_locked(app, name, out);
     return {};
   });
 }
