@@ -96,7 +96,7 @@ std::expected<std::string, std::string> send_line(const std::string& socket_path
 // Waits until a Unix socket accepts connections.
 bool wait_for_socket(const std::string& socket_path, std::chrono::milliseconds bound);
 
-// A client of the simulated desktop's control socket (protocol: src/sim/control_socket.hpp).
+// A client of the simulated desktop's control socket (its requests: src/sim/requests.hpp).
 class Desktop {
  public:
   explicit Desktop(std::string socket_path) : path_(std::move(socket_path)) {}
