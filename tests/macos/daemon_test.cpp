@@ -61,8 +61,8 @@ TEST(BridgeDaemon, MacosCommandsReachTheDesktop) {
             "OK\n");
   EXPECT_TRUE(desktop.wait("app.terminate com.izotope.RX10 pid=710", 5s, seq));
 
-  ASSERT_TRUE(desktop.ok("pick Quit"));
-  EXPECT_EQ(d.program->wait_exit(10s), 0);
+  // Quit may take the desktop's reply with it: the exit status is what counts.
+  d.quit();
 }
 
 }  // namespace

@@ -21,7 +21,6 @@ TEST(StatusItemDaemon, HotkeysMarkFollowsTheSwitchFromMenuAndCommand) {
   Daemon d(Support::parent);
   d.start_serving();
   auto& home = d.home;
-  auto& daemon = d.program;
   Desktop desktop = d.desktop();
   ASSERT_TRUE(menu_shows(desktop, "on"));
   const std::string marker = home.support_dir() + "/hotkeys_disabled";
@@ -48,8 +47,8 @@ TEST(StatusItemDaemon, HotkeysMarkFollowsTheSwitchFromMenuAndCommand) {
   EXPECT_TRUE(desktop.wait("status.state Enable Hotkeys off", 5s, seq));
   EXPECT_TRUE(menu_shows(desktop, "off"));
 
-  ASSERT_TRUE(desktop.ok("pick Quit"));
-  EXPECT_EQ(daemon->wait_exit(10s), 0);
+  // Quit may take the desktop's reply with it: the exit status is what counts.
+  d.quit();
 }
 
 }  // namespace
