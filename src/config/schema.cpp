@@ -3,30 +3,12 @@
 #include <string>
 #include <string_view>
 
+#include "config/json_text.hpp"
 #include "config/type_walk.hpp"
 #include "vocab/hotkeys/command.hpp"
 
 namespace zimbrel::config {
 namespace {
-
-void append_string(std::string& out, std::string_view text) {
-  static constexpr char hex[] = "0123456789abcdef";
-  out += '"';
-  for (char c : text) {
-    const auto u = static_cast<unsigned char>(c);
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += c;
-    } else if (u < 0x20) {
-      out += "\\u00";
-      out += hex[u >> 4];
-      out += hex[u & 15];
-    } else {
-      out += c;
-    }
-  }
-  out += '"';
-}
 
 // The schema's sink of the type walk (config/type_walk.hpp).
 class SchemaWriter {
@@ -54,7 +36,7 @@ class SchemaWriter {
   void variant(Entries& e, std::string_view tag, D&& payload) {
     next(e);
     out_ += R"({"name":)";
-    append_string(out_, tag);
+    json::append_quoted(out_, tag);
     out_ += R"(,"schema":)";
     payload();
     out_ += '}';
@@ -64,7 +46,7 @@ class SchemaWriter {
   void field(Entries& e, std::string_view name, bool required, D&& type) {
     next(e);
     out_ += R"({"name":)";
-    append_string(out_, name);
+    json::append_quoted(out_, name);
     out_ += R"(,"required":)";
     out_ += required ? "true" : "false";
     out_ += R"(,"schema":)";
@@ -74,7 +56,7 @@ class SchemaWriter {
 
   void option(Entries& e, std::string_view member) {
     next(e);
-    append_string(out_, member);
+    json::append_quoted(out_, member);
   }
 
   void close(Entries&) { out_ += "]}"; }

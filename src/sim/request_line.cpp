@@ -5,20 +5,6 @@
 
 namespace zimbrel::sim {
 
-namespace {
-
-struct KeyName {
-  std::string_view name;
-  std::uint16_t code;
-};
-constexpr KeyName key_names[] = {
-#define X(id, name, value) {name, value},
-#include "vocab/event_tap/keys.def"
-#undef X
-};
-
-}  // namespace
-
 RequestLine::RequestLine(std::string_view line) : line_(line) {
   std::size_t i = 0;
   while (i < line.size()) {
@@ -41,12 +27,8 @@ std::string_view RequestLine::rest(std::size_t n) const {
 }
 
 std::optional<std::uint16_t> key_code(std::string_view name_or_code) {
-  std::optional<std::uint16_t> code;
-  for (auto& k : key_names) {
-    if (k.name == name_or_code) code = k.code;
-  }
-  if (!code) code = request_number<std::uint16_t>(name_or_code);
-  return code;
+  if (auto key = describe::from_name<event_tap::keys::Code>(name_or_code)) return static_cast<std::uint16_t>(*key);
+  return request_number<std::uint16_t>(name_or_code);
 }
 
 std::optional<std::uint64_t> modifier_flags(std::string_view spec) {

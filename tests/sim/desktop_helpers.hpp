@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "support/sim_desktop.hpp"
+#include "support/support.hpp"
 
 namespace zimbrel::sim::testing {
 
@@ -79,15 +80,7 @@ inline Element item_titled(SimDesktop& d, Element menu, std::string_view title) 
   return {};
 }
 
-template <class F>
-bool eventually(F f, std::chrono::milliseconds bound = std::chrono::milliseconds(2000)) {
-  auto deadline = std::chrono::steady_clock::now() + bound;
-  while (std::chrono::steady_clock::now() < deadline) {
-    if (f()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  return f();
-}
+using test::eventually;
 
 inline bool journal_has(SimDesktop& d, std::string_view text) {
   for (auto& l : d.journal().since(0)) {

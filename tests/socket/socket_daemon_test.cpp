@@ -28,6 +28,7 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using namespace zimbrel;
 using zimbrel::test::Desktop;
+using zimbrel::test::eventually;
 using zimbrel::test::Program;
 using zimbrel::test::read_file;
 using zimbrel::test::TempHome;
@@ -95,16 +96,6 @@ std::string names_of(std::span<const hotkeys::Hotkey> table) {
     if (b.name && b.command) out += *b.name + "\n";
   }
   return out;
-}
-
-template <class F>
-bool eventually(F done, std::chrono::milliseconds bound = 5s) {
-  auto deadline = clock_type::now() + bound;
-  while (clock_type::now() < deadline) {
-    if (done()) return true;
-    std::this_thread::sleep_for(20ms);
-  }
-  return done();
 }
 
 class SocketDaemon : public ::testing::Test {
@@ -226,7 +217,7 @@ TEST_F(SocketDaemon, ReloadThroughExecChangesWhatListReturns) {
   write_config(R"([{"name":"Two","command":{"config":"Reload"}},{"name":"Three","command":{"config":"Reload"}},
                    {"name":"Nameless command missing"}])");
   EXPECT_EQ(request(socket(), R"(EXEC {"config":"Reload"})"), "OK\n");
-  EXPECT_TRUE(eventually([&] { return request(socket(), "LIST") == "Two\nThree\n"; }));
+  EXPECT_TRUE(eventually([&] { return request(socket(), "LIST") == "Two\nThree\n"; }, 5s, 20ms));
 
   // A deleted file keeps the bindings in force.
   fs::remove(support() / "config.json");
@@ -238,7 +229,7 @@ TEST_F(SocketDaemon, ReloadThroughExecChangesWhatListReturns) {
   write_config(R"([{"name":"Two","unknown":1}])");
   EXPECT_EQ(request(socket(), R"(EXEC {"config":"Reload"})"), "OK\n");
   const std::string builtin = names_of(config::builtin_bindings());
-  EXPECT_TRUE(eventually([&] { return request(socket(), "LIST") == builtin; }));
+  EXPECT_TRUE(eventually([&] { return request(socket(), "LIST") == builtin; }, 5s, 20ms));
 }
 
 TEST_F(SocketDaemon, ExportJsonWritesTheConfigurationThenTheDefaultFile) {
@@ -246,13 +237,17 @@ TEST_F(SocketDaemon, ExportJsonWritesTheConfigurationThenTheDefaultFile) {
   const std::string expected = config::json::write_hotkeys(config::builtin_bindings());
   EXPECT_EQ(request(socket(), R"(EXEC {"config":"ExportJson"})"), "OK\n");
   ASSERT_TRUE(eventually(
-      [&] { return fs::exists(support() / "config.json") && read_file(support() / "config.json") == expected; }));
+      [&] { return fs::exists(support() / "config.json") && read_file(support() / "config.json") == expected; }, 5s,
+      20ms));
   EXPECT_FALSE(fs::exists(support() / "config_default.json"));
 
   EXPECT_EQ(request(socket(), R"(EXEC {"config":"ExportJson"})"), "OK\n");
-  EXPECT_TRUE(eventually([&] {
-    return fs::exists(support() / "config_default.json") && read_file(support() / "config_default.json") == expected;
-  }));
+  EXPECT_TRUE(eventually(
+      [&] {
+        return fs::exists(support() / "config_default.json") &&
+               read_file(support() / "config_default.json") == expected;
+      },
+      5s, 20ms));
   EXPECT_EQ(read_file(support() / "config.json"), expected);
 }
 

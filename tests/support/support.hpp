@@ -23,6 +23,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 namespace zimbrel::test {
@@ -92,6 +93,17 @@ class Program {
 // Connects to a Unix socket, sends one line and reads the whole reply within the bound.
 std::expected<std::string, std::string> send_line(const std::string& socket_path, std::string_view line,
                                                   std::chrono::milliseconds bound);
+
+// Asks `done` every `step` until it says true or the bound passes; its last answer.
+template <class F>
+bool eventually(F done, std::chrono::milliseconds bound = 2s, std::chrono::milliseconds step = 2ms) {
+  const auto deadline = std::chrono::steady_clock::now() + bound;
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (done()) return true;
+    std::this_thread::sleep_for(step);
+  }
+  return done();
+}
 
 // Waits until a Unix socket accepts connections.
 bool wait_for_socket(const std::string& socket_path, std::chrono::milliseconds bound);
