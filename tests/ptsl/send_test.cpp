@@ -54,18 +54,37 @@ std::string trace(const FakeServer& server) {
   return out;
 }
 
-// A port on loopback where nothing listens.
-int closed_port() {
-  int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-  socklen_t len = sizeof addr;
-  getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
-  close(fd);
-  return ntohs(addr.sin_port);
-}
+// A loopback port kept bound, never listening, for as long as it lives: a connection to it
+// is refused, and no other test process running at the same time can start a server on it
+// (ctest runs the suites side by side, and a freed port is soon handed out again). With
+// `shared`, a server of this process may still bind the port beside it (SO_REUSEPORT,
+// same user), and when that server stops the port stays held.
+class HeldPort {
+ public:
+  explicit HeldPort(bool shared = false) : fd_(socket(AF_INET, SOCK_STREAM, 0)) {
+    int one = 1;
+    if (shared) setsockopt(fd_, SOL_SOCKET, SO_REUSEPORT, &one, sizeof one);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+    socklen_t len = sizeof addr;
+    getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &len);
+    port_ = ntohs(addr.sin_port);
+  }
+  ~HeldPort() { release(); }
+  HeldPort(const HeldPort&) = delete;
+  HeldPort& operator=(const HeldPort&) = delete;
+  int port() const { return port_; }
+  void release() {
+    if (fd_ >= 0) close(fd_);
+    fd_ = -1;
+  }
+
+ private:
+  int fd_;
+  int port_ = 0;
+};
 
 // One server serves every case of a suite; each case starts with no session.
 class PtslSend : public ::testing::Test {
@@ -311,7 +330,8 @@ TEST_F(PtslSend, BodyNotUtf8IsRefusedBeforeAnyConnection) {
 }
 
 TEST_F(PtslSend, NothingListening) {
-  const int port = closed_port();
+  HeldPort held;
+  const int port = held.port();
   ptsl::testing::set_target("ipv4:127.0.0.1:" + std::to_string(port));
   for (int i = 0; i < 3; ++i) {
     Result r = send(38, "{}");
@@ -322,6 +342,7 @@ TEST_F(PtslSend, NothingListening) {
   }
   // A service that starts on that port is used by the very next request: a new session
   // gets a connection of its own, not one left backing off by the failed attempts.
+  held.release();
   auto late = FakeServer::start(port);
   if (!late) GTEST_SKIP() << "the port was taken meanwhile";
   Result r = send(38, R"({"late":true})");
@@ -347,7 +368,8 @@ TEST_F(PtslSend, ProxySettingsAreIgnored) {
 }
 
 TEST_F(PtslSend, ServerGoneBetweenRequests) {
-  auto other = FakeServer::start();
+  HeldPort held(/*shared=*/true);
+  auto other = FakeServer::start(held.port());
   ASSERT_NE(other, nullptr);
   ptsl::testing::set_target(other->target());
   EXPECT_EQ(send(38, "{}").text, "{}");
