@@ -31,12 +31,26 @@ Element SimAccessibility::system_wide() {
   return Element{m_.system_node};
 }
 
+AxResult<Node*> SimAccessibility::live_locked(Element element) {
+  if (!m_.trusted) return ax_fail(AxError::api_disabled);
+  Node* n = m_.node_locked(element.id);
+  if (n == nullptr || !n->alive) return ax_fail(AxError::invalid_element);
+  return n;
+}
+
+AxResult<std::pair<Node*, App*>> SimAccessibility::live_in_app_locked(Element element) {
+  auto n = live_locked(element);
+  if (!n) return ax_fail(n.error());
+  App* app = m_.app_of_node_locked(**n);
+  if (app == nullptr) return ax_fail(AxError::invalid_element);
+  return std::pair{*n, app};
+}
+
 AxResult<Element> SimAccessibility::element_at(Element root, platform::Point where) {
   std::lock_guard lock(m_.mutex);
-  if (!m_.trusted) return ax_fail(AxError::api_disabled);
-  Node* r = m_.node_locked(root.id);
-  if (r == nullptr || !r->alive) return ax_fail(AxError::invalid_element);
-  App* app = root.id == m_.system_node ? m_.app_by_pid_locked(m_.front) : m_.app_of_node_locked(*r);
+  auto r = live_locked(root);
+  if (!r) return ax_fail(r.error());
+  App* app = root.id == m_.system_node ? m_.app_by_pid_locked(m_.front) : m_.app_of_node_locked(**r);
   if (app == nullptr) return ax_fail(AxError::no_value);
   // Popups lie above every window.
   auto popups = m_.popups_locked(*app);
@@ -52,8 +66,6 @@ AxResult<Element> SimAccessibility::element_at(Element root, platform::Point whe
 }
 
 AxResult<Value> SimAccessibility::read_locked(Node& n, std::string_view name) {
-  if (!m_.trusted) return ax_fail(AxError::api_disabled);
-  if (!n.alive) return ax_fail(AxError::invalid_element);
   auto text = [](const std::optional<std::string>& s) -> AxResult<Value> {
     if (!s) return ax_fail(AxError::no_value);
     return Value(*s);
@@ -120,28 +132,27 @@ AxResult<Value> SimAccessibility::read_locked(Node& n, std::string_view name) {
 
 AxResult<Value> SimAccessibility::attribute(Element element, std::string_view name) {
   std::lock_guard lock(m_.mutex);
-  Node* n = m_.node_locked(element.id);
-  if (n == nullptr) return ax_fail(m_.trusted ? AxError::invalid_element : AxError::api_disabled);
-  return read_locked(*n, name);
+  auto n = live_locked(element);
+  if (!n) return ax_fail(n.error());
+  return read_locked(**n, name);
 }
 
 AxResult<std::vector<AxResult<Value>>> SimAccessibility::attributes(Element element,
                                                                     std::span<const std::string_view> names) {
   std::lock_guard lock(m_.mutex);
-  if (!m_.trusted) return ax_fail(AxError::api_disabled);
-  Node* n = m_.node_locked(element.id);
-  if (n == nullptr || !n->alive) return ax_fail(AxError::invalid_element);
+  auto n = live_locked(element);
+  if (!n) return ax_fail(n.error());
   std::vector<AxResult<Value>> out;
   out.reserve(names.size());
-  for (auto name : names) out.push_back(read_locked(*n, name));
+  for (auto name : names) out.push_back(read_locked(**n, name));
   return out;
 }
 
 AxResult<bool> SimAccessibility::settable(Element element, std::string_view name) {
   std::lock_guard lock(m_.mutex);
-  if (!m_.trusted) return ax_fail(AxError::api_disabled);
-  Node* n = m_.node_locked(element.id);
-  if (n == nullptr || !n->alive) return ax_fail(AxError::invalid_element);
+  auto live = live_locked(element);
+  if (!live) return ax_fail(live.error());
+  Node* n = *live;
   if (n->role == "AXApplication") return name == "AXFocusedWindow" || name == "AXMainWindow" || name == "AXFrontmost";
   if (n->role == "AXWindow") return name == "AXMain" || name == "AXFocused";
   return name == "AXValue" && n->value_settable;
@@ -152,11 +163,9 @@ AxStatus SimAccessibility::set_attribute(Element element, std::string_view name,
   AxStatus result;
   {
     std::lock_guard lock(m_.mutex);
-    if (!m_.trusted) return ax_fail(AxError::api_disabled);
-    Node* n = m_.node_locked(element.id);
-    if (n == nullptr || !n->alive) return ax_fail(AxError::invalid_element);
-    App* app = m_.app_of_node_locked(*n);
-    if (app == nullptr) return ax_fail(AxError::invalid_element);
+    auto live = live_in_app_locked(element);
+    if (!live) return ax_fail(live.error());
+    auto [n, app] = *live;
     if (n->role == "AXApplication" && (name == "AXFocusedWindow" || name == "AXMainWindow")) {
       const Element* w = value.element();
       Node* wn = w ? m_.node_locked(w->id) : nullptr;
@@ -185,10 +194,9 @@ AxStatus SimAccessibility::set_attribute(Element element, std::string_view name,
 
 AxResult<std::vector<std::string>> SimAccessibility::action_names(Element element) {
   std::lock_guard lock(m_.mutex);
-  if (!m_.trusted) return ax_fail(AxError::api_disabled);
-  Node* n = m_.node_locked(element.id);
-  if (n == nullptr || !n->alive) return ax_fail(AxError::invalid_element);
-  return n->actions;
+  auto n = live_locked(element);
+  if (!n) return ax_fail(n.error());
+  return (*n)->actions;
 }
 
 AxStatus SimAccessibility::perform(Element element, std::string_view action) {
@@ -196,11 +204,9 @@ AxStatus SimAccessibility::perform(Element element, std::string_view action) {
   AxStatus result;
   {
     std::lock_guard lock(m_.mutex);
-    if (!m_.trusted) return ax_fail(AxError::api_disabled);
-    Node* n = m_.node_locked(element.id);
-    if (n == nullptr || !n->alive) return ax_fail(AxError::invalid_element);
-    App* app = m_.app_of_node_locked(*n);
-    if (app == nullptr) return ax_fail(AxError::invalid_element);
+    auto live = live_in_app_locked(element);
+    if (!live) return ax_fail(live.error());
+    auto [n, app] = *live;
     if (std::find(n->actions.begin(), n->actions.end(), action) == n->actions.end()) {
       return ax_fail(AxError::action_unsupported);
     }

@@ -1,5 +1,7 @@
 #pragma once
 // The accessibility port over the simulated machine's element trees.
+#include <utility>
+
 #include "platform/accessibility.hpp"
 #include "sim/machine.hpp"
 
@@ -36,7 +38,11 @@ class SimAccessibility final : public platform::Accessibility {
   void release(platform::Observer observer) override;
 
  private:
-  // One attribute of an element, by name.
+  // The live node of an element: api_disabled without the permission, invalid_element when
+  // it is gone; with the running application it belongs to.
+  platform::AxResult<Node*> live_locked(platform::Element element);
+  platform::AxResult<std::pair<Node*, App*>> live_in_app_locked(platform::Element element);
+  // One attribute of a live element, by name.
   platform::AxResult<platform::Value> read_locked(Node& n, std::string_view name);
 
   Machine& m_;

@@ -160,7 +160,8 @@ constexpr std::string_view text = R"json({
     },
     {
       "bundle_id": "com.thecargocult.matchbox", "name": "Matchbox", "location": "/Applications/Matchbox.app",
-      "menu_bar": [{"title": "Matchbox", "items": [{"title": "Quit Matchbox"}]}],
+      "menu_bar": [{"title": "Matchbox", "items": [{"title": "Quit Matchbox"}]},
+        {"title": "Reconform", "items": [{"title": "Jump DAW between Old / New"}]}],
       "windows": [{"role": "AXWindow", "subrole": "AXStandardWindow", "title": "Matchbox"}]
     },
     {

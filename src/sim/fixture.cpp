@@ -48,6 +48,7 @@ void parse_popup_items(const json& items, std::vector<PopupItem>& out) {
       item.enabled = j.value("enabled", true);
       item.toggles = j.value("toggles", false);
       if (j.contains("items")) parse_popup_items(j["items"], item.items);
+      item.submenu_opens = j.value("submenu", std::string()) != "never";
     }
     out.push_back(std::move(item));
   }
@@ -152,6 +153,10 @@ std::uint64_t Machine::build_element_locked(App& app, std::uint64_t parent, cons
   n.identifier = opt_string(spec, "id");
   n.description = opt_string(spec, "description");
   if (auto it = spec.find("value"); it != spec.end()) n.value = to_value(*it);
+  // The application fills the value in later: {"after_ms": 100, "value": "..."}.
+  if (auto it = spec.find("value_later"); it != spec.end() && it->is_object()) {
+    if (auto later = to_value(it->value("value", json()))) value_after_locked(id, it->value("after_ms", 0), *later);
+  }
   n.enabled = spec.value("enabled", true);
   n.mark = opt_string(spec, "mark");
   n.value_settable = spec.value("settable", n.role == "AXTextField" || n.role == "AXTextArea");

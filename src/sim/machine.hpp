@@ -164,6 +164,13 @@ class Machine {
   // Tells the observers attached for that notification (on the main loop).
   void notify_locked(App& app, std::string_view notification, std::uint64_t element, Deliveries& out);
 
+  // ---- later changes (machine_later.cpp) ----
+  // Opens the template of that name (else a plain window so titled) `delay_ms` from now, when
+  // the application still runs.
+  void open_window_after_locked(App& app, std::string name, std::int64_t delay_ms);
+  // Sets the element's value `delay_ms` from now, when it is still there.
+  void value_after_locked(std::uint64_t element, std::int64_t delay_ms, platform::Value value);
+
   // ---- popups (machine_popups.cpp) ----
   // The application's open popup windows, oldest first.
   std::vector<std::uint64_t> popups_locked(const App& app);

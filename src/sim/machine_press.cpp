@@ -24,6 +24,7 @@ AxStatus Machine::press_locked(App& app, Node& n, Deliveries& out) {
     PopupItem& item = *n.popup_item;
     std::string trigger = trigger_label(node_locked(n.popup_trigger));
     if (!item.items.empty()) {
+      if (!item.submenu_opens) return {};
       for (auto c : n.children) {
         if (Node* cn = node_locked(c); cn && cn->alive) return {};
       }

@@ -30,10 +30,10 @@ AxStatus SimAccessibility::add_notification(platform::Observer observer, Element
   if (!m_.trusted) return ax_fail(AxError::api_disabled);
   auto it = m_.observers.find(observer.id);
   if (it == m_.observers.end() || it->second.released) return ax_fail(AxError::invalid_observer);
-  Node* n = m_.node_locked(element.id);
-  if (n == nullptr || !n->alive || n->pid != it->second.pid) return ax_fail(AxError::invalid_element);
-  App* app = m_.app_of_node_locked(*n);
-  if (app == nullptr) return ax_fail(AxError::invalid_element);
+  auto live = live_in_app_locked(element);
+  if (!live) return ax_fail(live.error());
+  auto [n, app] = *live;
+  if (n->pid != it->second.pid) return ax_fail(AxError::invalid_element);
   if (app->ax_refusals_left > 0) {
     --app->ax_refusals_left;
     m_.record(fmt::format("ax.observe pid={} {} refused", app->pid, notification));

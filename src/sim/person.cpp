@@ -185,6 +185,14 @@ std::expected<void, std::string> Person::open_window(std::string_view bundle_id,
   });
 }
 
+std::expected<void, std::string> Person::open_window_later(std::string_view bundle_id, std::string_view name,
+                                                           std::int64_t delay_ms) {
+  return with_running_app(bundle_id, [&](App& app, Machine::Deliveries&) -> Outcome {
+    m_.open_window_after_locked(app, std::string(name), delay_ms);
+    return {};
+  });
+}
+
 std::expected<void, std::string> Person::close_window(std::string_view bundle_id, std::string_view title) {
   return with_running_app(bundle_id, [&](App& app, Machine::Deliveries& out) -> Outcome {
     for (auto w : m_.windows_locked(app)) {

@@ -43,6 +43,9 @@ class Person {
   // Opens one of the application's window templates by name (the dialogs are templates of Pro
   // Tools), or a plain window with that title when there is no such template.
   std::expected<void, std::string> open_window(std::string_view bundle_id, std::string_view name);
+  // The same, `delay_ms` from now on the machine's clock (the application opens it by itself).
+  std::expected<void, std::string> open_window_later(std::string_view bundle_id, std::string_view name,
+                                                     std::int64_t delay_ms);
   std::expected<void, std::string> close_window(std::string_view bundle_id, std::string_view title);
   // Sets an element's AXValue (first element with that identifier).
   std::expected<void, std::string> set_value(std::string_view bundle_id, std::string_view identifier,

@@ -19,6 +19,7 @@ struct PopupItem {
   bool enabled = true;
   bool toggles = false;          // pressing flips the mark
   std::vector<PopupItem> items;  // a submenu
+  bool submenu_opens = true;     // false: pressing the item never shows its submenu
 };
 
 struct PopupSpec {

@@ -100,6 +100,12 @@ std::string dialog(SimDesktop& d, const Request& r) {
 
 std::string window(SimDesktop& d, const Request& r) { return status(d.person().open_window(app(d, r, 1), r.rest(2))); }
 
+std::string later(SimDesktop& d, const Request& r) {
+  auto ms = request_number<std::int64_t>(r.arg(1));
+  if (!ms || *ms < 0) return err("bad delay");
+  return status(d.person().open_window_later(app(d, r, 2), r.rest(3), *ms));
+}
+
 std::string close(SimDesktop& d, const Request& r) { return status(d.person().close_window(app(d, r, 1), r.rest(2))); }
 
 std::string value(SimDesktop& d, const Request& r) {
@@ -192,6 +198,8 @@ constexpr DesktopRequest requests[] = {
      1, any, dialog},
     {"window", "<bundle id> <title>", "open a window template by name,\nelse a plain window with that title", 2, any,
      window},
+    {"later", "<ms> <bundle id> <title>", "open a window as \"window\" does, <ms> from now\non the machine's clock", 3,
+     any, later},
     {"close", "<bundle id> <title>", "close a window", 2, any, close},
     {"value", "<bundle id> <identifier> <text>", "set an element's value (a track renamed, ...)", 3, any, value},
     {"click", "<x> <y>", "a left click at a screen position", 2, 2, click},

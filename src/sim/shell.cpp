@@ -30,9 +30,23 @@ void SimShell::post_main_after(std::int64_t delay_ms, std::function<void()> task
   m_.after(delay_ms, [this, shared] { m_.to_main([shared] { (*shared)(); }); });
 }
 
+SimShell::~SimShell() {
+  std::unique_lock lock(background_mutex_);
+  background_done_.wait(lock, [this] { return background_running_ == 0; });
+}
+
 void SimShell::post_background(std::function<void()> task) {
-  auto started = base::spawn_detached(task);
-  if (!started) task();
+  {
+    std::lock_guard lock(background_mutex_);
+    ++background_running_;
+  }
+  auto run = [this, task = std::move(task)] {
+    task();
+    std::lock_guard lock(background_mutex_);
+    --background_running_;
+    background_done_.notify_all();
+  };
+  if (!base::spawn_detached(run)) run();
 }
 
 bool SimShell::set_status_image(std::string_view symbol, std::string_view description) {

@@ -1,6 +1,9 @@
 #pragma once
 // The shell port over the simulated machine: the main run loop and the queues, the status
 // item and its menu, the pasteboard, activation.
+#include <condition_variable>
+#include <mutex>
+
 #include "platform/shell.hpp"
 #include "sim/machine.hpp"
 
@@ -9,6 +12,8 @@ namespace zimbrel::sim {
 class SimShell final : public platform::Shell {
  public:
   explicit SimShell(Machine& machine) : m_(machine) {}
+  // Waits for the background tasks still running: they may use the other ports.
+  ~SimShell() override;
 
   void run() override;
   void terminate() override;
@@ -31,6 +36,9 @@ class SimShell final : public platform::Shell {
 
  private:
   Machine& m_;
+  std::mutex background_mutex_;  // guards background_running_
+  std::condition_variable background_done_;
+  int background_running_ = 0;
 };
 
 // A status-menu entry's state as the journal and the menu text write it: on, off or mixed.
