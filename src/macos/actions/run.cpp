@@ -6,6 +6,10 @@
 #include "macos/applescript.hpp"
 #include "macos/drives.hpp"
 #include "macos/input.hpp"
+#include "macos/inspect.hpp"
+#include "macos/menu_bar.hpp"
+#include "macos/window_title.hpp"
+#include "macos/windows.hpp"
 #include "vocab/event_tap/keys.hpp"
 
 namespace zimbrel::macos::actions {
@@ -32,12 +36,26 @@ Status run(const Command& c) {
       (void)focus_or_launch_app(bundle_id(*c.app), true);
       return {};
     case Action::press_button:
+      if (!c.app) return {};
+      pressButton(bundle_id(*c.app), c.window, c.button);
+      return {};
     case Action::close_window:
+      if (!c.app) return {};
+      closeWindow(bundle_id(*c.app), c.window);
+      return {};
     case Action::set_checkbox:
+      if (!c.app) return {};
+      setCheckbox(bundle_id(*c.app), c.window, c.checkbox, c.toggle);
+      return {};
     case Action::click_menu:
+      if (!c.app) return {};
+      (void)focus_app(*c.app, true);
+      click_menu_for_app(*c.app, c.menu_path);
+      return {};
     case Action::focus_window:
       if (!c.app) return {};
-      return fail(Error::Unsupported);  // lands with the accessibility bridge
+      (void)focusWindow(bundle_id(*c.app), c.window);
+      return {};
 
     // Actions without a target application: nothing when `app` is given.
     case Action::print_current_app:
@@ -49,9 +67,14 @@ Status run(const Command& c) {
       unmount_all_external_drives();
       return {};
     case Action::print_current_window:
+      if (c.app) return {};
+      log::print("Current Window: {}\n", frontmost_window_title());
+      debug_focused_ui_element();
+      return {};
     case Action::debug_focused_element:
       if (c.app) return {};
-      return fail(Error::Unsupported);  // lands with the accessibility bridge
+      debug_focused_ui_element();
+      return {};
     case Action::show_hotkeys:
       if (c.app) return {};
       return fail(Error::Unsupported);  // lands with the hot-key window

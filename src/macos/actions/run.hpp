@@ -7,7 +7,7 @@ namespace zimbrel::macos::actions {
 
 // Carries out one `macos` command on the caller's thread. Actions on a target application do
 // nothing without `app`, the others nothing with it. Bridge results are not looked at: every
-// action succeeds, except those not built yet (Unsupported).
+// action succeeds, except `show_hotkeys`, not built yet (Unsupported).
 Status run(const Command& command);
 
 }  // namespace zimbrel::macos::actions
