@@ -16,6 +16,7 @@
 #include "event_tap/socket/plugin.hpp"
 #include "event_tap/socket/server.hpp"
 #include "event_tap/status_item.hpp"
+#include "macos/dialog_watch.hpp"
 #include "main/hotkey_switch.hpp"
 #include "main/registry.hpp"
 #include "platform/platform.hpp"
@@ -62,7 +63,8 @@ int start(std::string_view version) {
   // 9. Control socket and plug-in.
   start_control_socket();
 
-  // 10. Dialog watcher: started here once it exists.
+  // 10. Dialog watcher.
+  macos::dialog_watch::dialog_watch_start(macos::dialog_watch::rules);
 
   // 11. Status-menu callback.
   event_tap::status_item::set_menu_callback(&main::on_menu);

@@ -65,4 +65,70 @@ TEST(BridgeDaemon, MacosCommandsReachTheDesktop) {
   d.quit();
 }
 
+TEST(BridgeDaemon, TheWatcherDismissesEachKnownProToolsDialog) {
+  Daemon d;  // the built-in machine: Pro Tools running and frontmost
+  d.start_serving();
+  Desktop desktop = d.desktop();
+  const char* dialogs[] = {"run_at_this_time", "extend_fade", "no_audio", "no_voice", "paste_mismatch"};
+  for (const char* dialog : dialogs) {
+    auto seq = desktop.last_seq();
+    EXPECT_TRUE(desktop.ok(std::string("dialog ") + dialog)) << dialog;
+    EXPECT_TRUE(desktop.wait("button.press com.avid.ProTools >OK", 5s, seq)) << dialog;
+    EXPECT_TRUE(desktop.wait("window.close com.avid.ProTools", 5s, seq)) << dialog;
+  }
+  EXPECT_TRUE(
+      d.program->wait_stderr("auto-dismissed: The clipboard contents do not match the paste destination.\n", 5s));
+  std::string err = d.program->stderr_text();
+  std::size_t dismissed = 0;
+  for (auto at = err.find("auto-dismissed: "); at != std::string::npos; at = err.find("auto-dismissed: ", at + 1)) {
+    ++dismissed;
+  }
+  EXPECT_EQ(dismissed, 5u) << err;
+  d.quit();
+}
+
+TEST(BridgeDaemon, WindowAndMenuCommandsActOnTheNamedApplication) {
+  Daemon d;
+  d.start_serving();
+  Desktop desktop = d.desktop();
+
+  // Pro Tools in front: its Edit window is focused.
+  EXPECT_EQ(d.request("EXEC "
+                      R"({"macos":{"command":"print_current_window"}})"),
+            "OK\n");
+  EXPECT_TRUE(
+      d.program->wait_stderr("Current Window: Edit: Feature Reel 3\n  role: AXWindow\n  subrole: AXStandardWindow\n"
+                             "  title: Edit: Feature Reel 3\n  description: \n",
+                             5s))
+      << d.program->stderr_text();
+
+  // Matchbox is not running: it is launched, then its menu item pressed.
+  auto seq = desktop.last_seq();
+  EXPECT_EQ(d.request("EXEC "
+                      R"({"macos":{"command":"click_menu","app":"Matchbox",)"
+                      R"("menu_path":["Reconform","Jump DAW between Old / New"]}})"),
+            "OK\n");
+  auto pressed = desktop.wait("menu.press com.thecargocult.matchbox Reconform>Jump DAW between Old / New", 5s, seq);
+  auto launched = desktop.wait("app.open /Applications/Matchbox.app", 5s, seq);
+  ASSERT_TRUE(pressed && launched);
+  EXPECT_LT(std::stoull(*launched), std::stoull(*pressed));
+
+  // A dialog of Pro Tools: a check box set, then its OK button pressed.
+  EXPECT_TRUE(desktop.ok("window com.avid.ProTools Save Copy In..."));
+  seq = desktop.last_seq();
+  EXPECT_EQ(d.request("EXEC "
+                      R"({"macos":{"command":"set_checkbox","app":"Protools","window":"Save Copy In...",)"
+                      R"("checkbox":"Audio Files","toggle":true}})"),
+            "OK\n");
+  EXPECT_TRUE(desktop.wait("checkbox.press com.avid.ProTools Save Copy In...>Audio Files value=1", 5s, seq));
+  EXPECT_EQ(
+      d.request("EXEC "
+                R"({"macos":{"command":"press_button","app":"Protools","window":"Save Copy In...","button":"OK"}})"),
+      "OK\n");
+  EXPECT_TRUE(desktop.wait("button.press com.avid.ProTools Save Copy In...>OK", 5s, seq));
+  EXPECT_TRUE(d.program->wait_stderr("[pressButton] button 'OK' PRESSED\n", 5s));
+
+  d.quit();
+}
+
 }  // namespace

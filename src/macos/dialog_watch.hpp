@@ -1,0 +1,33 @@
+#pragma once
+// The dialog watcher: observes the windows of the applications a rule names and, when a dialog
+// whose text holds a rule's phrase opens or comes into focus, presses its button and writes
+// "auto-dismissed: " and the dialog's text. Everything runs on the main thread, driven by the
+// main run loop: start-up, the workspace's notices, the observers' callbacks and the delayed
+// looks.
+#include <optional>
+#include <span>
+#include <string_view>
+
+#include "platform/platform.hpp"
+#include "vocab/macos/dialog_watch.hpp"
+
+namespace zimbrel::macos::dialog_watch {
+
+// Watches every running application a rule names, and those launched later; forgets a process
+// when it ends. Called once, on the main thread (a later call starts over with new rules, as on
+// a freshly installed platform). The rules are borrowed for the process.
+void dialog_watch_start(std::span<const Rule> rules);
+
+// Starts watching one process; when its accessibility interface does not answer yet, tries
+// again every 2 s, `retries` more times, while the process runs.
+void attach(platform::Pid pid, int retries);
+
+// The test on one window of application `bundle_id`: a dialog whose text element holds a
+// rule's phrase gets its button pressed, for the first matching rule only.
+void dismiss_if_match(platform::Element window, std::string_view bundle_id);
+
+// The first element with identifier `id` below `element`, depth first, `depth` levels further
+// down than its children (2: children, grandchildren and great-grandchildren).
+std::optional<platform::Element> copy_child_by_id(platform::Element element, std::string_view id, int depth);
+
+}  // namespace zimbrel::macos::dialog_watch
