@@ -111,7 +111,7 @@ bool ax_popup_press_path(platform::Element menu, std::span<const std::string_vie
 
 bool ax_popup_select_by_id(std::string_view bundle_id, std::string_view id, std::string_view match,
                            std::span<const std::string_view> path, int mode, int timeout_ms) {
-  if (path.empty()) return false;
+  if (id.empty() || path.empty()) return false;
   const platform::Pid pid = ax::first_pid(bundle_id);
   if (pid < 1) return false;
   auto& port = ax::port();

@@ -31,7 +31,8 @@ bool ax_popup_press_path(platform::Element menu, std::span<const std::string_vie
 
 // Opens the popup of the control of application `bundle_id` with identifier `id` (and current
 // value `match`, when not empty), walks `path` and acts on its last item by `mode`, then makes
-// sure no popup is left open. True when the last title was found. A missing trigger, a popup
+// sure no popup is left open. True when the last title was found; false at once for an empty
+// identifier or path. A missing trigger, a popup
 // that does not open and a path that is not there are written to standard error.
 bool ax_popup_select_by_id(std::string_view bundle_id, std::string_view id, std::string_view match,
                            std::span<const std::string_view> path, int mode, int timeout_ms);

@@ -147,6 +147,7 @@ TEST(PopupSelect, FindsTheTriggerByValueAndSaysWhenItIsMissing) {
   EXPECT_FALSE(ax_popup_select_by_id(kBundle, "name", "Dialog 1", Path{"Delete"}, 0, 0));
   EXPECT_FALSE(ax_popup_select_by_id(kBundle, "nope", "", Path{"Delete"}, 0, 0));
   EXPECT_FALSE(ax_popup_select_by_id(kBundle, "name", "", Path{}, 0, 0));
+  EXPECT_FALSE(ax_popup_select_by_id(kBundle, "", "", Path{"Delete"}, 0, 0));
   EXPECT_FALSE(ax_popup_select_by_id("com.example.Absent", "name", "", Path{"Delete"}, 0, 0));
   EXPECT_EQ(err.text(),
             "ax_popup_select_by_id: trigger 'name' (value=\"Dialog 1\") not found\n"
