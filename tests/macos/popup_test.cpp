@@ -25,6 +25,9 @@ using Path = std::vector<std::string_view>;
 
 constexpr const char* kBundle = "com.example.Editor";
 
+// Popups that open after a delay run on the real clock: the show-menu request travels on a
+// thread of its own in real time, which a virtual clock could outrun.
+//
 // An editor whose window holds two track-name buttons and a list button, each opening a popup
 // the way `open` says.
 std::string editor(std::string_view open = "delay") {
@@ -99,7 +102,7 @@ TEST(PopupSelect, ActsOnTheLastItemByModeAndCheckMark) {
     return std::string(title);
   };
   for (const auto& c : cases) {
-    InstalledDesktop desk(editor(), /*virtual_clock=*/true);
+    InstalledDesktop desk(editor());
     StderrCapture err;
     EXPECT_TRUE(ax_popup_select_by_id(kBundle, "list", "", Path{c.title}, c.mode, 0)) << c.title << " " << c.mode;
     auto lines = desk.lines();
@@ -113,7 +116,7 @@ TEST(PopupSelect, ActsOnTheLastItemByModeAndCheckMark) {
 }
 
 TEST(PopupSelect, GoesOnToALaterItemWhenASubmenuNeverAppears) {
-  InstalledDesktop desk(editor(), /*virtual_clock=*/true);
+  InstalledDesktop desk(editor());
   EXPECT_TRUE(ax_popup_select_by_id(kBundle, "list", "", Path{"Sort", "By Type"}, 0, 0));
   auto lines = desk.lines();
   EXPECT_TRUE(has_line(lines, "popup.submenu com.example.Editor list Sort")) << ::testing::PrintToString(lines);
@@ -121,7 +124,7 @@ TEST(PopupSelect, GoesOnToALaterItemWhenASubmenuNeverAppears) {
 }
 
 TEST(PopupSelect, ListsTheItemsAndCancelsWhenThePathIsNotThere) {
-  InstalledDesktop desk(editor(), /*virtual_clock=*/true);
+  InstalledDesktop desk(editor());
   StderrCapture err;
   EXPECT_FALSE(ax_popup_select_by_id(kBundle, "list", "", Path{"Sort By Type"}, 0, 0));
   EXPECT_EQ(err.text(),
@@ -134,7 +137,7 @@ TEST(PopupSelect, ListsTheItemsAndCancelsWhenThePathIsNotThere) {
 }
 
 TEST(PopupSelect, FindsTheTriggerByValueAndSaysWhenItIsMissing) {
-  InstalledDesktop desk(editor(), /*virtual_clock=*/true);
+  InstalledDesktop desk(editor());
   StderrCapture err;
   EXPECT_TRUE(ax_popup_select_by_id(kBundle, "name", "FX 1", Path{"Delete"}, 0, 0));
   EXPECT_TRUE(has_line(desk.lines(), "popup.press com.example.Editor name(FX 1) Delete"));
@@ -155,7 +158,7 @@ TEST(PopupSelect, FindsTheTriggerByValueAndSaysWhenItIsMissing) {
 }
 
 TEST(PopupSelect, KeepsTriggersOfEachApplicationApart) {
-  InstalledDesktop desk(editor(), /*virtual_clock=*/true);
+  InstalledDesktop desk(editor());
   EXPECT_TRUE(ax_popup_select_by_id(kBundle, "list", "", Path{"Sort By Name"}, 0, 0));
   EXPECT_TRUE(ax_popup_select_by_id("com.example.Other", "list", "", Path{"Show Only Selected Tracks"}, 0, 0));
   auto lines = desk.lines();
