@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "desktop_helpers.hpp"
+#include "sim/requests.hpp"
 
 namespace zimbrel::sim::testing {
 namespace {
@@ -414,6 +415,23 @@ TEST(SimClock, VirtualTimeRunsDelaysWithoutWaiting) {
   ASSERT_TRUE(e->accessibility().perform(by_id(*e, app, "late"), "AXShowMenu"));
   e->clock().sleep_ms(301);
   EXPECT_TRUE(open_popup(*e, app));
+}
+
+TEST(SimLater, AnApplicationOpensWindowsAndFillsInValuesWhenItsTimeComes) {
+  auto d = machine(R"({"apps": [{"bundle_id": "x.app", "running": true, "templates": {"late": {"role": "AXWindow",
+      "title": "Late", "children": [{"role": "AXStaticText", "id": "text", "value": "",
+                                     "value_later": {"after_ms": 50, "value": "filled"}}]}}}]})",
+                   true);
+  EXPECT_EQ(handle_desktop_request(*d, "later soon x.app late"), "ERR bad delay\n");
+  EXPECT_EQ(handle_desktop_request(*d, "later 300 y.app late"), "ERR not running\n");
+  EXPECT_EQ(handle_desktop_request(*d, "later 300 x.app late"), "OK\n");
+  // By the time a virtual sleep past the delay returns, the window is open; the value comes
+  // 50 ms after it.
+  d->clock().sleep_ms(300);
+  EXPECT_TRUE(journal_has(*d, "window.open x.app Late"));
+  Element app = app_element(*d, "x.app");
+  d->clock().sleep_ms(50);
+  EXPECT_EQ(text(*d, by_id(*d, app, "text"), "AXValue"), "filled");
 }
 
 TEST(SimToolkit, TablesKeepWhatTheyShowAndUserEventsReachHandlers) {
