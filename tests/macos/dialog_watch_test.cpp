@@ -143,7 +143,9 @@ TEST(DialogWatch, WatchesTheRulesApplicationsOnlyAndAgainAfterARelaunch) {
     const std::string created = "ax.observe pid=" + pid + " AXWindowCreated";
     ASSERT_TRUE(test::eventually([&] { return lines(created) == 1; }, 10s)) << round;
     EXPECT_EQ(lines(created + " refused"), 2) << round;
-    if (round == 0) ASSERT_TRUE(w.person().quit(kProTools));
+    if (round == 0) {
+      ASSERT_TRUE(w.person().quit(kProTools));
+    }
   }
   auto all = w.desk().journal_since(0);
   EXPECT_EQ(std::count_if(all.begin(), all.end(), [](auto& l) { return l.find("observe pid=502") != l.npos; }), 0);
