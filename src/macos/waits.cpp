@@ -88,14 +88,14 @@ bool waitForElementToClose(std::string_view bundle_id, std::string_view text, st
   constexpr std::int64_t enough = 200;
   bool seen = false;
   return run_passes(timeout, 50, [&](std::int64_t counter) {
-    if (counter >= enough) return Pass::done;
     bool found = false;
     for (auto w : ax::list(*app, "AXWindows").value_or(std::vector<Element>{})) {
       for (auto child : ax::children(w)) {
         if (contains(ax::text(child, "AXDescription"), text)) found = true;
       }
     }
-    if (!found && seen) return Pass::done;
+    // Gone once it was seen; or, after a while, never there at all.
+    if (!found && (seen || counter >= enough)) return Pass::done;
     seen = found;
     return Pass::again;
   });

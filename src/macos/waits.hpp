@@ -20,9 +20,9 @@ bool waitForWindow(std::string_view bundle_id, std::string_view text, std::int32
 // saw one. Step 50.
 bool waitForDialogToClose(std::string_view bundle_id, std::int32_t timeout);
 
-// True on a pass that no longer finds, among the direct children of the windows, an element
-// whose description holds `text` when the pass before found it, or on the pass that starts
-// with the counter at 200. Step 50.
+// True on a pass that does not find, among the direct children of the windows, an element
+// whose description holds `text`, when the pass before found it or the counter has reached
+// 200 (an element that never shows up counts as gone then). Step 50.
 bool waitForElementToClose(std::string_view bundle_id, std::string_view text, std::int32_t timeout);
 
 }  // namespace zimbrel::macos

@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 
@@ -148,9 +149,9 @@ TEST(Waits, RunTheirPassesByStepAndTimeOut) {
       {"window with an empty text", [] { return waitForWindow(kBundle, "", 100); }, false, 2},
       {"window, -1", [] { return waitForWindow(kBundle, "Mix", -1); }, false, 0},
       {"dialog never there, 250", [] { return waitForDialogToClose(kBundle, 250); }, false, 5},
-      {"element never there, 10000", [] { return waitForElementToClose(kBundle, "Progress", 10000); }, true, 4},
-      {"element never there, 200", [] { return waitForElementToClose(kBundle, "Progress", 200); }, false, 4},
-      {"element that stays, 10000", [] { return waitForElementToClose(kBundle, "TaskProgress", 10000); }, true, 4},
+      {"element never there, 10000", [] { return waitForElementToClose(kBundle, "Spinner", 10000); }, true, 4},
+      {"element never there, 200", [] { return waitForElementToClose(kBundle, "Spinner", 200); }, false, 4},
+      {"element that stays, 1000", [] { return waitForElementToClose(kBundle, "TaskProgress", 1000); }, false, 20},
       {"element, 0", [] { return waitForElementToClose(kBundle, "TaskProgress", 0); }, false, 0},
   };
   for (const auto& c : cases) {
@@ -175,6 +176,10 @@ TEST(Waits, SeeWindowsComeAndGo) {
   // A dialog that is open before the wait and stays past its time-out.
   ASSERT_TRUE(person.open_window(kBundle, "Processing"));
   EXPECT_FALSE(waitForDialogToClose(kBundle, 50));
+  // Its progress bar, seen and then gone with it: the wait lasts past the 200 mark.
+  EXPECT_TRUE(waitForElementToClose(kBundle, "progress", 100000));
+  auto lines = desk.lines();
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), "window.close com.example.Editor Processing"), 2);
 }
 
 }  // namespace
