@@ -16,6 +16,7 @@
 #include "config/json.hpp"
 #include "config/literal_form.hpp"
 #include "support/files.hpp"
+#include "support/support.hpp"
 
 namespace zimbrel::config {
 namespace {
@@ -55,16 +56,7 @@ Status counting_hook(ExportStep) {
 
 class Export : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char tmpl[] = "/tmp/zimbrel-export-XXXXXX";
-    ASSERT_NE(::mkdtemp(tmpl), nullptr);
-    root_ = tmpl;
-    dir_ = root_ / "support";
-  }
-  void TearDown() override {
-    set_export_hook(nullptr);
-    fs::remove_all(root_);
-  }
+  void TearDown() override { set_export_hook(nullptr); }
   void make(const Listing& files) {
     fs::create_directories(dir_);
     for (const auto& [name, content] : files) {
@@ -91,7 +83,9 @@ class Export : public ::testing::Test {
     return steps_seen;
   }
 
-  fs::path root_, dir_;
+  test::TempHome home_;
+  const fs::path root_ = home_.path();
+  fs::path dir_ = root_ / "support";
 };
 
 struct Case {
