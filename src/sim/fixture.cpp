@@ -6,6 +6,7 @@
 
 #include <fmt/format.h>
 
+#include "sim/fixture_check.hpp"
 #include "sim/protools_fixture.hpp"
 
 namespace zimbrel::sim {
@@ -68,36 +69,6 @@ PopupSpec parse_popup(const std::string& name, const json& j) {
   return p;
 }
 
-// The type each top-level field must have, when it is given.
-// clang-format off
-constexpr std::pair<const char*, json::value_t> field_types[] = {
-    {"clock", json::value_t::string},
-    {"accessibility", json::value_t::boolean},
-    {"symbol_images", json::value_t::boolean},
-    {"tap_source_fails", json::value_t::boolean},
-    {"hotkeys_taken", json::value_t::array},
-    {"secrets", json::value_t::array},
-    {"resources", json::value_t::string},
-    {"mouse", json::value_t::array},
-    {"frontmost", json::value_t::string},
-    {"volumes", json::value_t::array},
-    {"midi_sources", json::value_t::array},
-    {"applescript_errors", json::value_t::object},
-    {"apps", json::value_t::array},
-};
-// clang-format on
-
-// The first top-level field of the wrong type, as one line naming it.
-std::optional<std::string> wrong_field(const json& doc) {
-  for (const auto& [name, type] : field_types) {
-    auto it = doc.find(name);
-    if (it == doc.end()) continue;
-    if (it->type() != type)
-      return fmt::format("\"{}\" must be {}, not {}", name, json(type).type_name(), it->type_name());
-  }
-  return std::nullopt;
-}
-
 std::expected<void, std::string> load_checked(Machine& m, const json& doc, std::string& where);
 
 }  // namespace
@@ -107,8 +78,8 @@ std::string default_resources() { return ZIMBREL_SIM_RESOURCES; }
 std::expected<void, std::string> load_fixture(Machine& m, std::string_view fixture_json) {
   json doc = json::parse(fixture_json, nullptr, false, true);
   if (doc.is_discarded() || !doc.is_object()) return std::unexpected(std::string("not a JSON object"));
-  if (auto bad = wrong_field(doc)) return std::unexpected(*bad);
-  // Deeper fields of the wrong type: one line naming the part of the fixture.
+  if (auto bad = fixture_fault(doc)) return std::unexpected(*bad);
+  // A fault the shape check does not know of: one line naming the part of the fixture.
   std::string where = "the fixture";
   try {
     return load_checked(m, doc, where);

@@ -199,11 +199,15 @@ TEST(Startup, AMachineFixtureOfTheWrongShapeIsOneLineAndStatusThree) {
     std::string says;  // after "zimbrel-sim: fixture <path>: "
   };
   const Case cases[] = {
-      {R"({"resources": 7})", "\"resources\" must be string, not number\n"},
-      {R"({"clock": true})", "\"clock\" must be string, not boolean\n"},
-      {R"({"apps": {}})", "\"apps\" must be array, not object\n"},
-      {R"({"volumes": [{"path": 7}]})", "volumes: [json.exception.type_error."},
-      {R"({"apps": [{"bundle_id": 5}]})", "apps[0]: [json.exception.type_error."},
+      {R"({"resources": 7})", "resources must be a string, not number\n"},
+      {R"({"clock": true})", "clock must be a string, not boolean\n"},
+      {R"({"apps": {}})", "apps must be an array, not object\n"},
+      {R"({"volumes": [{"path": 7}]})", "volumes[0].path must be a string, not number\n"},
+      {R"({"apps": [{"bundle_id": 5}]})", "apps[0].bundle_id must be a string, not number\n"},
+      {R"({"apps": [{"bundle_id": "a", "windows": [{"children": [{"title": ["x"]}]}]}]})",
+       "apps[0].windows[0].children[0].title must be a string, not array\n"},
+      {R"({"apps": [{"bundle_id": "a", "popups": {"p": {"items": [{"items": [7]}]}}}]})",
+       "apps[0].popups.p.items[0].items[0] must be a string or an object, not number\n"},
       {R"([1])", "not a JSON object\n"},
   };
   for (const auto& c : cases) {
