@@ -252,10 +252,11 @@ TEST(Startup, MarkerFileStartsWithHotkeysOff) {
   auto desktop = d.desktop();
   ASSERT_TRUE(desktop.ready(10s));
   ASSERT_TRUE(wait_for_socket(d.home.daemon_socket(), 10s));
-  std::string tap = desktop.request("tap");
-  EXPECT_NE(tap.find("enabled=0"), std::string::npos) << tap;
-  std::string menu = desktop.request("menu");
-  EXPECT_NE(menu.find("tag=7 state=off enabled=1 alternate=0 key=\"\" mods=0x100000 title=\"Enable Hotkeys\""),
-            std::string::npos)
-      << menu;
+  // The marker is read after the socket listens (and the plug-in is installed), the menu built
+  // last: wait for each.
+  std::string tap, menu;
+  EXPECT_TRUE(eventually([&] { return (tap = desktop.request("tap")).find("enabled=0") != std::string::npos; }, 10s))
+      << tap;
+  const std::string off = "tag=7 state=off enabled=1 alternate=0 key=\"\" mods=0x100000 title=\"Enable Hotkeys\"";
+  EXPECT_TRUE(eventually([&] { return (menu = desktop.request("menu")).find(off) != std::string::npos; }, 10s)) << menu;
 }
