@@ -41,6 +41,7 @@ void write_marker(bool now_on) {
   const std::string folder(config::config_dir());
   Dir dir{folder};
   int err = dir.fd < 0 ? errno : 0;
+  if (now_on && err == ENOENT) return;  // no folder, no marker: on is what the next start finds
   if (err == 0 && now_on) {
     if (::unlinkat(dir.fd, marker_file, 0) != 0 && errno != ENOENT) err = errno;
   } else if (err == 0) {

@@ -172,8 +172,12 @@ TEST_F(KeyTap, WithoutASupportFolderTheSwitchChangesForThisRunOnly) {
   EXPECT_FALSE(enabled());
   EXPECT_FALSE(tap_on());
   EXPECT_FALSE(fs::exists(fs::path(std::string(config::config_dir()))));
-  EXPECT_EQ(err.text(), "warning: hot keys switched off for this run only: cannot create " + home.marker().string() +
-                            ": error.FileNotFound\n");
+  const std::string off = "warning: hot keys switched off for this run only: cannot create " + home.marker().string() +
+                          ": error.FileNotFound\n";
+  EXPECT_EQ(err.text(), off);
+  toggle();  // on again: without a folder there is no marker to remove, and nothing to say
+  EXPECT_TRUE(enabled());
+  EXPECT_EQ(err.text(), off);
 }
 
 TEST_F(KeyTap, AMarkerThatCannotBeWrittenOrRemovedIsReported) {
