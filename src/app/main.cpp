@@ -1,8 +1,13 @@
 // The daemon's entry point: the machine's desktop is installed (on Linux the simulated desktop
-// stands in for its services), then start-up runs as on any platform. No arguments are read.
+// stands in for its services), then start-up runs as on any platform. It takes no arguments:
+// any argument is answered with the usage line (status 2), so `zimbrel --help` never starts a
+// second daemon.
 #include <sys/resource.h>
 
+#include <string_view>
+
 #include "app/startup.hpp"
+#include "base/log.hpp"
 #include "base/thread.hpp"
 #include "platform/platform.hpp"
 
@@ -21,9 +26,20 @@ void raise_main_stack() {
   }
 }
 
+constexpr std::string_view usage =
+    "usage: zimbrel (no arguments): the zimbrel daemon; it reads the bindings from "
+    "$HOME/Library/Application Support/zimbrel/config.zon or config.json (the built-in bindings "
+    "without them) and the marker hotkeys_disabled there, listens on zimbrel.sock there, and "
+    "reads the environment variables HOME (required) and NO_COLOR / CLICOLOR_FORCE (colour of "
+    "the log)\n";
+
 }  // namespace
 
-int main() {
+int main(int argc, char**) {
+  if (argc > 1) {
+    zimbrel::log::write(usage);
+    return 2;
+  }
   raise_main_stack();
   zimbrel::platform::install_native();
   return zimbrel::app::start(ZIMBREL_VERSION);

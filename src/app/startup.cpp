@@ -26,13 +26,20 @@ namespace zimbrel::app {
 namespace {
 
 // Step 9: the control socket and the Stream Deck plug-in. Every failure skips the rest of
-// the block; only a failed listen says so.
-void start_control_socket() {
-  auto fd = event_tap::socket::open_control_socket(config::config_dir());
-  if (!fd) return;
-  event_tap::socket::server.store(*fd);
-  if (!base::spawn_detached([] { event_tap::socket::serve(); })) return;
+// the block with one line that says why. Returns false when another daemon already serves
+// this home: a second one would run every hot key twice.
+bool start_control_socket() {
+  auto socket = event_tap::socket::open_control_socket(config::config_dir());
+  if (socket.other_daemon) return false;
+  if (!socket.fd) return true;
+  event_tap::socket::server.store(*socket.fd);
+  if (auto started = base::spawn_detached([] { event_tap::socket::serve(); }); !started) {
+    log::level(log::Level::warning,
+               fmt::format("no control socket: its thread cannot start: error.{}", error_name(started.error())));
+    return true;
+  }
   event_tap::socket::install_plugin();
+  return true;
 }
 
 }  // namespace
@@ -60,8 +67,8 @@ int start(std::string_view version) {
 
   // 6-8. UCS tables, global hot keys, MIDI input: started here once those sources exist.
 
-  // 9. Control socket and plug-in.
-  start_control_socket();
+  // 9. Control socket and plug-in; a daemon already serving this home ends this one.
+  if (!start_control_socket()) return 1;
 
   // 10. Dialog watcher.
   macos::dialog_watch::dialog_watch_start(macos::dialog_watch::rules);

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <string>
 
 namespace zimbrel::config::file_io {
@@ -34,26 +35,34 @@ bool exists_in(const Fd& dir, const char* name) {
   return ::fstatat(dir.get(), name, &st, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
-Status read_all(const Fd& dir, const char* name, std::string& text) {
-  Fd file(::openat(dir.get(), name, O_RDONLY | O_CLOEXEC));
+Result<bool> read_regular(const Fd& dir, const char* name, std::string& text, std::size_t limit) {
+  text.clear();
+  Fd file(::openat(dir.get(), name, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
   if (file.get() < 0) return fail(error_from_errno(errno));
+  struct stat st;
+  if (::fstat(file.get(), &st) != 0) return fail(error_from_errno(errno));
+  if (!S_ISREG(st.st_mode) || static_cast<std::uint64_t>(st.st_size) > limit) return false;
   try {
-    text.clear();
-    struct stat st;
-    if (::fstat(file.get(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0)
-      text.reserve(static_cast<std::size_t>(st.st_size));
+    text.reserve(static_cast<std::size_t>(st.st_size));
     char buf[65536];
     for (;;) {
       const ssize_t n = ::read(file.get(), buf, sizeof buf);
       if (n < 0) {
         if (errno == EINTR) continue;
-        return fail(error_from_errno(errno));
+        const int err = errno;
+        text.clear();
+        return fail(error_from_errno(err));
       }
       if (n == 0) break;
+      if (static_cast<std::size_t>(n) > limit - text.size()) {  // it grew past the limit while read
+        text.clear();
+        return false;
+      }
       text.append(buf, static_cast<std::size_t>(n));
     }
-    return {};
+    return true;
   } catch (const std::bad_alloc&) {
+    text.clear();
     return fail(Error::OutOfMemory);
   }
 }

@@ -1,6 +1,7 @@
 #pragma once
 // Small POSIX file helpers of the configuration store: a descriptor that closes itself, whole
 // reads and writes, and the existence test of a name inside a folder.
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -33,8 +34,14 @@ class Fd {
 Status open_dir(std::string_view path, Fd& out);
 // Whether an entry of that name exists in the folder (any kind; a dangling link counts).
 bool exists_in(const Fd& dir, const char* name);
-// Reads the whole file to its end into `out`.
-Status read_all(const Fd& dir, const char* name, std::string& out);
+// The longest configuration file read: anything longer is not a configuration.
+inline constexpr std::size_t max_file_size = std::size_t{256} << 20;
+
+// Reads the whole file `name` of the folder into `out`. Only a regular file of at most `limit`
+// bytes is read, opened without blocking (a FIFO or a device at the name never holds the
+// caller): true once read; false, with `out` empty, for any other kind of entry or a longer
+// file. An entry that cannot be opened or read gives its error.
+Result<bool> read_regular(const Fd& dir, const char* name, std::string& out, std::size_t limit = max_file_size);
 // Writes every byte, retrying short writes; the first failure is returned.
 Status write_all(int fd, std::string_view bytes);
 

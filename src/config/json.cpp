@@ -16,8 +16,8 @@ Status read_command(std::string_view text, JsonOptions options, hotkeys::Command
   return read_document(text, options, out);
 }
 
-Status read_hotkeys(std::string_view text, JsonOptions options, std::vector<hotkeys::Hotkey>& out) {
-  return read_document(text, options, out);
+Status read_hotkeys(std::string_view text, JsonOptions options, std::vector<hotkeys::Hotkey>& out, Where* where) {
+  return read_document(text, options, out, where);
 }
 
 std::string write_hotkeys(std::span<const hotkeys::Hotkey> hotkeys) {

@@ -23,8 +23,9 @@ Status read_command(ReadContext& cx, hotkeys::Command& out);
 Status read_command(std::string_view text, JsonOptions options, hotkeys::Command& out);
 
 // A whole document holding an array of bindings, only white space after it: "config.json",
-// read with `file_policy`.
-Status read_hotkeys(std::string_view text, JsonOptions options, std::vector<hotkeys::Hotkey>& out);
+// read with `file_policy`. With `where`, a failure says where it stopped.
+Status read_hotkeys(std::string_view text, JsonOptions options, std::vector<hotkeys::Hotkey>& out,
+                    Where* where = nullptr);
 
 // The same, returning the value.
 inline Result<hotkeys::Command> read_command(std::string_view text, JsonOptions options) {

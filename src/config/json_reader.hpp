@@ -30,6 +30,7 @@
 #include "config/json_tokenizer.hpp"
 #include "config/number_text.hpp"
 #include "config/walk.hpp"
+#include "config/where.hpp"
 #include "vocab/hotkeys/describe.hpp"
 
 namespace zimbrel::config::json {
@@ -78,11 +79,15 @@ Result<E> enum_from_text(std::string_view text) {
 
 }  // namespace detail
 
+using config::Where;
+
 // The JSON value source for the structural walk (config/walk.hpp): pulls tokens, builds no
 // tree, and passes itself on to fields, payloads and elements.
 struct ReadContext {
   Tokenizer& tokens;
   JsonOptions options;
+  // When set, the path of the value being read: a failure leaves the path of its value here.
+  std::string* trail = nullptr;
 
   static std::unexpected<Error> mismatch(Error what) { return fail(what); }
 
@@ -163,10 +168,12 @@ struct ReadContext {
       if (!k) return std::unexpected<Error>(k.error());
       if (k->kind == Kind::end_object) return {};
       if (k->kind != Kind::key) return fail(Error::UnexpectedToken);
+      const std::size_t mark = enter(".", k->text);
       auto found = field(k->text, *this);
       if (!found) return std::unexpected<Error>(found.error());
+      if (!*found && !options.skip_unknown_fields) return fail(Error::UnknownField);
+      leave(mark);
       if (*found) continue;
-      if (!options.skip_unknown_fields) return fail(Error::UnknownField);
       if (auto st = tokens.skip_value(); !st) return st;
     }
   }
@@ -177,9 +184,11 @@ struct ReadContext {
     auto k = tokens.next();
     if (!k) return std::unexpected<Error>(k.error());
     if (k->kind != Kind::key) return fail(Error::UnexpectedToken);
+    const std::size_t mark = enter(".", k->text);
     auto found = tag(k->text, *this);
     if (!found) return std::unexpected<Error>(found.error());
     if (!*found) return fail(Error::UnknownField);
+    leave(mark);
     return expect(Kind::end_object);
   }
 
@@ -187,18 +196,31 @@ struct ReadContext {
   Status read_list(R&& reserve, F&& element) {
     if (auto st = expect(Kind::begin_array); !st) return st;
     reserve(std::size_t{0});
-    for (;;) {
+    for (std::size_t i = 0;; ++i) {
       auto k = tokens.peek();
       if (!k) return std::unexpected<Error>(k.error());
       if (*k == Kind::end_array) {
         (void)tokens.next();
         return {};
       }
+      const std::size_t mark = trail ? enter("[", std::to_string(i) + "]") : 0;
       if (auto st = element(*this); !st) return st;
+      leave(mark);
     }
   }
 
  private:
+  // Adds one step to the trail; returns the length to go back to.
+  std::size_t enter(std::string_view sep, std::string_view step) {
+    if (!trail) return 0;
+    const std::size_t mark = trail->size();
+    trail->append(sep).append(step);
+    return mark;
+  }
+  void leave(std::size_t mark) {
+    if (trail) trail->resize(mark);
+  }
+
   // Takes the next token, which must be of `kind`.
   Status expect(Kind kind) {
     auto t = tokens.next();
@@ -223,14 +245,16 @@ Status read_value(ReadContext& cx, T& out) {
 }
 
 // Reads one whole document holding a T into `out` (which holds T's default); only white
-// space may follow it.
+// space may follow it. With `where`, a failure says where it stopped.
 template <class T>
-Status read_document(std::string_view text, JsonOptions options, T& out) {
+Status read_document(std::string_view text, JsonOptions options, T& out, Where* where = nullptr) {
   try {
     Tokenizer tokens(text);
-    ReadContext cx{tokens, options};
-    if (auto st = read_value(cx, out); !st) return st;
-    return tokens.finish();
+    ReadContext cx{tokens, options, where ? &where->path : nullptr};
+    Status st = read_value(cx, out);
+    if (st) st = tokens.finish();
+    if (!st && where) where->offset = tokens.offset();
+    return st;
   } catch (const std::bad_alloc&) {
     return fail(Error::OutOfMemory);
   }

@@ -19,6 +19,7 @@ int hex_value(char c) noexcept {
 }  // namespace
 
 std::unexpected<Error> Tokenizer::failed(Error e) {
+  if (!has_error_) error_at_ = pos_;
   has_error_ = true;
   error_ = e;
   has_pending_ = false;
@@ -107,6 +108,7 @@ Status Tokenizer::finish() {
 Result<Token> Tokenizer::scan() {
   for (;;) {
     skip_space();
+    token_at_ = pos_;
     if (pos_ >= input_.size()) {
       if (expect_ == Expect::done) return Token{Kind::end, {}, false};
       return failed(Error::UnexpectedEndOfInput);

@@ -59,6 +59,9 @@ class Tokenizer {
   Status finish();
 
   std::string_view input() const noexcept { return input_; }
+  // The byte offset where reading stopped: of the failure the tokenizer met, else the start of
+  // the last token taken or looked at.
+  std::size_t offset() const noexcept { return has_error_ ? error_at_ : token_at_; }
 
  private:
   enum class Expect : std::uint8_t {
@@ -83,6 +86,8 @@ class Tokenizer {
 
   std::string_view input_;
   std::size_t pos_ = 0;
+  std::size_t token_at_ = 0;
+  std::size_t error_at_ = 0;
   std::size_t depth_ = 0;
   Expect expect_ = Expect::value;
   Error error_ = Error::Unexpected;

@@ -26,8 +26,9 @@ Result<Bindings> load_bindings(std::string_view dir, std::pmr::memory_resource& 
   if (auto st = file_io::open_dir(dir, folder); !st) return std::unexpected<Error>(st.error());
   const bool zon = file_io::exists_in(folder, "config.zon");
   std::string text;
-  if (auto st = file_io::read_all(folder, zon ? "config.zon" : "config.json", text); !st)
-    return std::unexpected<Error>(st.error());
+  auto read = file_io::read_regular(folder, zon ? "config.zon" : "config.json", text);
+  if (!read) return std::unexpected<Error>(read.error());
+  if (!*read) return fallback;  // not a regular file, or too long: no configuration
 
   std::vector<hotkeys::Hotkey> list;
   if (auto st = zon ? read_zon(text, list) : json::read_hotkeys(text, file_policy, list); !st) return fallback;

@@ -4,9 +4,10 @@
 
 namespace zimbrel::macos {
 
-void run_applescript(const char* source) {
-  if (source == nullptr) return;
+Status run_applescript(std::string_view source) {
+  if (source.find('\0') != std::string_view::npos) return fail(Error::InvalidArgument);
   (void)platform::get().workspace.run_applescript(source);
+  return {};
 }
 
 }  // namespace zimbrel::macos

@@ -5,11 +5,13 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "base/log.hpp"
 #include "config/paths.hpp"
 
 namespace zimbrel::event_tap::keys {
@@ -33,16 +35,24 @@ struct Dir {
   Dir& operator=(const Dir&) = delete;
 };
 
-// Writes or deletes the marker for the new state; every file error is ignored.
+// Writes or deletes the marker for the new state. A failure is reported, since the switch
+// would be lost at the next start; the switch itself still changes for this run.
 void write_marker(bool now_on) {
-  Dir dir{std::string(config::config_dir())};
-  if (dir.fd < 0) return;  // the switch changes for this run only
-  if (now_on) {
-    ::unlinkat(dir.fd, marker_file, 0);
-  } else {
-    int fd = ::openat(dir.fd, marker_file, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  const std::string folder(config::config_dir());
+  Dir dir{folder};
+  int err = dir.fd < 0 ? errno : 0;
+  if (now_on && err == ENOENT) return;  // no folder, no marker: on is what the next start finds
+  if (err == 0 && now_on) {
+    if (::unlinkat(dir.fd, marker_file, 0) != 0 && errno != ENOENT) err = errno;
+  } else if (err == 0) {
+    const int fd = ::openat(dir.fd, marker_file, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0) err = errno;
     if (fd >= 0) ::close(fd);
   }
+  if (err == 0) return;
+  log::level(log::Level::warning,
+             fmt::format("hot keys switched {} for this run only: cannot {} {}/{}: error.{}", now_on ? "on" : "off",
+                         now_on ? "remove" : "create", folder, marker_file, error_name(error_from_errno(err))));
 }
 
 // With the lock held: the new state reaches the listeners.

@@ -44,6 +44,10 @@ void ControlSocket::serve() {
   bool usable = !path_.empty() && base::unix_socket::address(path_).has_value();
   // Bind once the folder exists (the daemon makes it).
   while (usable && !stopping()) {
+    if (auto live = base::unix_socket::connect(path_)) {  // another machine's: leave it alone
+      ::close(*live);
+      break;
+    }
     ::unlink(path_.c_str());
     if (auto bound = base::unix_socket::bind(path_)) {
       if (::listen(*bound, 16) == 0) {

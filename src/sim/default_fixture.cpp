@@ -12,7 +12,6 @@ constexpr std::string_view text = R"json({
   "accessibility": true,
   "symbol_images": true,
   "secrets": ["Tr4ck!", "mix down"],
-  "resources": "/Applications/zimbrel.app/Contents/Resources",
   "mouse": [720, 450],
   "frontmost": "com.avid.ProTools",
   "volumes": [

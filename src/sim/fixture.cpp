@@ -6,6 +6,7 @@
 
 #include <fmt/format.h>
 
+#include "sim/fixture_check.hpp"
 #include "sim/protools_fixture.hpp"
 
 namespace zimbrel::sim {
@@ -69,11 +70,28 @@ PopupSpec parse_popup(const std::string& name, const json& j) {
   return p;
 }
 
+std::expected<void, std::string> load_checked(Machine& m, const json& doc, std::string& where);
+
 }  // namespace
+
+std::string default_resources() { return ZIMBREL_SIM_RESOURCES; }
 
 std::expected<void, std::string> load_fixture(Machine& m, std::string_view fixture_json) {
   json doc = json::parse(fixture_json, nullptr, false, true);
   if (doc.is_discarded() || !doc.is_object()) return std::unexpected(std::string("not a JSON object"));
+  if (auto bad = fixture_fault(doc)) return std::unexpected(*bad);
+  // A fault the shape check does not know of: one line naming the part of the fixture.
+  std::string where = "the fixture";
+  try {
+    return load_checked(m, doc, where);
+  } catch (const json::exception& e) {
+    return std::unexpected(fmt::format("{}: {}", where, e.what()));
+  }
+}
+
+namespace {
+
+std::expected<void, std::string> load_checked(Machine& m, const json& doc, std::string& where) {
   Machine::Deliveries out;
   {
     std::lock_guard lock(m.mutex);
@@ -81,21 +99,25 @@ std::expected<void, std::string> load_fixture(Machine& m, std::string_view fixtu
     m.symbol_images = doc.value("symbol_images", true);
     m.tap_source_fails = doc.value("tap_source_fails", false);
     // Hot-key combinations another program holds: [{"key": 36, "mods": 6400}].
+    where = "hotkeys_taken";
     if (auto it = doc.find("hotkeys_taken"); it != doc.end() && it->is_array()) {
       for (auto& h : *it) {
         m.hotkeys.push_back(
             {h.value("key", 0u), h.value("mods", 0u), platform::HotkeyId{platform::four_cc("othr"), 0}});
       }
     }
+    where = "secrets";
     if (auto it = doc.find("secrets"); it != doc.end() && it->is_array()) {
       for (std::size_t i = 0; i < 2 && i < it->size(); ++i) {
         m.secrets[i] = (*it)[i].is_string() ? std::optional((*it)[i].get<std::string>()) : std::nullopt;
       }
     }
-    m.resources = doc.value("resources", std::string("/Applications/zimbrel.app/Contents/Resources"));
+    m.resources = doc.value("resources", default_resources());
+    where = "mouse";
     if (auto it = doc.find("mouse"); it != doc.end() && it->is_array() && it->size() == 2) {
       m.mouse = {(*it)[0].get<double>(), (*it)[1].get<double>()};
     }
+    where = "volumes";
     if (auto it = doc.find("volumes"); it != doc.end() && it->is_array()) {
       for (auto& v : *it) {
         platform::Volume sv;
@@ -109,18 +131,21 @@ std::expected<void, std::string> load_fixture(Machine& m, std::string_view fixtu
         m.volumes.push_back(std::move(sv));
       }
     }
+    where = "midi_sources";
     if (auto it = doc.find("midi_sources"); it != doc.end() && it->is_array()) {
       for (auto& s : *it) {
         m.midi_sources.push_back(
             {m.next_midi_id++, s.is_string() ? std::optional(s.get<std::string>()) : opt_string(s, "name")});
       }
     }
+    where = "applescript_errors";
     if (auto it = doc.find("applescript_errors"); it != doc.end() && it->is_object()) {
       for (auto& [needle, text] : it->items())
         m.applescript_errors[needle] = text.is_string() ? text.get<std::string>() : text.dump();
     }
     if (auto it = doc.find("apps"); it != doc.end() && it->is_array()) {
       for (auto& a : *it) {
+        where = fmt::format("apps[{}]", m.apps.size());
         if (!a.is_object() || !a.contains("bundle_id")) return std::unexpected(std::string("an app without bundle_id"));
         App& app = m.apps.emplace_back();
         app.bundle_id = a["bundle_id"].get<std::string>();
@@ -134,6 +159,7 @@ std::expected<void, std::string> load_fixture(Machine& m, std::string_view fixtu
         }
       }
       for (auto& app : m.apps) {
+        where = fmt::format("apps (\"{}\")", app.bundle_id);
         if (app.spec->value("running", false)) m.launch_locked(app, out);
       }
     }
@@ -144,6 +170,8 @@ std::expected<void, std::string> load_fixture(Machine& m, std::string_view fixtu
   m.deliver(std::move(out));
   return {};
 }
+
+}  // namespace
 
 std::uint64_t Machine::build_element_locked(App& app, std::uint64_t parent, const json& spec) {
   Node& n = new_node_locked(app.pid, parent, spec.value("role", std::string("AXGroup")));

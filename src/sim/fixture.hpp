@@ -10,6 +10,11 @@ namespace zimbrel::sim {
 
 // Fills the machine from a fixture and launches the applications it says are running; the
 // error text says what is wrong.
+// A field of the wrong type is an error that names it.
 std::expected<void, std::string> load_fixture(Machine& machine, std::string_view fixture_json);
+
+// The application bundle's resources when the fixture names none: a folder that ships with
+// the simulated machine and holds the Stream Deck plug-in, so the installer links a real one.
+std::string default_resources();
 
 }  // namespace zimbrel::sim

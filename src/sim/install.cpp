@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -17,6 +18,14 @@ namespace {
 [[noreturn]] void fixture_failed(const std::string& path, const std::string& why) {
   std::fprintf(stderr, "zimbrel-sim: fixture %s: %s\n", path.c_str(), why.c_str());
   std::_Exit(3);
+}
+
+// A Mac always has the user's "Library/Application Support"; a fresh Linux home has not.
+void make_application_support() {
+  const char* home = std::getenv("HOME");
+  if (home == nullptr || *home == '\0') return;
+  std::error_code ignored;
+  std::filesystem::create_directories(std::filesystem::path(home) / "Library/Application Support", ignored);
 }
 
 // The machine and its socket live for the process.
@@ -41,10 +50,11 @@ SimDesktop& install_default() {
   auto doc = nlohmann::json::parse(text, nullptr, false, true);
   if (doc.is_discarded() || !doc.is_object()) fixture_failed(origin, "not a JSON object");
   Options options;
-  options.virtual_clock = doc.value("clock", std::string("real")) == "virtual";
+  options.virtual_clock = doc.contains("clock") && doc["clock"] == "virtual";  // its type is checked by load
   g_desktop = new SimDesktop(options);
   if (auto loaded = g_desktop->load(text); !loaded) fixture_failed(origin, loaded.error());
   platform::install(g_desktop->ports());
+  make_application_support();
   g_socket = new ControlSocket(*g_desktop, desktop_socket_path());
   return *g_desktop;
 }

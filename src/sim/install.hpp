@@ -5,8 +5,9 @@
 namespace zimbrel::sim {
 
 // Builds the machine from the fixture file named by ZIMBREL_SIM_DESKTOP (the built-in
-// machine when unset), installs its ports with platform::install and starts its control
-// socket (see control_socket.hpp). Call on the main thread before any other thread starts;
+// machine when unset), installs its ports with platform::install, makes the user's
+// "Library/Application Support" folder as every Mac has it, and starts its control socket
+// (see control_socket.hpp). Call on the main thread before any other thread starts;
 // then run the Shell's loop on it. The machine lives until the process ends. A fixture that
 // cannot be read or parsed ends the process with status 3 after one line on standard error.
 SimDesktop& install_default();

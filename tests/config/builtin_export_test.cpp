@@ -196,7 +196,10 @@ TEST_F(SupportFolder, ExportThenImportInBothNotations) {
   EXPECT_NE(loaded->data(), builtin.data()) << "read from the file, not the fallback";
   expect_rows_equal(*loaded, builtin);
 
+  // With the user's config.json in place, the struct-literal export goes aside.
   export_config(false);
+  EXPECT_FALSE(fs::exists(dir_ / "config.zon"));
+  fs::rename(dir_ / "config_default.zon", dir_ / "config.zon");
   ASSERT_TRUE(fs::is_regular_file(dir_ / "config.zon"));
   EXPECT_EQ(test::read_file(dir_ / "config.zon"), literal_writer::write_hotkeys(builtin));
   loaded = import_config(base::arena());

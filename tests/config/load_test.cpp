@@ -12,6 +12,7 @@
 
 #include "base/arena.hpp"
 #include "config/export.hpp"
+#include "config/file_io.hpp"
 #include "config/json.hpp"
 #include "config/load.hpp"
 #include "support/files.hpp"
@@ -21,10 +22,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-void write_file(const fs::path& p, std::string_view text) {
-  std::ofstream out(p, std::ios::binary);
-  out << text;
-}
+using test::write_file;
 
 std::string fixture(std::string_view name) { return test::read_file(fs::path(ZIMBREL_CONFIG_FIXTURES) / name); }
 
@@ -78,8 +76,16 @@ TEST_F(TempFolder, LoadOutcomes) {
        {{"config.zon", ".{ .{ .nme = \"x\" } }"}, {"config.json", valid}},
        "built-in"},
       {"config.zon empty", {{"config.zon", ""}}, "built-in"},
-      {"folder named config.zon", {{"config.zon", "<dir>"}, {"config.json", valid}}, "error.IsDir"},
-      {"folder named config.json", {{"config.json", "<dir>"}}, "error.IsDir"},
+      // Only a regular file is read; anything else at the name is no configuration.
+      {"folder named config.zon", {{"config.zon", "<dir>"}, {"config.json", valid}}, "built-in"},
+      {"folder named config.json", {{"config.json", "<dir>"}}, "built-in"},
+      {"FIFO named config.json", {{"config.json", "<fifo>"}}, "built-in"},
+      {"FIFO named config.zon", {{"config.zon", "<fifo>"}, {"config.json", valid}}, "built-in"},
+      {"config.json linked to a device", {{"config.json", "<link>/dev/zero"}}, "built-in"},
+      {"config.json linked to a valid file",
+       {{"config.json", "<link>other.json"}, {"other.json", valid}},
+       "1 bindings"},
+      {"config.json of 256 MiB and one byte", {{"config.json", "<size>268435457"}}, "built-in"},
       {"empty file", {{"config.json", ""}}, "built-in"},
       {"null", {{"config.json", "null"}}, "built-in"},
       {"object", {{"config.json", "{}"}}, "built-in"},
@@ -100,10 +106,18 @@ TEST_F(TempFolder, LoadOutcomes) {
     fs::remove_all(dir_);
     fs::create_directory(dir_);
     for (const auto& [name, content] : c.files) {
-      if (content == "<dir>")
+      if (content == "<dir>") {
         fs::create_directory(dir_ / name);
-      else
+      } else if (content == "<fifo>") {
+        ASSERT_EQ(::mkfifo((dir_ / name).c_str(), 0600), 0) << c.label;
+      } else if (content.starts_with("<link>")) {
+        fs::create_symlink(content.substr(6), dir_ / name);
+      } else if (content.starts_with("<size>")) {  // a sparse file: long, and quick to make
+        write_file(dir_ / name, "[]");
+        fs::resize_file(dir_ / name, std::stoull(content.substr(6)));
+      } else {
         write_file(dir_ / name, content);
+      }
     }
     testing::internal::CaptureStderr();
     const auto r = load_bindings(dir_.string(), base::arena(), fallback());
@@ -122,6 +136,18 @@ TEST_F(TempFolder, MissingFolderAndUnreadableFile) {
     write_file(dir_ / "config.json", "[]");
     EXPECT_EQ(outcome(load_bindings(dir_.string(), base::arena(), fallback())), "error.AccessDenied");
   }
+}
+
+TEST_F(TempFolder, ReadsARegularFileUpToTheLimit) {
+  write_file(dir_ / "ten", "0123456789");
+  file_io::Fd folder;
+  ASSERT_TRUE(file_io::open_dir(dir_.string(), folder));
+  std::string text;
+  EXPECT_EQ(file_io::read_regular(folder, "ten", text, 10), true);
+  EXPECT_EQ(text, "0123456789");
+  EXPECT_EQ(file_io::read_regular(folder, "ten", text, 9), false);
+  EXPECT_EQ(text, "");
+  EXPECT_EQ(file_io::read_regular(folder, "absent", text), fail(Error::FileNotFound));
 }
 
 TEST_F(TempFolder, AFileEqualToTheBuiltInTableIsNotTheBuiltInTable) {
@@ -167,12 +193,10 @@ TEST_F(TempFolder, ExportNamesTheFileAndRoundTripsThroughLoad) {
   export_bindings(support.string(), true, fallback());
   EXPECT_EQ(test::read_file(support / "config_default.json"), first);
 
-  // The struct-literal export writes "config.zon", which then takes precedence at load.
+  // The struct-literal export never makes a "config.zon" that would shadow the user's file.
   export_bindings(support.string(), false, fallback());
-  ASSERT_TRUE(fs::is_regular_file(support / "config.zon"));
-  EXPECT_EQ(test::read_file(support / "config.zon").substr(0, 3), ".{ ");
-  export_bindings(support.string(), false, fallback());
-  EXPECT_TRUE(fs::is_regular_file(support / "config_default.zon"));
+  EXPECT_FALSE(fs::exists(support / "config.zon"));
+  EXPECT_EQ(test::read_file(support / "config_default.zon").substr(0, 3), ".{ ");
 }
 
 TEST_F(TempFolder, ExportIntoAFolderNamedLikeTheFile) {
@@ -186,7 +210,7 @@ TEST_F(TempFolder, ExportStopsWhenTheFolderCannotBeMade) {
   const fs::path deep = root_ / "missing" / "support";
   testing::internal::CaptureStderr();
   export_bindings(deep.string(), true, fallback());
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "export failed: error.FileNotFound\n");
   EXPECT_FALSE(fs::exists(deep));
 }
 

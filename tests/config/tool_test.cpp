@@ -64,11 +64,12 @@ TEST(ConfigTool, CheckPrintsWhatItReadOrTheError) {
   const ToolRun bad = run("check " + fixtures + "/unknown_deep.json");
   EXPECT_EQ(bad.status, 1);
   EXPECT_EQ(bad.out, "");
-  EXPECT_EQ(bad.err, "error: UnknownField\n");
+  EXPECT_EQ(bad.err,
+            "error: UnknownField at line 3, column 101: [1].multitap.items[0].command.protools.menu.dump.depth\n");
 
   const ToolRun bom = run("check " + fixtures + "/byte_order_mark.json");
   EXPECT_EQ(bom.status, 1);
-  EXPECT_EQ(bom.err, "error: SyntaxError\n");
+  EXPECT_EQ(bom.err, "error: SyntaxError at line 1, column 1\n");
 
   const ToolRun missing = run("check /nonexistent/config.json");
   EXPECT_EQ(missing.status, 1);
@@ -85,7 +86,35 @@ TEST(ConfigTool, CheckReadsTheStructLiteralNotationByName) {
   EXPECT_EQ(good.out, json::write_hotkeys(builtin_bindings()));
   const ToolRun bad = run("check " + (dir / "bad.zon").string());
   EXPECT_EQ(bad.status, 1);
-  EXPECT_EQ(bad.err, "error: ParseZon\n");
+  EXPECT_EQ(bad.err, "error: ParseZon: [0].name\n");
+  fs::remove_all(dir);
+}
+
+TEST(ConfigTool, CheckSaysWhereTheFaultIs) {
+  struct Case {
+    const char* name;
+    const char* text;
+    std::string err;  // standard error starts with this
+  };
+  const Case cases[] = {
+      {"bad_key.json", "[\n  {\"name\": \"a\"},\n  {\"name\": \"b\", \"key\": \"nokey\"}\n]",
+       "error: InvalidEnumTag at line 3, column 24: [1].key\n"},
+      {"unknown_tag.json", R"([{}, {"command": {"protools": {"bogus": {}}}}])",
+       "error: UnknownField at line 1, column 32: [1].command.protools.bogus\n"},
+      {"cut_short.json", "[{}", "error: UnexpectedEndOfInput at line 1, column 4\n"},
+      {"two_commas.zon", ".{\n    .{ .name = \"a\" },\n    .{ .name = \"b\" ,, },\n}",
+       "error: ParseZon at line 3, column "},
+      {"unknown_tag.zon", ".{ .{}, .{ .command = .{ .protools = .{ .bogus = .{} } } } }",
+       "error: ParseZon: [1].command.protools.bogus\n"},
+  };
+  char tmpl[] = "/tmp/zimbrel-where-XXXXXX";
+  const fs::path dir = ::mkdtemp(tmpl);
+  for (const auto& c : cases) {
+    std::ofstream(dir / c.name) << c.text;
+    const ToolRun r = run("check " + (dir / c.name).string());
+    EXPECT_EQ(r.status, 1) << c.name;
+    EXPECT_TRUE(r.err.starts_with(c.err)) << c.name << ": " << r.err;
+  }
   fs::remove_all(dir);
 }
 

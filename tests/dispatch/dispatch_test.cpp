@@ -149,12 +149,13 @@ TEST_F(Interpreter, ExportAndToggleSucceedWhateverHappensInside) {
   EXPECT_TRUE(event_tap::keys::enabled());
   EXPECT_FALSE(fs::exists(support / "hotkeys_disabled"));
 
-  // A support folder whose parent is gone cannot be written: still success.
+  // A support folder whose parent is gone cannot be written: still success, and each export
+  // says it failed.
   fs::remove_all(home / "Library");
   EXPECT_TRUE(run(cfg(config::Command::Export)));
   EXPECT_TRUE(run(cfg(config::Command::ExportJson)));
   EXPECT_FALSE(fs::exists(support));
-  EXPECT_EQ(err.text(), "");
+  EXPECT_EQ(err.text(), "export failed: error.FileNotFound\nexport failed: error.FileNotFound\n");
 }
 
 TEST_F(Interpreter, MenuTagsCallTheirServices) {
@@ -162,7 +163,7 @@ TEST_F(Interpreter, MenuTagsCallTheirServices) {
   main::on_menu(1);
   main::on_menu(2);
   EXPECT_TRUE(fs::exists(support / "config.zon"));
-  EXPECT_TRUE(fs::exists(support / "config.json"));
+  EXPECT_TRUE(fs::exists(support / "config_default.json")) << "never a config.json beside the config.zon";
 
   write(support / "config.json", R"([{"name":"From Menu","command":{"config":"Reload"}}])");
   fs::remove(support / "config.zon");

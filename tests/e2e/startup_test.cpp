@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/types.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -99,7 +101,7 @@ TEST(Startup, FreshHomeListensAndStatusMenuHasFourteenEntries) {
   EXPECT_EQ(err.find("failed"), std::string::npos) << err;
 }
 
-TEST(Startup, StaleSocketIsReplacedButNeverAFileOrALiveDaemon) {
+TEST(Startup, StaleSocketIsReplacedButNeverAFile) {
   {  // a stale socket from a killed run
     Daemon d(Support::parent);
     d.home.make_support_dir();
@@ -117,29 +119,33 @@ TEST(Startup, StaleSocketIsReplacedButNeverAFileOrALiveDaemon) {
     EXPECT_FALSE(is_socket(path));
     EXPECT_EQ(fs::file_size(path), 7u);
   }
-  {  // a second daemon on the same HOME
-    Daemon first(Support::parent);
-    first.start();
-    ASSERT_TRUE(wait_for_socket(first.home.daemon_socket(), 10s));
-    Env env = first.env;
-    env["ZIMBREL_SIM_SOCKET"] = first.home.path() + "/desktop2.sock";
-    auto second = Program::start(ZIMBREL_BINARY, env);
-    ASSERT_TRUE(second);
-    ASSERT_TRUE((*second)->wait_stderr("socket listen failed: error.AddressInUse\n", 10s)) << (*second)->stderr_text();
-    auto reply = send_line(first.home.daemon_socket(), "LIST", 5s);
-    ASSERT_TRUE(reply);
-    EXPECT_FALSE(reply->empty());
-    EXPECT_FALSE(first.program->wait_exit(0ms).has_value()) << "the first daemon keeps running";
-  }
 }
 
-TEST(Startup, SocketPathLengthLimitAndMissingParentAreSilent) {
+TEST(Startup, ASecondDaemonOnTheSameHomeEndsWithStatusOneAndTheFirstKeepsServing) {
+  Daemon first(Support::parent);
+  first.start_serving();
+  Env env = first.env;
+  env["ZIMBREL_SIM_SOCKET"] = first.home.path() + "/desktop2.sock";
+  auto second = Program::start(ZIMBREL_BINARY, env);
+  ASSERT_TRUE(second);
+  EXPECT_EQ((*second)->wait_exit(10s), 1);
+  // It ends before its key tap and its plug-in install: that line is all it says.
+  EXPECT_EQ((*second)->stderr_text(), "socket listen failed: error.AddressInUse\n");
+  auto reply = send_line(first.home.daemon_socket(), "LIST", 5s);
+  ASSERT_TRUE(reply);
+  EXPECT_FALSE(reply->empty());
+  EXPECT_NE(first.desktop().request("tap").find("enabled=1"), std::string::npos);
+  EXPECT_FALSE(first.program->wait_exit(0ms).has_value()) << "the first daemon keeps running";
+  first.quit();
+}
+
+TEST(Startup, ASkippedSocketBlockSaysWhy) {
   // "<HOME>/Library/Application Support/zimbrel/zimbrel.sock" is HOME plus 49 bytes.
   for (std::size_t length : {std::size_t{104}, std::size_t{105}}) {
     Daemon d(Support::none);
     std::string home = d.home.path() + "/";
     home.append(length - 49 - home.size(), 'h');
-    fs::create_directories(home + "/Library/Application Support");
+    fs::create_directories(home);
     d.env["HOME"] = home;
     d.start();
     ASSERT_TRUE(d.desktop().ready(10s));
@@ -148,16 +154,80 @@ TEST(Startup, SocketPathLengthLimitAndMissingParentAreSilent) {
     if (length == 104) {
       EXPECT_TRUE(wait_for_socket(socket, 10s));
     } else {
+      const std::string why = "warning: no control socket: its path is 105 bytes, longer than 104: " + socket + "\n";
+      ASSERT_TRUE(d.program->wait_stderr(why, 10s)) << d.program->stderr_text();
       EXPECT_FALSE(fs::exists(socket));
-      EXPECT_EQ(d.program->stderr_text(), "");
+      EXPECT_EQ(d.program->stderr_text(), why);
     }
   }
-  Daemon d(Support::none);  // no "Library/Application Support": no socket, the daemon keeps running
+  // "Library" is a file: the support folder cannot be made; the daemon keeps running.
+  Daemon d(Support::none);
+  d.home.write_file("Library", "");
   d.start();
   ASSERT_TRUE(d.desktop().ready(10s));
-  EXPECT_FALSE(fs::exists(d.home.support_dir()));
-  EXPECT_FALSE(d.program->wait_exit(200ms).has_value());
-  EXPECT_EQ(d.program->stderr_text(), "");
+  const std::string why =
+      "warning: no control socket: the folder " + d.home.support_dir() + " cannot be created: error.NotDir\n";
+  ASSERT_TRUE(d.program->wait_stderr(why, 10s)) << d.program->stderr_text();
+  EXPECT_FALSE(d.program->wait_exit(0ms).has_value());
+  EXPECT_EQ(d.program->stderr_text(), why);
+}
+
+TEST(Startup, AConfigurationThatIsNoRegularFileGivesTheBuiltInBindings) {
+  const char* kinds[] = {"fifo", "device", "folder", "over 256 MiB"};
+  for (std::string kind : kinds) {
+    Daemon d;
+    const std::string path = d.home.support_dir() + "/config.json";
+    if (kind == "fifo") {
+      ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+    }
+    if (kind == "device") fs::create_symlink("/dev/zero", path);
+    if (kind == "folder") fs::create_directory(path);
+    if (kind == "over 256 MiB") {  // sparse: valid JSON, then zero bytes
+      d.write_config("config.json", "[]");
+      fs::resize_file(path, (std::uintmax_t{256} << 20) + 1);
+    }
+    ASSERT_NO_FATAL_FAILURE(d.start_serving()) << kind;
+    EXPECT_TRUE(d.request("LIST").starts_with("Debug info about current window\n")) << kind;
+    EXPECT_EQ(d.program->stderr_text().find("error"), std::string::npos) << kind;
+    d.quit();
+  }
+}
+
+TEST(Startup, AMachineFixtureOfTheWrongShapeIsOneLineAndStatusThree) {
+  struct Case {
+    std::string fixture;
+    std::string says;  // after "zimbrel-sim: fixture <path>: "
+  };
+  const Case cases[] = {
+      {R"({"resources": 7})", "resources must be a string, not number\n"},
+      {R"({"clock": true})", "clock must be a string, not boolean\n"},
+      {R"({"apps": {}})", "apps must be an array, not object\n"},
+      {R"({"volumes": [{"path": 7}]})", "volumes[0].path must be a string, not number\n"},
+      {R"({"apps": [{"bundle_id": 5}]})", "apps[0].bundle_id must be a string, not number\n"},
+      {R"({"apps": [{"bundle_id": "a", "windows": [{"children": [{"title": ["x"]}]}]}]})",
+       "apps[0].windows[0].children[0].title must be a string, not array\n"},
+      {R"({"apps": [{"bundle_id": "a", "popups": {"p": {"items": [{"items": [7]}]}}}]})",
+       "apps[0].popups.p.items[0].items[0] must be a string or an object, not number\n"},
+      {R"([1])", "not a JSON object\n"},
+  };
+  for (const auto& c : cases) {
+    Daemon d;
+    d.use_machine(c.fixture);
+    d.start();
+    EXPECT_EQ(d.program->wait_exit(10s), 3) << c.fixture;
+    const std::string err = d.program->stderr_text();
+    const std::string head = "zimbrel-sim: fixture " + d.env.at("ZIMBREL_SIM_DESKTOP") + ": ";
+    EXPECT_TRUE(err.starts_with(head + c.says)) << c.fixture << "\n" << err;
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+  }
+}
+
+TEST(Startup, AFreshHomeListensAtOnce) {
+  // A Mac always has "Library/Application Support"; the simulated machine makes it.
+  Daemon d(Support::none);
+  d.start_serving();
+  EXPECT_TRUE(is_socket(d.home.daemon_socket()));
+  d.quit();
 }
 
 TEST(Startup, NoAccessibilityPermissionEndsWithStatusZeroAfterListening) {
@@ -182,10 +252,11 @@ TEST(Startup, MarkerFileStartsWithHotkeysOff) {
   auto desktop = d.desktop();
   ASSERT_TRUE(desktop.ready(10s));
   ASSERT_TRUE(wait_for_socket(d.home.daemon_socket(), 10s));
-  std::string tap = desktop.request("tap");
-  EXPECT_NE(tap.find("enabled=0"), std::string::npos) << tap;
-  std::string menu = desktop.request("menu");
-  EXPECT_NE(menu.find("tag=7 state=off enabled=1 alternate=0 key=\"\" mods=0x100000 title=\"Enable Hotkeys\""),
-            std::string::npos)
-      << menu;
+  // The marker is read after the socket listens (and the plug-in is installed), the menu built
+  // last: wait for each.
+  std::string tap, menu;
+  EXPECT_TRUE(eventually([&] { return (tap = desktop.request("tap")).find("enabled=0") != std::string::npos; }, 10s))
+      << tap;
+  const std::string off = "tag=7 state=off enabled=1 alternate=0 key=\"\" mods=0x100000 title=\"Enable Hotkeys\"";
+  EXPECT_TRUE(eventually([&] { return (menu = desktop.request("menu")).find(off) != std::string::npos; }, 10s)) << menu;
 }

@@ -206,8 +206,10 @@ TEST(Quit, AsksEveryRunningInstanceAndNothingWhenNoneRuns) {
 TEST(AppleScript, RunsTheTextAndDropsItsErrors) {
   InstalledDesktop desk(R"({"applescript_errors": {"beep": "syntax error"}})");
   run_applescript("tell application \"Finder\" to activate");
-  run_applescript("beep 3");
-  run_applescript(nullptr);
+  EXPECT_TRUE(run_applescript("beep 3"));
+  // A NUL would end the script early and run only its first part: nothing runs.
+  using namespace std::string_view_literals;
+  EXPECT_EQ(run_applescript("first\0do shell script \"rm -rf ~\""sv), fail(Error::InvalidArgument));
   EXPECT_THAT(desk.lines(), ElementsAre("applescript tell application \"Finder\" to activate", "applescript beep 3"));
 }
 

@@ -42,6 +42,19 @@ TEST(BridgeDaemon, MacosCommandsReachTheDesktop) {
   EXPECT_TRUE(desktop.wait("applescript " + zimbrel::sim::journal_escape(script), 5s, seq));
   EXPECT_TRUE(desktop.wait("volume.eject FX \"2\"", 5s, seq));
 
+  // AppleScript text with a NUL is refused whole; the next script runs.
+  seq = desktop.last_seq();
+  EXPECT_EQ(
+      d.request("EXEC "
+                R"({"macos":{"command":"applescript","app":"Protools","text":"first\u0000do shell script \"x\""}})"),
+      "OK\n");
+  EXPECT_TRUE(d.program->wait_stderr("socket exec failed: error.InvalidArgument\n", 5s)) << d.program->stderr_text();
+  EXPECT_EQ(d.request("EXEC "
+                      R"({"macos":{"command":"applescript","app":"Protools","text":"beep"}})"),
+            "OK\n");
+  ASSERT_TRUE(desktop.wait("applescript beep", 5s, seq));
+  for (const auto& line : desktop.events(seq)) EXPECT_EQ(line.find("applescript first"), std::string::npos) << line;
+
   // A key press to a background Pro Tools, with Command and Shift.
   seq = desktop.last_seq();
   EXPECT_EQ(d.request("EXEC "

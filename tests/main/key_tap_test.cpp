@@ -167,10 +167,32 @@ TEST_F(KeyTap, WithoutASupportFolderTheSwitchChangesForThisRunOnly) {
   ASSERT_TRUE(create_tap());
   apply_marker();
   EXPECT_TRUE(enabled());
+  test::StderrCapture err;
   toggle();
   EXPECT_FALSE(enabled());
   EXPECT_FALSE(tap_on());
   EXPECT_FALSE(fs::exists(fs::path(std::string(config::config_dir()))));
+  const std::string off = "warning: hot keys switched off for this run only: cannot create " + home.marker().string() +
+                          ": error.FileNotFound\n";
+  EXPECT_EQ(err.text(), off);
+  toggle();  // on again: without a folder there is no marker to remove, and nothing to say
+  EXPECT_TRUE(enabled());
+  EXPECT_EQ(err.text(), off);
+}
+
+TEST_F(KeyTap, AMarkerThatCannotBeWrittenOrRemovedIsReported) {
+  Home home(true);
+  fs::create_directories(home.marker() / "inside");  // a folder of that name: neither made nor removed
+  ASSERT_TRUE(create_tap());
+  test::StderrCapture err;
+  toggle();
+  EXPECT_FALSE(enabled());
+  toggle();
+  EXPECT_TRUE(enabled());
+  const std::string at = home.marker().string();
+  EXPECT_EQ(err.text(), "warning: hot keys switched off for this run only: cannot create " + at +
+                            ": error.IsDir\nwarning: hot keys switched on for this run only: cannot remove " + at +
+                            ": error.IsDir\n");
 }
 
 }  // namespace

@@ -75,4 +75,16 @@ TEST_F(PluginDaemon, StartAndTheMenuEntryLinkThePluginFolder) {
   EXPECT_TRUE(fs::exists(source / "manifest.json"));
 }
 
+TEST(PluginOfTheMachine, ANormalStartLinksThePluginItsBundleCarries) {
+  test::Daemon d;
+  ASSERT_NO_FATAL_FAILURE(d.start_serving());
+  ASSERT_TRUE(d.program->wait_stderr("streamdeck: plugin installed -> ", 5s)) << d.program->stderr_text();
+  EXPECT_EQ(d.program->stderr_text().find("not found"), std::string::npos);
+  const fs::path entry = fs::path(d.home.path()) / "Library/Application Support/com.elgato.StreamDeck/Plugins" /
+                         "com.tamberlin.zimbrel.sdPlugin";
+  ASSERT_TRUE(fs::is_symlink(entry));
+  EXPECT_TRUE(fs::is_regular_file(entry / "manifest.json"));
+  d.quit();
+}
+
 }  // namespace

@@ -71,7 +71,8 @@ Env base_env(const std::string& home) {
 }
 
 std::expected<std::unique_ptr<Program>, std::string> Program::start(const std::string& path, const Env& env,
-                                                                    const std::vector<std::string>& args) {
+                                                                    const std::vector<std::string>& args,
+                                                                    const std::string& stdout_path) {
   int fds[2];
   if (::pipe2(fds, O_CLOEXEC) != 0) return std::unexpected(std::string("pipe: ") + std::strerror(errno));
   std::vector<std::string> env_strings;
@@ -95,6 +96,10 @@ std::expected<std::unique_ptr<Program>, std::string> Program::start(const std::s
     ::setpgid(0, 0);
     int devnull = ::open("/dev/null", O_RDONLY);
     if (devnull >= 0) ::dup2(devnull, 0);
+    if (!stdout_path.empty()) {
+      const int out = ::open(stdout_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      if (out >= 0) ::dup2(out, 1);
+    }
     ::dup2(fds[1], 2);
     ::execve(path.c_str(), argv.data(), envp.data());
     const char msg[] = "exec failed\n";

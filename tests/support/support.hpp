@@ -58,13 +58,14 @@ using Env = std::map<std::string, std::string>;
 // HOME set to `home`, PATH, and the sanitizer options variables of this process.
 Env base_env(const std::string& home);
 
-// A child process. Standard input is /dev/null, standard output is inherited, standard error
-// is captured. The child leads its own process group; whatever is left of it is killed when
-// the object goes.
+// A child process. Standard input is /dev/null, standard output is inherited (or written to
+// the file `stdout_path` when one is given), standard error is captured. The child leads its
+// own process group; whatever is left of it is killed when the object goes.
 class Program {
  public:
   static std::expected<std::unique_ptr<Program>, std::string> start(const std::string& path, const Env& env,
-                                                                    const std::vector<std::string>& args = {});
+                                                                    const std::vector<std::string>& args = {},
+                                                                    const std::string& stdout_path = {});
   ~Program();
   Program(const Program&) = delete;
   Program& operator=(const Program&) = delete;

@@ -35,9 +35,15 @@
 #include <mutex>
 #include <string>
 
+#include "args.hpp"
 #include "fake_server.hpp"
 
 namespace {
+
+constexpr std::string_view usage =
+    "usage: ptsl-fake-server PORT [SCRIPT]\n"
+    "  serves the PTSL method on 127.0.0.1:PORT (0-65535; 0 picks a free port), answering by the\n"
+    "  rules of the SCRIPT file and of standard input (see tools/ptsl-fake-server/README.md)\n";
 
 std::mutex g_out;
 
@@ -62,11 +68,12 @@ bool add_line(ptsl_fake::FakeServer& server, const std::string& line, const std:
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 2 || argc > 3) {
-    std::fprintf(stderr, "usage: ptsl-fake-server PORT [SCRIPT]\n");
-    return 2;
-  }
-  const int port = std::atoi(argv[1]);
+  using namespace zimbrel::tools;
+  if (argc == 2 && is_help(argv[1])) return help(usage);
+  if (argc < 2 || argc > 3) return bad_usage("ptsl-fake-server", "one port and at most one script", usage);
+  const auto number = integer_in(argv[1], 0, 65535);
+  if (!number) return bad_usage("ptsl-fake-server", std::string("not a port (0-65535): ") + argv[1], usage);
+  const int port = static_cast<int>(*number);
   auto server = ptsl_fake::FakeServer::start(port);
   if (!server) {
     std::fprintf(stderr, "ptsl-fake-server: cannot listen on 127.0.0.1:%d\n", port);

@@ -2,9 +2,9 @@
 //
 //   ptsl-send COMMAND [BODY]
 //
-// BODY is the JSON body (default: empty). The answer goes to standard output as
-// "ok <reply>" or "error <error JSON>"; no reply at all prints "no reply" (the library
-// prints its own reason on standard error) and exits with status 1.
+// COMMAND is the command number (0-2147483647), BODY the JSON body (default: empty). The answer goes to standard output
+// as "ok <reply>" or "error <error JSON>"; no reply at all prints "no reply" (the library prints its own reason on
+// standard error) and exits with status 1.
 //
 // PTSL_TARGET (a gRPC target such as ipv4:127.0.0.1:40123) points the library at another
 // server than Pro Tools on port 31416, for example the fake server.
@@ -13,16 +13,31 @@
 #include <cstring>
 #include <string>
 
+#include <limits>
+#include <string_view>
+
+#include "args.hpp"
 #include "ptsl.h"
 #include "ptsl_testing.hpp"
 
+namespace {
+
+constexpr std::string_view usage =
+    "usage: ptsl-send COMMAND [BODY]\n"
+    "  sends PTSL command number COMMAND (0-2147483647) with the JSON body BODY (default: empty)\n"
+    "  and prints \"ok <reply>\" or \"error <error JSON>\" (status 1), or \"no reply\" (status 1);\n"
+    "  PTSL_TARGET (for example ipv4:127.0.0.1:40123) points it at another server than port 31416\n";
+
+}  // namespace
+
 int main(int argc, char** argv) {
-  if (argc < 2 || argc > 3) {
-    std::fprintf(stderr, "usage: ptsl-send COMMAND [BODY]\n");
-    return 2;
-  }
+  using namespace zimbrel::tools;
+  if (argc == 2 && is_help(argv[1])) return help(usage);
+  if (argc < 2 || argc > 3) return bad_usage("ptsl-send", "one command number and at most one body", usage);
+  const auto number = integer_in(argv[1], 0, std::numeric_limits<int32_t>::max());
+  if (!number) return bad_usage("ptsl-send", std::string("not a command number: ") + argv[1], usage);
   if (const char* target = std::getenv("PTSL_TARGET"); target && *target) ptsl::testing::set_target(target);
-  const auto command = static_cast<int32_t>(std::strtol(argv[1], nullptr, 10));
+  const auto command = static_cast<int32_t>(*number);
   const std::string body = argc == 3 ? argv[2] : "";
   size_t len = 0;
   int32_t is_error = 0;

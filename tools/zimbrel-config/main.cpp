@@ -5,14 +5,17 @@
 //                                   file's strict rules) and prints what it read in the JSON
 //                                   form (as the JSON export lays it out, no line break
 //                                   after it); on a rejected file prints "error: <Name>" on
-//                                   standard error and exits with status 1
+//                                   standard error (for JSON followed by " at line L, column
+//                                   C" and the path of the field, "[3].command.protools...")
+//                                   and exits with status 1
 //   zimbrel-config export zon|json  prints the built-in bindings in that notation
-#include <cerrno>
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "args.hpp"
 #include "base/log.hpp"
 #include "config/builtin.hpp"
 #include "config/file_io.hpp"
@@ -24,39 +27,53 @@ using namespace zimbrel;
 
 namespace {
 
-int usage() {
-  log::write("usage: zimbrel-config check FILE\n       zimbrel-config export zon|json\n");
-  return 2;
-}
+constexpr std::string_view usage =
+    "usage: zimbrel-config check FILE       reads FILE as the daemon would (*.zon as the struct-literal\n"
+    "                                       notation, anything else as JSON) and prints it in the JSON form,\n"
+    "                                       or the error (status 1)\n"
+    "       zimbrel-config export zon|json  prints the built-in bindings in that notation\n";
 
 // The text exactly as a file would hold it: no line break after the document.
 int print(std::string_view text) { return config::file_io::write_all(1, text) ? 0 : 1; }
 
+// "line L, column C" of a byte offset: lines and columns count from 1, columns in bytes.
+std::string line_and_column(std::string_view text, std::size_t offset) {
+  offset = std::min(offset, text.size());
+  const std::string_view before = text.substr(0, offset);
+  const std::size_t line = 1 + static_cast<std::size_t>(std::count(before.begin(), before.end(), '\n'));
+  const std::size_t start = before.rfind('\n');
+  const std::size_t column = offset - (start == std::string_view::npos ? 0 : start + 1) + 1;
+  return fmt::format("line {}, column {}", line, column);
+}
+
 int check(std::string_view path) {
   const std::string p(path);
-  std::FILE* f = std::fopen(p.c_str(), "rb");
-  if (!f) {
-    log::error(error_from_errno(errno));
+  config::file_io::Fd here;
+  if (auto st = config::file_io::open_dir(".", here); !st) {
+    log::error(st.error());
     return 1;
   }
   std::string text;
-  char buf[65536];
-  std::size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, n);
-  const bool read_failed = std::ferror(f);
-  std::fclose(f);
-  if (read_failed) {
-    log::error(Error::InputOutput);
+  auto read = config::file_io::read_regular(here, p.c_str(), text);
+  if (!read) {
+    log::error(read.error());
+    return 1;
+  }
+  if (!*read) {
+    log::level(log::Level::error, fmt::format("{} is not a regular file of at most 256 MiB", p));
     return 1;
   }
   std::vector<hotkeys::Hotkey> list;
-  if (path.ends_with(".zon")) {
-    if (auto st = config::literal::read_hotkeys(text, config::literal::Options{}, list); !st) {
-      log::error(st.error());
-      return 1;
-    }
-  } else if (auto st = config::json::read_hotkeys(text, config::file_policy, list); !st) {
-    log::error(st.error());
+  config::Where where;
+  const Status st = path.ends_with(".zon")
+                        ? config::literal::read_hotkeys(text, config::literal::Options{}, list, &where)
+                        : config::json::read_hotkeys(text, config::file_policy, list, &where);
+  if (!st) {
+    // Where it stopped, so that the fault can be found: the daemon itself says nothing.
+    std::string line(error_name(st.error()));
+    if (where.offset != config::Where::unknown) line += " at " + line_and_column(text, where.offset);
+    if (!where.path.empty()) line += ": " + where.path;
+    log::level(log::Level::error, line);
     return 1;
   }
   return print(config::json::write_hotkeys(list));
@@ -66,10 +83,17 @@ int check(std::string_view path) {
 
 int main(int argc, char** argv) {
   const std::vector<std::string_view> args(argv + 1, argv + argc);
-  if (args.size() == 2 && args[0] == "check") return check(args[1]);
-  if (args.size() == 2 && args[0] == "export") {
+  if (args.size() == 1 && tools::is_help(args[0])) return tools::help(usage);
+  if (args.empty()) return tools::bad_usage("zimbrel-config", "a subcommand is needed: check or export", usage);
+  if (args[0] == "check") {
+    if (args.size() != 2) return tools::bad_usage("zimbrel-config", "check takes one FILE", usage);
+    return check(args[1]);
+  }
+  if (args[0] == "export") {
+    if (args.size() != 2) return tools::bad_usage("zimbrel-config", "export takes zon or json", usage);
     if (args[1] == "json") return print(config::json::write_hotkeys(config::builtin_bindings()));
     if (args[1] == "zon") return print(config::literal_writer::write_hotkeys(config::builtin_bindings()));
+    return tools::bad_usage("zimbrel-config", "not a notation (zon or json): " + std::string(args[1]), usage);
   }
-  return usage();
+  return tools::bad_usage("zimbrel-config", "unknown subcommand: " + std::string(args[0]), usage);
 }

@@ -1,38 +1,75 @@
 // zimbrel-desktop: acts on the simulated desktop through its control socket and prints the
 // reply. Usage: zimbrel-desktop [--socket PATH] [--timeout MS] <request words...>
 // ("zimbrel-desktop help" lists the requests). Exit status: 0 for an "OK" reply, 1 for
-// "ERR", 2 when the desktop cannot be reached.
+// "ERR", 2 for a usage error or when the desktop cannot be reached.
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
+#include "args.hpp"
 #include "sim/client.hpp"
 #include "sim/control_socket.hpp"
+#include "sim/request_line.hpp"
 #include "sim/requests.hpp"
 
+namespace {
+
+std::string usage() {
+  return "usage: zimbrel-desktop [--socket PATH] [--timeout MS] REQUEST [WORDS...]\n"
+         "  sends one request to the simulated desktop (its socket: --socket, else $ZIMBREL_SIM_SOCKET, else\n"
+         "  desktop.sock in the support folder) and prints the reply; waits at most MS milliseconds\n"
+         "  (1-3600000, default 30000); status 0 for OK, 1 for ERR, 2 for a usage error or no desktop\n" +
+         zimbrel::sim::desktop_help();
+}
+
+// What is wrong with a request line, as the desktop would read it: its verb is not one of its
+// requests, or it has too few or too many words; empty when nothing is.
+std::string bad_request(const std::string& line) {
+  const zimbrel::sim::RequestLine request(line);
+  for (const auto& row : zimbrel::sim::desktop_requests()) {
+    if (row.verb != request.verb()) continue;
+    if (request.argc() < row.min_args || request.argc() > row.max_args)
+      return "usage: " + std::string(row.verb) + (row.arguments.empty() ? "" : " ") + std::string(row.arguments);
+    return {};
+  }
+  return "unknown request: " + std::string(request.verb());
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
+  using namespace zimbrel::tools;
   std::string path = zimbrel::sim::desktop_socket_path();
-  long timeout = 30000;
+  long long timeout = 30000;
   int i = 1;
   for (; i < argc; ++i) {
-    std::string a = argv[i];
-    if (a == "--socket" && i + 1 < argc) {
-      path = argv[++i];
-    } else if (a == "--timeout" && i + 1 < argc) {
-      timeout = std::strtol(argv[++i], nullptr, 10);
+    const std::string a = argv[i];
+    if (a == "--socket" || a == "--timeout") {
+      if (i + 1 == argc) return bad_usage("zimbrel-desktop", a + " needs a value", usage());
+      const std::string value = argv[++i];
+      if (a == "--socket") {
+        path = value;
+      } else if (auto ms = integer_in(value, 1, 3600000)) {
+        timeout = *ms;
+      } else {
+        return bad_usage("zimbrel-desktop", "not a time-out in milliseconds (1-3600000): " + value, usage());
+      }
+    } else if (a.starts_with("-") && !is_help(a)) {
+      return bad_usage("zimbrel-desktop", "unknown option: " + a, usage());
     } else {
       break;
     }
   }
+  std::vector<std::string> words(argv + i, argv + argc);
+  if (words.size() == 1 && (is_help(words[0]) || words[0] == "help")) return help(usage());
+  if (words.empty()) return bad_usage("zimbrel-desktop", "a request is needed", usage());
   std::string line;
-  for (; i < argc; ++i) {
+  for (const auto& w : words) {
     if (!line.empty()) line += ' ';
-    line += argv[i];
+    line += w;
   }
-  if (line.empty() || line == "help" || line == "--help") {
-    std::fputs(zimbrel::sim::desktop_help().c_str(), stdout);
-    return line.empty() ? 2 : 0;
-  }
+  if (auto why = bad_request(line); !why.empty()) return bad_usage("zimbrel-desktop", why, usage());
   if (path.empty()) {
     std::fputs("zimbrel-desktop: no socket (set HOME or ZIMBREL_SIM_SOCKET, or pass --socket)\n", stderr);
     return 2;

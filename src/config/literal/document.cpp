@@ -76,8 +76,14 @@ class Parser {
     doc_.text_ = text;
   }
 
+  // Where the parsing is (or stopped).
+  std::size_t offset() const { return p_; }
+
   void document() {
-    if (std::memchr(s_, 0, n_) != nullptr) reject();
+    if (const void* nul = std::memchr(s_, 0, n_); nul != nullptr) {
+      p_ = static_cast<std::size_t>(static_cast<const unsigned char*>(nul) - s_);
+      reject();
+    }
     // About one node per 16 bytes of a typical file; growing past that stays amortised.
     doc_.nodes_.reserve(n_ / 16 + 1);
     doc_.extra_.reserve(n_ / 16 + 1);
@@ -504,12 +510,13 @@ class Parser {
   std::vector<std::size_t> scratch_;
 };
 
-Status parse_document(std::string_view text, Document& out) {
+Status parse_document(std::string_view text, Document& out, std::size_t* stopped_at) {
+  Parser parser(out, text);
   try {
-    Parser parser(out, text);
     parser.document();
     return {};
   } catch (const Rejected&) {
+    if (stopped_at != nullptr) *stopped_at = parser.offset();
     return fail(Error::ParseZon);
   } catch (const std::bad_alloc&) {
     return fail(Error::OutOfMemory);

@@ -104,6 +104,7 @@ class Document {
 // `text` is the whole document; the byte after it (text.data()[text.size()]) is a NUL that is
 // not part of it. Fills `out`, a fresh document, which then refers into `text`; after a
 // failure `out` holds nothing usable.
-Status parse_document(std::string_view text, Document& out);
+// With `stopped_at`, a rejected text leaves there the byte offset where parsing stopped.
+Status parse_document(std::string_view text, Document& out, std::size_t* stopped_at = nullptr);
 
 }  // namespace zimbrel::config::literal

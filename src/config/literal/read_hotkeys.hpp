@@ -15,8 +15,9 @@ namespace zimbrel::config::literal {
 // text the notation or the vocabulary rejects, OutOfMemory when memory runs out; the failure
 // carries no detail. The list is built aside and replaces `out` only when complete: a failure
 // leaves `out` untouched and nothing of the partial reading behind. The result owns all its
-// texts and lists. The loader passes Options{} (unknown fields rejected).
-Status read_hotkeys(std::string_view text, Options options, std::vector<hotkeys::Hotkey>& out);
+// texts and lists. The loader passes Options{} (unknown fields rejected). With `where`, a
+// failure says where it stopped (for people; the loader passes none).
+Status read_hotkeys(std::string_view text, Options options, std::vector<hotkeys::Hotkey>& out, Where* where = nullptr);
 
 // One command as a whole document, by the same rules.
 Status read_command(std::string_view text, Options options, hotkeys::Command& out);

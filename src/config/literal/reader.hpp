@@ -31,6 +31,7 @@
 #include "config/literal/document.hpp"
 #include "config/literal/number.hpp"
 #include "config/walk.hpp"
+#include "config/where.hpp"
 #include "vocab/hotkeys/describe.hpp"
 
 namespace zimbrel::config::literal {
@@ -44,7 +45,9 @@ struct Options {
 // The reading context at one node of a document.
 class Reader {
  public:
-  Reader(Node node, Options options) : node_(node), options_(options) {}
+  // With `trail`, the path of the value being read is kept there: a failure leaves the path of
+  // its value.
+  Reader(Node node, Options options, std::string* trail = nullptr) : node_(node), options_(options), trail_(trail) {}
 
   Node node() const { return node_; }
   bool skip_unknown_fields() const { return options_.skip_unknown_fields; }
@@ -137,10 +140,12 @@ class Reader {
     if (node_.kind() == Kind::empty) return {};
     if (node_.kind() != Kind::record) return mismatch(Error::UnexpectedToken);
     for (std::size_t i = 0; i < node_.size(); ++i) {
-      Reader at(node_.field_value(i), options_);
+      Reader at(node_.field_value(i), options_, trail_);
+      const std::size_t mark = enter(".", node_.field_name(i));
       auto found = field(node_.field_name(i), at);
       if (!found) return std::unexpected(found.error());
       if (!*found && !options_.skip_unknown_fields) return mismatch(Error::UnknownField);
+      leave(mark);
     }
     return {};
   }
@@ -148,10 +153,12 @@ class Reader {
   template <class F>
   Status read_union(F&& tag) const {
     if (node_.kind() != Kind::record || node_.size() != 1) return mismatch(Error::UnexpectedToken);
-    Reader at(node_.field_value(0), options_);
+    Reader at(node_.field_value(0), options_, trail_);
+    const std::size_t mark = enter(".", node_.field_name(0));
     auto found = tag(node_.field_name(0), at);
     if (!found) return std::unexpected(found.error());
     if (!*found) return mismatch(Error::UnknownField);
+    leave(mark);
     return {};
   }
 
@@ -164,21 +171,36 @@ class Reader {
     if (node_.kind() != Kind::list) return mismatch(Error::UnexpectedToken);
     reserve(node_.size());
     for (std::size_t i = 0; i < node_.size(); ++i) {
-      Reader at(node_.element(i), options_);
+      Reader at(node_.element(i), options_, trail_);
+      const std::size_t mark = trail_ ? enter("[", std::to_string(i) + "]") : 0;
       if (auto st = element(at); !st) return st;
+      leave(mark);
     }
     return {};
   }
 
  private:
+  // Adds one step to the trail; returns the length to go back to.
+  std::size_t enter(std::string_view sep, std::string_view step) const {
+    if (!trail_) return 0;
+    const std::size_t mark = trail_->size();
+    trail_->append(sep).append(step);
+    return mark;
+  }
+  void leave(std::size_t mark) const {
+    if (trail_) trail_->resize(mark);
+  }
+
   Node node_;
   Options options_;
+  std::string* trail_;
 };
 
-// Reads `node` as a T (the value starts from T's defaults).
+// Reads `node` as a T (the value starts from T's defaults); with `trail`, a failure leaves the
+// path of its value there.
 template <class T>
-Status read(Node node, Options options, T& out) {
-  Reader reader(node, options);
+Status read(Node node, Options options, T& out, std::string* trail = nullptr) {
+  Reader reader(node, options, trail);
   return walk::read_value(reader, out);
 }
 
@@ -189,13 +211,15 @@ namespace zimbrel::config::literal {
 // Parses `text` (a NUL follows it in memory) and reads its one value as a T into `out`. The
 // value is built aside and moved into `out` only when complete, so a failure leaves `out` as it
 // was; the document is released before returning.
+// With `where`, a failure says where it stopped: the offset of a fault of the notation, the path
+// of a value the vocabulary rejects.
 template <class T>
-Status read_document(std::string_view text, Options options, T& out) {
+Status read_document(std::string_view text, Options options, T& out, Where* where = nullptr) {
   try {
     Document doc;
-    if (auto st = parse_document(text, doc); !st) return st;
+    if (auto st = parse_document(text, doc, where ? &where->offset : nullptr); !st) return st;
     T value{};
-    if (auto st = read(doc.root(), options, value); !st) return st;
+    if (auto st = read(doc.root(), options, value, where ? &where->path : nullptr); !st) return st;
     out = std::move(value);
     return {};
   } catch (const std::bad_alloc&) {

@@ -39,10 +39,15 @@ Result<int> listen_on(const std::string& path) {
 
 }  // namespace
 
-std::optional<int> open_control_socket(std::string_view support_dir, std::string* path_out) {
+ControlSocket open_control_socket(std::string_view support_dir, std::string* path_out) {
   // a. The support folder, one level; an existing one is fine.
   std::string dir(support_dir);
-  if (::mkdir(dir.c_str(), 0777) != 0 && errno != EEXIST) return std::nullopt;
+  if (::mkdir(dir.c_str(), 0777) != 0 && errno != EEXIST) {
+    const Error e = error_from_errno(errno);
+    log::level(log::Level::warning,
+               fmt::format("no control socket: the folder {} cannot be created: error.{}", dir, error_name(e)));
+    return {};
+  }
 
   // b. The socket path.
   std::string path = base::join_path({dir, "zimbrel.sock"});
@@ -58,16 +63,20 @@ std::optional<int> open_control_socket(std::string_view support_dir, std::string
     if (!alive) ::unlink(path.c_str());
   }
 
-  // d. Too long for the address: skip silently.
-  if (path.size() > max_socket_path) return std::nullopt;
+  // d. Too long for the address.
+  if (path.size() > max_socket_path) {
+    log::level(log::Level::warning, fmt::format("no control socket: its path is {} bytes, longer than {}: {}",
+                                                path.size(), max_socket_path, path));
+    return {};
+  }
 
   // e. Listen.
   Result<int> fd = alive ? fail(Error::AddressInUse) : listen_on(path);
   if (!fd) {
     log::failed("socket listen failed: ", fd.error());
-    return std::nullopt;
+    return {.fd = std::nullopt, .other_daemon = alive};
   }
-  return *fd;
+  return {.fd = *fd};
 }
 
 }  // namespace zimbrel::event_tap::socket

@@ -10,10 +10,16 @@ namespace zimbrel::event_tap::socket {
 // platform's Unix-domain socket address. A path of exactly this length fills the field.
 inline constexpr std::size_t max_socket_path = 104;
 
+// What the socket block's file steps came to.
+struct ControlSocket {
+  std::optional<int> fd;      // the listening descriptor; nothing when the block is skipped
+  bool other_daemon = false;  // a live daemon answers on the socket path: this one must not run
+};
+
 // The socket block's file steps: create the support folder (one level), build the socket
-// path, clear a stale socket, check the length, listen. Returns the listening descriptor,
-// or nothing when the block is skipped; a failed listen prints
-// "socket listen failed: error.<Name>". The socket path is returned through `path_out`.
-std::optional<int> open_control_socket(std::string_view support_dir, std::string* path_out = nullptr);
+// path, clear a stale socket, check the length, listen. Every skip prints one line that says
+// why: a failed listen "socket listen failed: error.<Name>" (a live daemon on the path is
+// AddressInUse), the others a warning. The socket path is returned through `path_out`.
+ControlSocket open_control_socket(std::string_view support_dir, std::string* path_out = nullptr);
 
 }  // namespace zimbrel::event_tap::socket

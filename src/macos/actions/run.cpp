@@ -25,8 +25,7 @@ Status run(const Command& c) {
     // Actions on a target application: nothing without `app`.
     case Action::applescript:
       if (!c.app) return {};
-      run_applescript(c.text.c_str());  // `app` only enables it
-      return {};
+      return run_applescript(c.text);  // `app` only enables it
     case Action::quit:
       if (!c.app) return {};
       quit_app(bundle_id(*c.app));

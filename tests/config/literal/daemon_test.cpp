@@ -80,6 +80,9 @@ TEST(ConfigZon, RejectedFileGivesBuiltInBindingsSilently) {
   valid.write("config.zon", zon_text);
   valid.start();
   ASSERT_EQ(valid.list(), "From zon\nFrom zon too\n");
+  // The plug-in installer's line comes once the socket listens: wait for it in both.
+  ASSERT_TRUE(d.program->wait_stderr("streamdeck: ", 5s));
+  ASSERT_TRUE(valid.program->wait_stderr("streamdeck: ", 5s));
   EXPECT_EQ(d.program->stderr_text(), valid.program->stderr_text());
 }
 
@@ -88,6 +91,7 @@ TEST(ConfigZon, ReloadReadsItAgainAndARejectedFileGivesBuiltIns) {
   d.write("config.zon", zon_text);
   d.start();
   ASSERT_EQ(d.list(), "From zon\nFrom zon too\n");
+  ASSERT_TRUE(d.program->wait_stderr("streamdeck: ", 5s));  // the last line of a start
   const std::string started = d.program->stderr_text();
 
   d.write("config.zon", rejected_zon);
