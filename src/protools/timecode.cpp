@@ -7,9 +7,7 @@
 #include <limits>
 #include <new>
 
-#include "base/log.hpp"
 #include "config/number_text.hpp"
-#include "ptsl/operations.hpp"
 
 namespace zimbrel::protools::timecode {
 
@@ -107,13 +105,14 @@ Result<std::string> Timecode::to_str() const {
     return fail(Error::InvalidArgument);
   if (frames >= 0x1p63) return fail(Error::Overflow);
   const double whole = std::trunc(frames);
-  const double hundredths = std::round((frames - whole) * 100.0);
+  double hundredths = std::round((frames - whole) * 100.0);
   if (hundredths >= 100.0) {
+    // Into the next frame; where that cannot be carried (the hours are at their limit),
+    // the largest hundredths instead.
     Timecode next = *this;
     next.frames = whole + 1.0;
-    if (next.fps > 0)
-      if (auto st = next.normalize(); !st) return std::unexpected<Error>(st.error());
-    return next.to_str();
+    if (next.fps <= 0 || next.normalize()) return next.to_str();
+    hundredths = 99.0;
   }
   try {
     std::string out = fmt::format("{:02}:{:02}:{:02}:{:02}", hours, minutes, seconds, static_cast<std::int64_t>(whole));
@@ -153,75 +152,6 @@ Status Timecode::normalize() {
   }
   *this = t;
   return {};
-}
-
-std::optional<std::int64_t> frame_base(ptsl::STCRate rate) {
-  using R = ptsl::STCRate;
-  switch (rate) {
-    case R::Fps23976:
-    case R::Fps24: return 24;
-    case R::Fps25: return 25;
-    case R::Fps2997:
-    case R::Fps2997Drop:
-    case R::Fps30:
-    case R::Fps30Drop: return 30;
-    case R::Fps47952:
-    case R::Fps48: return 48;
-    case R::Fps50: return 50;
-    case R::Fps5994:
-    case R::Fps5994Drop:
-    case R::Fps60:
-    case R::Fps60Drop: return 60;
-    case R::Fps100: return 100;
-    case R::Fps11988:
-    case R::Fps11988Drop:
-    case R::Fps120:
-    case R::Fps120Drop: return 120;
-    case R::Unknown: break;
-  }
-  return std::nullopt;
-}
-
-Result<Selection> Selection::get() {
-  auto rate = ptsl::get_timecode_rate();
-  if (!rate) return std::unexpected<Error>(rate.error());
-  if (!rate->current_setting) return fail(Error::MissingField);
-  const auto base = frame_base(*rate->current_setting);
-  if (!base) return fail(Error::UnknownTimecodeRate);
-
-  auto reply = ptsl::get_timeline_selection(ptsl::TimelineSelectionQuery{.location_type = ptsl::TLType::TimeCode});
-  if (!reply) return std::unexpected<Error>(reply.error());
-  if (!reply->in_time) return fail(Error::MissingField);
-  auto in = Timecode::from_str(*reply->in_time, *base);
-  if (!in) return std::unexpected<Error>(in.error());
-  if (!reply->out_time) return fail(Error::MissingField);
-  auto out = Timecode::from_str(*reply->out_time, *base);
-  if (!out) return std::unexpected<Error>(out.error());
-  return Selection{*in, *out};
-}
-
-Status Selection::set() const {
-  auto st = in.to_str();
-  if (!st) return std::unexpected<Error>(st.error());
-  auto et = out.to_str();
-  if (!et) return std::unexpected<Error>(et.error());
-  try {
-    log::write(fmt::format("set_sel: st={} et={}\n", *st, *et));
-    return ptsl::set_timeline_selection(ptsl::TimelineSelection{
-        .play_start_marker_time = *st,
-        .in_time = *st,
-        .out_time = *et,
-        .pre_roll_start_time = *st,
-        .post_roll_stop_time = *et,
-        .pre_roll_enabled = ptsl::TBool::False,
-        .post_roll_enabled = ptsl::TBool::False,
-        .update_video_to = ptsl::TUVideo::In,
-        .propagate_to_satellites = ptsl::TBool::False,
-        .location_type = ptsl::TLType::TimeCode,
-    });
-  } catch (const std::bad_alloc&) {
-    return fail(Error::OutOfMemory);
-  }
 }
 
 }  // namespace zimbrel::protools::timecode

@@ -1,12 +1,11 @@
 #pragma once
-// A point on the Pro Tools timeline in time code, and the timeline selection as two of them.
+// A point on the Pro Tools timeline in time code.
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "base/error.hpp"
-#include "ptsl/value_sets.hpp"
 
 namespace zimbrel::protools::timecode {
 
@@ -27,8 +26,8 @@ struct Timecode {
 
   // "HH:MM:SS:FF", with ".hh" (hundredths of a frame, rounded half away from zero) when
   // they are not 0; every number at least two digits. Hundredths that round to 100 carry
-  // into the next frame. For time codes without negative fields and with finite frames
-  // (else InvalidArgument); OutOfMemory when the text cannot be made.
+  // into the next frame (.99 when the hours are at their limit). For time codes without negative fields and with finite
+  // frames (else InvalidArgument); OutOfMemory when the text cannot be made.
   Result<std::string> to_str() const;
 
   // Carries frames into seconds (by the frame base), seconds into minutes and minutes into
@@ -39,27 +38,6 @@ struct Timecode {
   Status normalize();
 
   bool operator==(const Timecode&) const = default;
-};
-
-// The frame base of a session's time-code rate: drop-frame rates count frames as their
-// nominal rate does. Nothing for STCRate_Unknown.
-std::optional<std::int64_t> frame_base(ptsl::STCRate rate);
-
-struct Selection {
-  Timecode in;
-  Timecode out;
-
-  // The selection in Pro Tools, at the session's rate, as read (not normalised). Asks for
-  // the rate every time: get_timecode_rate, then get_timeline_selection in time code.
-  // MissingField when a reply lacks the rate or an edge; UnknownTimecodeRate when the
-  // session's rate has no frame base; the exchanges' and from_str's errors.
-  static Result<Selection> get();
-
-  // Prints "set_sel: st=<in> et=<out>" and sets the selection (in time code) from `in` to
-  // `out`, with play start and pre-roll start at `in` and post-roll stop at `out`.
-  Status set() const;
-
-  bool operator==(const Selection&) const = default;
 };
 
 }  // namespace zimbrel::protools::timecode

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "protools/fake_service.hpp"
-#include "protools/timecode.hpp"
+#include "protools/selection.hpp"
 #include "support/stderr_capture.hpp"
 
 namespace {

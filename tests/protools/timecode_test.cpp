@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 
+#include "protools/selection.hpp"
 #include "protools/timecode.hpp"
 
 namespace {
@@ -95,6 +96,7 @@ TEST(Timecode, ToStr) {
       {{1, 0, 0, 4.996, 25}, "01:00:00:05"},         // hundredths of 100 carry into the frame
       {{0, 0, 59, 24.999, 25}, "00:01:00:00"},       // ... and onwards
       {{23, 59, 59, 29.9951, 30}, "24:00:00:00"},
+      {{std::numeric_limits<std::int64_t>::max(), 59, 59, 29.999, 30}, "9223372036854775807:59:59:29.99"},
       {{-1, 0, 0, 0.0, 24}, "error.InvalidArgument"},
       {{0, 0, 0, -0.5, 24}, "error.InvalidArgument"},
       {{0, 0, 0, std::nan(""), 24}, "error.InvalidArgument"},
