@@ -90,18 +90,9 @@ Status execute(const Goto& go) {
         last = n;
         break;
     }
-    return ptsl::set_timeline_selection(ptsl::TimelineSelection{
-        .play_start_marker_time = first,
-        .in_time = in_time,
-        .out_time = out_time,
-        .pre_roll_start_time = in_time,
-        .post_roll_stop_time = last,
-        .pre_roll_enabled = ptsl::TBool::False,
-        .post_roll_enabled = ptsl::TBool::False,
-        .update_video_to = ptsl::TUVideo::In,
-        .propagate_to_satellites = ptsl::TBool::False,
-        .location_type = ptsl::TLType::Samples,
-    });
+    return ptsl::set_timeline_selection(ptsl::timeline_selection(
+        ptsl::TLType::Samples,
+        {.play_start = first, .in = in_time, .out = out_time, .pre_roll_start = in_time, .post_roll_stop = last}));
   } catch (const std::bad_alloc&) {
     return fail(Error::OutOfMemory);
   }

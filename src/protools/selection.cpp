@@ -62,18 +62,9 @@ Status Selection::set() const {
   if (!et) return std::unexpected<Error>(et.error());
   try {
     log::write(fmt::format("set_sel: st={} et={}\n", *st, *et));
-    return ptsl::set_timeline_selection(ptsl::TimelineSelection{
-        .play_start_marker_time = *st,
-        .in_time = *st,
-        .out_time = *et,
-        .pre_roll_start_time = *st,
-        .post_roll_stop_time = *et,
-        .pre_roll_enabled = ptsl::TBool::False,
-        .post_roll_enabled = ptsl::TBool::False,
-        .update_video_to = ptsl::TUVideo::In,
-        .propagate_to_satellites = ptsl::TBool::False,
-        .location_type = ptsl::TLType::TimeCode,
-    });
+    return ptsl::set_timeline_selection(ptsl::timeline_selection(
+        ptsl::TLType::TimeCode,
+        {.play_start = *st, .in = *st, .out = *et, .pre_roll_start = *st, .post_roll_stop = *et}));
   } catch (const std::bad_alloc&) {
     return fail(Error::OutOfMemory);
   }

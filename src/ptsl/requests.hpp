@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "ptsl/value_sets.hpp"
@@ -58,6 +59,32 @@ struct TimelineSelection {
   std::optional<TBool> propagate_to_satellites;
   TLType location_type = TLType::Unknown;
 };
+
+// The times of a selection request, in the unit its location type names.
+struct SelectionTimes {
+  std::optional<std::string> play_start;
+  std::optional<std::string> in;
+  std::optional<std::string> out;
+  std::optional<std::string> pre_roll_start;
+  std::optional<std::string> post_roll_stop;
+};
+
+// A selection request as every sender makes it: pre- and post-roll off, the video at the in
+// point, nothing propagated to satellites.
+inline TimelineSelection timeline_selection(TLType location_type, SelectionTimes times) {
+  return TimelineSelection{
+      .play_start_marker_time = std::move(times.play_start),
+      .in_time = std::move(times.in),
+      .out_time = std::move(times.out),
+      .pre_roll_start_time = std::move(times.pre_roll_start),
+      .post_roll_stop_time = std::move(times.post_roll_stop),
+      .pre_roll_enabled = TBool::False,
+      .post_roll_enabled = TBool::False,
+      .update_video_to = TUVideo::In,
+      .propagate_to_satellites = TBool::False,
+      .location_type = location_type,
+  };
+}
 
 struct TimelineSelectionQuery {
   std::optional<TOOptions> time_scale;
