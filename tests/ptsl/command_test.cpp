@@ -7,6 +7,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <functional>
+#include <limits>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -34,11 +37,23 @@ struct Transport {
 
 }  // namespace
 
+// Allocations of this many bytes or more fail while a test sets it (the allocation failures
+// of the command layer's own paths).
+std::size_t fail_from = std::numeric_limits<std::size_t>::max();
+
+void* operator new(std::size_t n) {
+  if (n >= fail_from) throw std::bad_alloc();
+  if (void* p = std::malloc(n == 0 ? 1 : n)) return p;
+  throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+
 extern "C" uint8_t* ptsl_send(int32_t command_id, const uint8_t* body, size_t body_len, size_t* out_len,
                               int32_t* out_is_error) {
   transport.requests.push_back(std::to_string(command_id) + " " +
                                std::string(reinterpret_cast<const char*>(body), body_len));
-  Answer a = transport.script.empty() ? Answer{Answer::none, ""} : transport.script.front();
+  Answer a = transport.script.empty() ? Answer{Answer::none, ""} : std::move(transport.script.front());
   if (!transport.script.empty()) transport.script.pop_front();
   if (a.kind == Answer::none) {
     *out_len = 0;
@@ -162,6 +177,37 @@ TEST_F(CommandLayer, SendReturnsTheRawTextAsACopy) {
   auto empty = send(69, "{}");
   ASSERT_TRUE(empty.has_value());
   EXPECT_EQ(*empty, "");
+}
+
+// Memory running out: the copy of a raw reply, a record's storage, the body before sending.
+TEST_F(CommandLayer, AllocationFailures) {
+  const std::string big(100000, 'x');
+  const FadePresetRequest big_request{big, false};
+  struct Case {
+    const char* what;
+    std::function<std::string()> call;
+    const char* result;
+    int frees;
+    std::size_t requests;
+  };
+  const Case cases[] = {
+      {"raw copy", [] { return outcome(send(69, "{}")); }, "error.OutOfMemory", 1, 1},
+      {"reply record",
+       [] { return outcome(get_timeline_selection(TimelineSelectionQuery{.location_type = TLType::Samples})); },
+       "error.OutOfMemory", 1, 1},
+      {"body", [&] { return outcome(apply_fade_preset(big_request)); }, "error.WriteFailed", 0, 0},
+  };
+  for (const auto& c : cases) {
+    transport = Transport{};
+    answer(Answer::ok, "{\"in_time\":\"" + big + "\"}");
+    fail_from = big.size();
+    const std::string result = c.call();
+    fail_from = std::numeric_limits<std::size_t>::max();
+    EXPECT_EQ(result, c.result) << c.what;
+    EXPECT_EQ(transport.freed, c.frees) << c.what;
+    EXPECT_TRUE(transport.given.empty()) << c.what;
+    EXPECT_EQ(transport.requests.size(), c.requests) << c.what;
+  }
 }
 
 TEST_F(CommandLayer, ReadsTheReplyRecordBeforeGivingTheBufferBack) {
