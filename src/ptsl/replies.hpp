@@ -8,6 +8,7 @@
 #include <tuple>
 #include <vector>
 
+#include "ptsl/requests.hpp"
 #include "ptsl/value_sets.hpp"
 #include "vocab/hotkeys/describe.hpp"
 
@@ -129,37 +130,14 @@ template <>
 struct Record<ptsl::MemoryLocationPropertiesReply> {
   using R = ptsl::MemoryLocationPropertiesReply;
   static constexpr std::string_view name = "ptsl.MemoryLocationProperties";
-  static constexpr auto fields = std::tuple{
-      field("zoom_settings", &R::zoom_settings),
-      field("pre_post_roll_times", &R::pre_post_roll_times),
-      field("track_visibility", &R::track_visibility),
-      field("track_heights", &R::track_heights),
-      field("group_enables", &R::group_enables),
-      field("window_configuration", &R::window_configuration),
-      field("window_configuration_index", &R::window_configuration_index),
-      field("window_configuration_name", &R::window_configuration_name),
-      field("venue_snapshot_index", &R::venue_snapshot_index),
-      field("venue_snapshot_name", &R::venue_snapshot_name),
-  };
+  static constexpr auto fields = ptsl::detail::memory_location_properties_fields<R>();
 };
 
 template <>
 struct Record<ptsl::MemoryLocationReply> {
   using R = ptsl::MemoryLocationReply;
   static constexpr std::string_view name = "ptsl.MemoryLocation";
-  static constexpr auto fields = std::tuple{
-      field("number", &R::number),
-      field("name", &R::name),
-      field("start_time", &R::start_time),
-      field("end_time", &R::end_time),
-      field("time_properties", &R::time_properties),
-      field("reference", &R::reference),
-      field("general_properties", &R::general_properties),
-      field("comments", &R::comments),
-      field("color_index", &R::color_index),
-      field("location", &R::location),
-      field("track_name", &R::track_name),
-  };
+  static constexpr auto fields = ptsl::detail::memory_location_fields<R>();
 };
 
 template <>

@@ -147,6 +147,47 @@ struct TrackListRequest {
 
 }  // namespace zimbrel::ptsl
 
+namespace zimbrel::ptsl::detail {
+
+// The fields of a memory location and of its general properties, for the request records
+// and for the reply records (replies.hpp), which hold the same fields, every one optional.
+template <class R>
+constexpr auto memory_location_properties_fields() {
+  using describe::field;
+  return std::tuple{
+      field("zoom_settings", &R::zoom_settings),
+      field("pre_post_roll_times", &R::pre_post_roll_times),
+      field("track_visibility", &R::track_visibility),
+      field("track_heights", &R::track_heights),
+      field("group_enables", &R::group_enables),
+      field("window_configuration", &R::window_configuration),
+      field("window_configuration_index", &R::window_configuration_index),
+      field("window_configuration_name", &R::window_configuration_name),
+      field("venue_snapshot_index", &R::venue_snapshot_index),
+      field("venue_snapshot_name", &R::venue_snapshot_name),
+  };
+}
+
+template <class R>
+constexpr auto memory_location_fields() {
+  using describe::field;
+  return std::tuple{
+      field("number", &R::number),
+      field("name", &R::name),
+      field("start_time", &R::start_time),
+      field("end_time", &R::end_time),
+      field("time_properties", &R::time_properties),
+      field("reference", &R::reference),
+      field("general_properties", &R::general_properties),
+      field("comments", &R::comments),
+      field("color_index", &R::color_index),
+      field("location", &R::location),
+      field("track_name", &R::track_name),
+  };
+}
+
+}  // namespace zimbrel::ptsl::detail
+
 namespace zimbrel::describe {
 
 // clang-format off
@@ -245,37 +286,14 @@ template <>
 struct Record<ptsl::MemoryLocationProperties> {
   using R = ptsl::MemoryLocationProperties;
   static constexpr std::string_view name = "ptsl.MemoryLocationProperties";
-  static constexpr auto fields = std::tuple{
-      field("zoom_settings", &R::zoom_settings),
-      field("pre_post_roll_times", &R::pre_post_roll_times),
-      field("track_visibility", &R::track_visibility),
-      field("track_heights", &R::track_heights),
-      field("group_enables", &R::group_enables),
-      field("window_configuration", &R::window_configuration),
-      field("window_configuration_index", &R::window_configuration_index),
-      field("window_configuration_name", &R::window_configuration_name),
-      field("venue_snapshot_index", &R::venue_snapshot_index),
-      field("venue_snapshot_name", &R::venue_snapshot_name),
-  };
+  static constexpr auto fields = ptsl::detail::memory_location_properties_fields<R>();
 };
 
 template <>
 struct Record<ptsl::MemoryLocation> {
   using R = ptsl::MemoryLocation;
   static constexpr std::string_view name = "ptsl.MemoryLocation";
-  static constexpr auto fields = std::tuple{
-      field("number", &R::number),
-      field("name", &R::name),
-      field("start_time", &R::start_time),
-      field("end_time", &R::end_time),
-      field("time_properties", &R::time_properties),
-      field("reference", &R::reference),
-      field("general_properties", &R::general_properties),
-      field("comments", &R::comments),
-      field("color_index", &R::color_index),
-      field("location", &R::location),
-      field("track_name", &R::track_name),
-  };
+  static constexpr auto fields = ptsl::detail::memory_location_fields<R>();
 };
 
 template <>
