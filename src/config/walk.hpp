@@ -10,8 +10,9 @@
 // Reading. A notation plugs in as a value source: it says what its text holds at the place
 // being read and carries out the leaf rules (booleans, integers, floats, texts, enumeration
 // members) and its own error policy. The sources are `json::ReadContext` (json_reader.hpp,
-// pulling tokens from json::Tokenizer, no tree) and `literal::Reader` (literal/reader.hpp,
-// over the struct-literal document's nodes).
+// pulling tokens from json::Tokenizer, no tree), `literal::Reader` (literal/reader.hpp,
+// over the struct-literal document's nodes) and, for the scripting service's replies,
+// `ptsl::ReplySource` (ptsl/reply_reader.hpp, over json::ReadContext).
 //
 // The walker reports a structural failure through `mismatch(what)` with what = DuplicateField
 // or MissingField; the source turns it into its own error. A name handed to a `read_record` or
@@ -40,9 +41,9 @@
 // fields it writes, each under its name, in declaration order; a union is a container of one
 // entry, its payload under its tag; a list is a container of its elements; a present optional
 // is its value. The sinks are `json::Writer` (json_writer.hpp) and `literal_writer::Writer`
-// (literal_writer.hpp). The scripting service's request body would be a third: `writes` leaves
-// out every absent optional, the containers add no layout (compact JSON), and `write_enum`
-// writes the member's name with its prefix.
+// (literal_writer.hpp), and on the actions floor the scripting service's request body,
+// `ptsl::BodyWriter` (ptsl/body_writer.hpp): `writes` leaves out every absent optional, the
+// containers add no layout (compact JSON), and `write_enum` writes the member's full name.
 //
 // A sink K, with B its own state for one open container, provides:
 //   template <class F, class V> bool writes(const F& field, const V& value);

@@ -2,6 +2,8 @@
 
 #include <charconv>
 #include <cstdlib>
+#include <fstream>
+#include <sstream>
 
 namespace ptsl_fake {
 
@@ -43,6 +45,17 @@ Answer hang(std::string body_on_release) {
   a.kind = Answer::Kind::hang;
   a.text = std::move(body_on_release);
   return a;
+}
+
+std::optional<Answer> reply_from_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::ostringstream text;
+  text << in.rdbuf();
+  std::string body = text.str();
+  if (!body.empty() && body.back() == '\n') body.pop_back();
+  if (!body.empty() && body.back() == '\r') body.pop_back();
+  return reply(3, std::move(body));
 }
 
 namespace {
@@ -117,6 +130,11 @@ std::optional<Rule> parse_rule(std::string_view line, std::string& error) {
     std::size_t size;
     if (!number(word(rest), size)) return (error = "huge: expected a size", std::nullopt);
     rule.answer = huge_reply(size);
+  } else if (kind == "file") {
+    if (rest.empty()) return (error = "file: expected a path", std::nullopt);
+    auto answer = reply_from_file(std::string(rest));
+    if (!answer) return (error = "file: cannot read " + std::string(rest), std::nullopt);
+    rule.answer = std::move(*answer);
   } else if (kind == "hang") {
     rule.answer = hang(rest.empty() ? std::string("{}") : std::string(rest));
   } else {

@@ -30,6 +30,9 @@ Answer raw_reply(std::string bytes);
 Answer grpc_error(int code, std::string message);
 Answer huge_reply(std::size_t size);
 Answer hang(std::string body_on_release = "{}");
+// A successful reply (status 3) whose body is the content of a fixture file, without its
+// final line break; nothing when the file cannot be read.
+std::optional<Answer> reply_from_file(const std::string& path);
 
 struct Rule {
   Rule() = default;
