@@ -21,6 +21,8 @@
 //     grpc CODE [MESSAGE]          the call ends with gRPC status CODE (1-16) and MESSAGE
 //     huge SIZE                    a successful reply whose body is SIZE bytes long
 //     hang [BODY]                  no answer until released; then status 3 with BODY ({})
+//     file PATH                    status 3 with the file's content (its final line break left
+//                                  out) as its body
 //
 // With no rule matching, registration (70) gets status 3 and {"session_id":"session-N"},
 // every other command status 3 with its own request body.
