@@ -45,7 +45,7 @@ Trigger midi(Msg msg, std::uint8_t note, std::uint8_t channel = 0, std::uint8_t 
 // The built-in row number (from 1) that fires, 0 for none.
 int fired_row(const Trigger& t) {
   const Bindings table = config::builtin_bindings();
-  const Hotkey* h = match(t, table);
+  const Hotkey* h = match(t, Table(table));
   return h == nullptr ? 0 : static_cast<int>(h - table.data()) + 1;
 }
 
@@ -137,7 +137,7 @@ Hotkey bound(Code k, std::vector<Modifier> mods, std::optional<std::vector<App>>
 }
 
 std::string fired_name(const Trigger& t, Bindings table) {
-  const Hotkey* h = match(t, table);
+  const Hotkey* h = match(t, Table(table));
   return h == nullptr ? std::string("-") : h->name.value_or("?");
 }
 

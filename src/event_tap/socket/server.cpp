@@ -37,7 +37,8 @@ void serve_connection(int fd) {
   if (f.state != Framing::line) return;
   Answer a;
   try {
-    a = answer(f.line, main::registry());
+    const main::TableRef table = main::registry();  // held while the answer reads it
+    a = answer(f.line, table->bindings());
   } catch (const std::bad_alloc&) {
     return;  // no reply could be built
   }
