@@ -58,4 +58,17 @@ void write_reply(int fd, std::string_view text) {
   }
 }
 
+std::size_t write_reply_now(int fd, std::string_view text) {
+  std::size_t sent = 0;
+  while (sent < text.size()) {
+    ssize_t n = ::send(fd, text.data() + sent, text.size() - sent, MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return errno == EAGAIN || errno == EWOULDBLOCK ? sent : text.size();
+    }
+    sent += static_cast<std::size_t>(n);
+  }
+  return sent;
+}
+
 }  // namespace zimbrel::event_tap::socket

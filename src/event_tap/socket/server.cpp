@@ -1,14 +1,21 @@
 #include "event_tap/socket/server.hpp"
 
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/time.h>
 #include <unistd.h>
 
 #include <array>
+#include <cstring>
+#include <functional>
 #include <new>
+#include <optional>
+#include <string>
 #include <string_view>
+#include <utility>
 
 #include "base/log.hpp"
+#include "base/worker_pool.hpp"
 #include "event_tap/socket/connection.hpp"
 #include "main/command_thread.hpp"
 #include "main/registry.hpp"
@@ -21,37 +28,90 @@ std::string_view prefix_of(Worker kind) { return kind == Worker::run ? "socket c
 
 }  // namespace
 
-void start_worker(Worker kind, const hotkeys::Command& command) {
+void start_worker(Worker kind, hotkeys::Command command) {
   const std::string_view prefix = prefix_of(kind);
-  if (Status started = main::start_command_thread(command, prefix); !started) log::failed(prefix, started.error());
+  if (Status started = main::start_command_thread(std::move(command), prefix); !started)
+    log::failed(prefix, started.error());
 }
 
-void serve_connection(int fd) {
-  if (!peer_is_own_user(fd)) return;
+namespace {
+
+// Reads the request of one connection and answers it: starts the worker of an accepted
+// command and returns the reply; nothing when the connection is to be closed without one.
+std::optional<std::string> reply_for(int fd) {
+  if (!peer_is_own_user(fd)) return std::nullopt;
   // A client that does not read its reply is not waited for longer than it may take to ask.
   timeval limit{request_time_limit.count() / 1000, (request_time_limit.count() % 1000) * 1000};
   ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
 
   std::array<char, line_buffer_size> buffer;
   Frame f = read_request(fd, buffer, request_time_limit);
-  if (f.state != Framing::line) return;
+  if (f.state != Framing::line) return std::nullopt;
   Answer a;
   try {
     const main::TableRef table = main::registry();  // held while the answer reads it
     a = answer(f.line, table->bindings());
   } catch (const std::bad_alloc&) {
-    return;  // no reply could be built
+    return std::nullopt;  // no reply could be built
   }
-  if (a.worker != Worker::none && a.command) start_worker(a.worker, *a.command);
-  write_reply(fd, a.reply);
+  if (a.worker != Worker::none && a.command) start_worker(a.worker, std::move(*a.command));
+  return std::move(a.reply);
+}
+
+// True when the whole request line has already arrived, so that answering it waits for no one.
+bool request_waiting(int fd) {
+  std::array<char, line_buffer_size> peek;
+  const ssize_t n = ::recv(fd, peek.data(), peek.size(), MSG_PEEK | MSG_DONTWAIT);
+  return n > 0 && std::memchr(peek.data(), '\n', static_cast<std::size_t>(n)) != nullptr;
+}
+
+// True when another client waits to be accepted.
+bool others_waiting(int listening) {
+  pollfd p{listening, POLLIN, 0};
+  return ::poll(&p, 1, 0) > 0;
+}
+
+// Runs `job` on a pool thread, or here when no thread can be started.
+void hand_over(std::function<void()> job) {
+  if (!base::worker_pool().run(job)) job();
+}
+
+// Serves a connection whose request has arrived on the server thread itself: the answer waits
+// for nothing, and a reply the client does not take at once is finished on a pool thread.
+void serve_at_once(int fd) {
+  std::optional<std::string> reply = reply_for(fd);
+  const std::size_t sent = reply ? write_reply_now(fd, *reply) : 0;
+  if (!reply || sent == reply->size()) {
+    ::close(fd);
+    return;
+  }
+  hand_over([fd, rest = reply->substr(sent)] {
+    write_reply(fd, rest);
+    ::close(fd);
+  });
+}
+
+}  // namespace
+
+void serve_connection(int fd) {
+  if (std::optional<std::string> reply = reply_for(fd)) write_reply(fd, *reply);
 }
 
 void serve() {
   for (;;) {
-    int fd = ::accept4(server.load(std::memory_order_acquire), nullptr, nullptr, SOCK_CLOEXEC);
+    const int listening = server.load(std::memory_order_acquire);
+    int fd = ::accept4(listening, nullptr, nullptr, SOCK_CLOEXEC);
     if (fd < 0) continue;
-    serve_connection(fd);
-    ::close(fd);
+    // Alone and complete, a request is answered here at once (handing it over costs a thread
+    // switch); otherwise it is served beside the others.
+    if (request_waiting(fd) && !others_waiting(listening)) {
+      serve_at_once(fd);
+      continue;
+    }
+    hand_over([fd] {
+      serve_connection(fd);
+      ::close(fd);
+    });
   }
 }
 
