@@ -34,8 +34,8 @@ constexpr std::string_view request_line = "RUN noop\n";
 bool round_trip(const std::string& path) {
   auto fd = zimbrel::base::unix_socket::connect(path);
   if (!fd) return false;
-  bool ok = ::send(*fd, request_line.data(), request_line.size(), MSG_NOSIGNAL) ==
-            static_cast<ssize_t>(request_line.size());
+  bool ok =
+      ::send(*fd, request_line.data(), request_line.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(request_line.size());
   char buf[64];
   std::size_t got = 0;
   for (ssize_t n; ok && got < sizeof buf && (n = ::recv(*fd, buf + got, sizeof buf - got, 0)) > 0;)
@@ -136,8 +136,8 @@ int main(int argc, char** argv) {
   ::waitpid(bare, nullptr, 0);
 
   std::printf("control socket RUN: medians of %d alternating rounds of 300 ms\n", rounds);
-  std::printf("%-8s %14s %14s %7s %18s %18s\n", "clients", "daemon req/s", "bare req/s", "ratio",
-              "daemon ans/failed", "bare ans/failed");
+  std::printf("%-8s %14s %14s %7s %18s %18s\n", "clients", "daemon req/s", "bare req/s", "ratio", "daemon ans/failed",
+              "bare ans/failed");
   for (int clients : client_counts) {
     const std::string n = std::to_string(clients);
     const double ours = r.median_of("daemon " + n), floor = r.median_of("bare " + n);
