@@ -245,5 +245,28 @@ TEST_F(Running, AMultitapBindingRecordsATapInsteadOfRunningACommand) {
   EXPECT_FALSE(s.running);
 }
 
+TEST_F(Running, APendingTapHoldsItsTableUntilTheResolverTakesIt) {
+  test::StderrCapture err;
+  event_tap::multitap::take();
+  event_tap::multitap::set_resolver([] {});  // started, takes nothing
+  using event_tap::multitap::TapItem;
+  std::vector<Hotkey> table = {Hotkey{
+      .key = Code::t,
+      .multitap = event_tap::multitap::Multitap{.items = {TapItem{.name = "first"}, TapItem{.name = "second"}}}}};
+  ASSERT_TRUE(set_registry(std::move(table)));
+  const std::weak_ptr<const Table> tapped = registry();
+  EXPECT_TRUE(run(key(Code::t)));
+
+  // A reload replaces the table before the resolver runs: the pending items stay whole.
+  ASSERT_TRUE(set_registry(config::builtin_bindings()));
+  EXPECT_FALSE(tapped.expired());
+  auto taken = event_tap::multitap::take();
+  event_tap::multitap::set_resolver(nullptr);
+  ASSERT_NE(taken.pending_action, nullptr);
+  EXPECT_EQ(taken.pending_action->at(1).name, "second");
+  taken = {};
+  EXPECT_TRUE(tapped.expired());
+}
+
 }  // namespace
 }  // namespace zimbrel::main
