@@ -26,33 +26,39 @@ std::atomic<const Table*> current{nullptr};
 // Set while `retired` holds a table: a reader that lets go of one then sweeps.
 std::atomic<bool> sweep_wanted{false};
 
-// Drops the retired tables that no reader names; returns them so that they are freed outside
-// the lock.
-std::vector<TableRef> sweep_locked() {
-  std::vector<TableRef> dropped;
+// Moves the retired tables that no reader names to `dropped` (room reserved for all of them), so
+// that they are freed outside the lock.
+void sweep_locked(std::vector<TableRef>& dropped) {
   std::erase_if(retired, [&](TableRef& t) {
     if (base::hazard::is_protected(t.get())) return false;
     dropped.push_back(std::move(t));
     return true;
   });
   sweep_wanted.store(!retired.empty(), std::memory_order_relaxed);
-  return dropped;
 }
 
 void sweep() {
   std::vector<TableRef> dropped;
   std::lock_guard guard(publish_lock);
-  dropped = sweep_locked();
+  try {
+    dropped.reserve(retired.size());
+  } catch (const std::bad_alloc&) {
+    return;  // the retired tables wait for the next sweep
+  }
+  sweep_locked(dropped);
 }
 
+// Throws only before anything changes (out of memory).
 void publish(TableRef table) {
   std::vector<TableRef> dropped;
   std::lock_guard guard(publish_lock);
+  retired.reserve(retired.size() + 1);
+  dropped.reserve(retired.size() + 1);
   current.store(table.get(), std::memory_order_release);
   if (published) retired.push_back(std::move(published));
   published = std::move(table);
   base::hazard::barrier();
-  dropped = sweep_locked();
+  sweep_locked(dropped);
 }
 
 // The built-in table, put in force by the first reader when nothing was published yet.
