@@ -43,10 +43,16 @@ class Rounds {
     }
   }
 
-  double median_of(const std::string& name) const {
-    for (const Case& c : cases_)
-      if (c.name == name) return median(c.figures);
-    return 0;
+  double median_of(const std::string& name) const { return median(figures(name)); }
+
+  // The median over rounds of the ratio of two cases' figures in the same round: the steadiest
+  // figure on a machine whose load changes during the run.
+  double median_ratio(const std::string& numerator, const std::string& denominator) const {
+    const std::vector<double>& top = figures(numerator);
+    const std::vector<double>& bottom = figures(denominator);
+    std::vector<double> ratios;
+    for (std::size_t i = 0; i < top.size() && i < bottom.size(); ++i) ratios.push_back(top[i] / bottom[i]);
+    return median(ratios);
   }
 
  private:
@@ -55,6 +61,13 @@ class Rounds {
     std::function<double()> measure;
     std::vector<double> figures;
   };
+  const std::vector<double>& figures(const std::string& name) const {
+    static const std::vector<double> none;
+    for (const Case& c : cases_)
+      if (c.name == name) return c.figures;
+    return none;
+  }
+
   std::vector<Case> cases_;
 };
 

@@ -65,7 +65,10 @@ TEST(Startup, FreshHomeListensAndStatusMenuHasFourteenEntries) {
   auto st = fs::status(d.home.daemon_socket());
   EXPECT_EQ(st.permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
 
-  std::string menu = desktop.request("menu");
+  // The socket listens before the status item is built (start-up's order): wait for its menu.
+  std::string menu;
+  EXPECT_TRUE(zimbrel::test::eventually(
+      [&] { return (menu = desktop.request("menu")).find("\"Quit\"") != std::string::npos; }, 10s));
   const char* titles[] = {"\"zimbrel v",
                           "separator",
                           "\"Enable Hotkeys\"",
@@ -182,10 +185,15 @@ TEST(Startup, MarkerFileStartsWithHotkeysOff) {
   auto desktop = d.desktop();
   ASSERT_TRUE(desktop.ready(10s));
   ASSERT_TRUE(wait_for_socket(d.home.daemon_socket(), 10s));
-  std::string tap = desktop.request("tap");
+  // The socket listens before the tap is made and the marker read (start-up's order): wait for them.
+  std::string tap;
+  EXPECT_TRUE(zimbrel::test::eventually(
+      [&] { return (tap = desktop.request("tap")).find("enabled=0") != std::string::npos; }, 10s));
   EXPECT_NE(tap.find("enabled=0"), std::string::npos) << tap;
-  std::string menu = desktop.request("menu");
-  EXPECT_NE(menu.find("tag=7 state=off enabled=1 alternate=0 key=\"\" mods=0x100000 title=\"Enable Hotkeys\""),
-            std::string::npos)
+  const std::string_view switched_off =
+      "tag=7 state=off enabled=1 alternate=0 key=\"\" mods=0x100000 title=\"Enable Hotkeys\"";
+  std::string menu;
+  EXPECT_TRUE(zimbrel::test::eventually(
+      [&] { return (menu = desktop.request("menu")).find(switched_off) != std::string::npos; }, 10s))
       << menu;
 }

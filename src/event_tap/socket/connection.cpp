@@ -16,10 +16,10 @@ bool peer_is_own_user(int fd) {
   return cred.uid == ::geteuid();
 }
 
-Frame read_request(int fd, std::array<char, line_buffer_size>& buffer, std::chrono::milliseconds limit) {
+Frame read_request(int fd, std::array<char, line_buffer_size>& buffer, std::chrono::milliseconds limit,
+                   std::size_t used) {
   using clock = std::chrono::steady_clock;
   const auto deadline = clock::now() + limit;
-  std::size_t used = 0;
   for (;;) {
     auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - clock::now()).count();
     if (left <= 0) return {Framing::drop, {}};

@@ -19,8 +19,10 @@ bool peer_is_own_user(int fd);
 
 // Reads the request line of the connection into `buffer`, until a newline arrives, the peer
 // ends its stream, the buffer fills without a newline, reading fails or `limit` has passed.
-// The returned frame's line points into `buffer`; its state is `line` or `drop`.
-Frame read_request(int fd, std::array<char, line_buffer_size>& buffer, std::chrono::milliseconds limit);
+// The first `used` bytes of `buffer` were read before (without a newline). The returned
+// frame's line points into `buffer`; its state is `line` or `drop`.
+Frame read_request(int fd, std::array<char, line_buffer_size>& buffer, std::chrono::milliseconds limit,
+                   std::size_t used = 0);
 
 // Writes the whole text in pieces of at most one buffer; errors end the writing silently.
 void write_reply(int fd, std::string_view text);

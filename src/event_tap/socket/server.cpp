@@ -39,35 +39,24 @@ void start_worker(Worker kind, hotkeys::Command command) {
 namespace {
 
 using Deadline = std::chrono::steady_clock::time_point;
+using Buffer = std::array<char, line_buffer_size>;
 
-// Reads the request of one connection of our own user by `deadline` and answers it: starts the
-// worker of an accepted command and returns the reply; nothing when the connection is to be
-// closed without one.
-std::optional<std::string> reply_for(int fd, Deadline deadline) {
-  // A client that does not read its reply is not waited for longer than it may take to ask.
-  timeval limit{request_time_limit.count() / 1000, (request_time_limit.count() % 1000) * 1000};
-  ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
+std::chrono::milliseconds left_until(Deadline deadline) {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+}
 
-  std::array<char, line_buffer_size> buffer;
-  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-  Frame f = read_request(fd, buffer, left);
-  if (f.state != Framing::line) return std::nullopt;
+// Answers a request line: starts the worker of an accepted command and returns the reply;
+// nothing when no reply could be built (the connection is closed without one).
+std::optional<std::string> reply_to(std::string_view line) {
   Answer a;
   try {
-    const main::TableRef table = main::registry();  // held while the answer reads it
-    a = answer(f.line, table->bindings());
+    main::Reading reading;  // the table in force, held while the answer reads it
+    a = answer(line, reading.table().bindings());
   } catch (const std::bad_alloc&) {
-    return std::nullopt;  // no reply could be built
+    return std::nullopt;
   }
   if (a.worker != Worker::none && a.command) start_worker(a.worker, std::move(*a.command));
   return std::move(a.reply);
-}
-
-// True when the whole request line has arrived, so that answering it waits for no one.
-bool request_arrived(int fd) {
-  std::array<char, line_buffer_size> peek;
-  const ssize_t n = ::recv(fd, peek.data(), peek.size(), MSG_PEEK | MSG_DONTWAIT);
-  return n > 0 && std::memchr(peek.data(), '\n', static_cast<std::size_t>(n)) != nullptr;
 }
 
 // Runs `job` on a pool thread, or here when no thread can be started.
@@ -75,29 +64,65 @@ void hand_over(std::function<void()> job) {
   if (!base::worker_pool().run(job)) job();
 }
 
-// Serves a connection whose request has arrived on the server thread itself: the answer waits
-// for nothing, and a reply the client does not take at once is finished on a pool thread.
-void serve_at_once(int fd, Deadline deadline) {
-  std::optional<std::string> reply = reply_for(fd, deadline);
+// Writes the rest of a reply, waiting for the client; closes the connection.
+void finish_reply(int fd, std::string_view rest) {
+  // A client that does not read its reply is not waited for longer than it may take to ask.
+  timeval limit{request_time_limit.count() / 1000, (request_time_limit.count() % 1000) * 1000};
+  ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
+  write_reply(fd, rest);
+  ::close(fd);
+}
+
+// On the server thread: answers a complete request line; a reply the client does not take at
+// once is finished on a pool thread.
+void answer_at_once(int fd, std::string_view line) {
+  std::optional<std::string> reply = reply_to(line);
   const std::size_t sent = reply ? write_reply_now(fd, *reply) : 0;
   if (!reply || sent == reply->size()) {
     ::close(fd);
     return;
   }
-  hand_over([fd, rest = reply->substr(sent)] {
-    write_reply(fd, rest);
-    ::close(fd);
-  });
+  hand_over([fd, rest = reply->substr(sent)] { finish_reply(fd, rest); });
 }
 
-// Waits on the server thread for the request of a new connection while no other client waits
-// to be accepted (handing a connection over costs a thread switch, which is most of a round
-// trip). True when the connection was served or dropped here; false when it is to be served
-// beside the others: another client arrived, or its request came in pieces.
-bool served_here(int listening, int fd, Deadline deadline) {
+// On a pool thread: reads the rest of a request that began with `received`, by `deadline`,
+// answers it and closes the connection.
+void serve_beside(int fd, std::string received, Deadline deadline) {
+  Buffer buffer;
+  std::memcpy(buffer.data(), received.data(), received.size());
+  Frame f = read_request(fd, buffer, left_until(deadline), received.size());
+  std::optional<std::string> reply = f.state == Framing::line ? reply_to(f.line) : std::nullopt;
+  if (!reply) {
+    ::close(fd);
+    return;
+  }
+  finish_reply(fd, *reply);
+}
+
+// On the server thread: reads a new connection's request as it arrives, waiting for more only
+// while no other client waits to be accepted (handing a connection over costs a thread switch,
+// which is most of a round trip), and answers it once whole. True when the connection was
+// served or closed here; false when it is to be served beside the others, with the bytes read
+// so far in `buffer`.
+bool served_here(int listening, int fd, Deadline deadline, Buffer& buffer, std::size_t& used) {
   for (;;) {
-    const auto left =
-        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    const ssize_t n = ::recv(fd, buffer.data() + used, buffer.size() - used, MSG_DONTWAIT);
+    if (n >= 0) {
+      used += static_cast<std::size_t>(n);
+      const Frame f = frame({buffer.data(), used}, n == 0);
+      if (f.state == Framing::line) answer_at_once(fd, f.line);
+      if (f.state != Framing::more) {
+        if (f.state == Framing::drop) ::close(fd);
+        return true;
+      }
+      continue;
+    }
+    if (errno == EINTR) continue;
+    if (errno != EAGAIN && errno != EWOULDBLOCK) {
+      ::close(fd);
+      return true;
+    }
+    const auto left = left_until(deadline);
     pollfd p[2] = {{fd, POLLIN, 0}, {listening, POLLIN, 0}};
     const int ready = left.count() > 0 ? ::poll(p, 2, static_cast<int>(left.count())) : 0;
     if (ready < 0 && errno == EINTR) continue;
@@ -105,9 +130,7 @@ bool served_here(int listening, int fd, Deadline deadline) {
       ::close(fd);
       return true;
     }
-    if (p[1].revents != 0 || !request_arrived(fd)) return false;
-    serve_at_once(fd, deadline);
-    return true;
+    if (p[1].revents != 0) return false;
   }
 }
 
@@ -123,10 +146,11 @@ void serve() {
       continue;
     }
     const Deadline deadline = std::chrono::steady_clock::now() + request_time_limit;
-    if (served_here(listening, fd, deadline)) continue;
-    hand_over([fd, deadline] {
-      if (auto reply = reply_for(fd, deadline)) write_reply(fd, *reply);
-      ::close(fd);
+    Buffer buffer;
+    std::size_t used = 0;
+    if (served_here(listening, fd, deadline, buffer, used)) continue;
+    hand_over([fd, received = std::string(buffer.data(), used), deadline]() mutable {
+      serve_beside(fd, std::move(received), deadline);
     });
   }
 }
