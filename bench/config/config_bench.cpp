@@ -1,83 +1,113 @@
-// Megabytes per second of reading a generated "config.json" of 10,000 bindings (about 10 MB):
-// our reader (no tree, straight into the bindings) from memory and through the loader from
-// disk, and nlohmann/json parsing the same text into its DOM.
-#include <benchmark/benchmark.h>
+// Reading a realistic configuration (bindings of every kind, bench/common/config_text.hpp) of
+// 100 KB, 10 MB and 50 MB: our JSON reader (no tree, straight into the bindings), our reader of
+// the same bindings as "config.zon", and nlohmann/json parsing the JSON text into its DOM. Each
+// reads the text in memory; time as the median of alternating rounds, and peak memory (the
+// growth of the process's peak resident set while reading, measured in a child process).
+// Goals: JSON at least 2x as fast as nlohmann on 10 MB; "config.zon" within 2x of JSON.
+#include <malloc.h>
+#include <sys/wait.h>
 #include <unistd.h>
-#include <nlohmann/json.hpp>
 
-#include <filesystem>
+#include <cstdio>
 #include <fstream>
+#include <functional>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
-#include "base/arena.hpp"
-#include "config/builtin.hpp"
+#include "common/config_text.hpp"
+#include "common/rounds.hpp"
 #include "config/json.hpp"
-#include "config/load.hpp"
+#include "config/literal/read_hotkeys.hpp"
+#include "config/literal_form.hpp"
 
 using namespace zimbrel;
 
 namespace {
 
-constexpr std::size_t binding_count = 10000;
-constexpr std::size_t target_bytes = 10'000'000;
-
-// The built-in rows cycled, each name made unique and padded so the file is about 10 MB.
-const std::string& document() {
-  static const std::string text = [] {
-    const auto builtin = config::builtin_bindings();
-    std::vector<hotkeys::Hotkey> rows;
-    rows.reserve(binding_count);
-    for (std::size_t i = 0; i < binding_count; ++i) rows.push_back(builtin[i % builtin.size()]);
-    const std::size_t base = config::json::write_hotkeys(rows).size();
-    const std::size_t pad = base < target_bytes ? (target_bytes - base) / binding_count : 0;
-    for (std::size_t i = 0; i < rows.size(); ++i)
-      rows[i].name =
-          rows[i].name.value_or("") + " #" + std::to_string(i) + " " + std::string(pad > 12 ? pad - 12 : 0, 'x');
-    return config::json::write_hotkeys(rows);
-  }();
-  return text;
+long status_kib(const char* field) {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  const std::string key = std::string(field) + ":";
+  while (std::getline(status, line))
+    if (line.rfind(key, 0) == 0) return std::stol(line.substr(key.size()));
+  return -1;
 }
 
-void ours_from_memory(benchmark::State& state) {
-  const std::string& text = document();
-  for (auto _ : state) {
-    std::vector<hotkeys::Hotkey> list;
-    if (!config::json::read_hotkeys(text, config::file_policy, list)) state.SkipWithError("rejected");
-    benchmark::DoNotOptimize(list.data());
+// The growth of the peak resident set while `body` runs, in a child process: KiB.
+long peak_growth_kib(const std::function<void()>& body) {
+  int fds[2];
+  if (::pipe(fds) != 0) return -1;
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::malloc_trim(0);                               // freed heap memory no longer counts
+    std::ofstream("/proc/self/clear_refs") << "5";  // the peak starts again from here
+    const long before = status_kib("VmHWM");
+    body();
+    const long growth = status_kib("VmHWM") - before;
+    (void)!::write(fds[1], &growth, sizeof growth);
+    ::_exit(0);
   }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
-  state.counters["bindings"] = binding_count;
+  ::close(fds[1]);
+  long growth = -1;
+  if (::read(fds[0], &growth, sizeof growth) != sizeof growth) growth = -1;
+  ::close(fds[0]);
+  ::waitpid(child, nullptr, 0);
+  return growth;
 }
 
-void ours_load_from_disk(benchmark::State& state) {
-  const std::string& text = document();
-  char tmpl[] = "/tmp/zimbrel-bench-XXXXXX";
-  const std::filesystem::path dir = ::mkdtemp(tmpl);
-  std::ofstream(dir / "config.json", std::ios::binary) << text;
-  // What the loader returns is kept for good (it becomes a registry table), so the rounds
-  // are few and fixed.
-  base::Arena arena;
-  for (auto _ : state) {
-    auto r = config::load_bindings(dir.string(), arena, {});
-    if (!r || r->size() != binding_count) state.SkipWithError("not loaded");
-  }
-  std::filesystem::remove_all(dir);
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
-}
-
-void nlohmann_dom(benchmark::State& state) {
-  const std::string& text = document();
-  for (auto _ : state) {
-    auto doc = nlohmann::json::parse(text);
-    benchmark::DoNotOptimize(doc.size());
-  }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
-}
+struct Sized {
+  const char* label;
+  std::string json;
+  std::string zon;
+};
 
 }  // namespace
 
-BENCHMARK(ours_from_memory)->Unit(benchmark::kMillisecond);
-BENCHMARK(ours_load_from_disk)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(nlohmann_dom)->Unit(benchmark::kMillisecond);
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  const int rounds = bench::rounds_argument(argc, argv, 5);
+  std::vector<Sized> texts;
+  for (auto [label, bytes] : {std::pair{"100 KB", 100'000}, {"10 MB", 10'000'000}, {"50 MB", 50'000'000}}) {
+    Sized s{label, bench::realistic_json(static_cast<std::size_t>(bytes)), {}};
+    auto bindings = config::json::read_hotkeys(s.json);
+    if (!bindings) return 1;
+    s.zon = config::literal_writer::write_hotkeys(*bindings);
+    texts.push_back(std::move(s));
+  }
+
+  auto ours_json = [](const std::string& text) {
+    std::vector<hotkeys::Hotkey> list;
+    if (!config::json::read_hotkeys(text, config::file_policy, list)) std::abort();
+  };
+  auto ours_zon = [](const std::string& text) {
+    std::vector<hotkeys::Hotkey> list;
+    if (!config::literal::read_hotkeys(text, config::literal::Options{}, list)) std::abort();
+  };
+  auto nlohmann_dom = [](const std::string& text) {
+    auto doc = nlohmann::json::parse(text);
+    if (doc.empty()) std::abort();
+  };
+
+  bench::Rounds r;
+  for (const Sized& s : texts) {
+    const std::string l = s.label;
+    r.add("json " + l, [&] { return bench::seconds([&] { ours_json(s.json); }) * 1e3; });
+    r.add("zon " + l, [&] { return bench::seconds([&] { ours_zon(s.zon); }) * 1e3; });
+    r.add("nlohmann " + l, [&] { return bench::seconds([&] { nlohmann_dom(s.json); }) * 1e3; });
+  }
+  r.run(rounds);
+
+  std::printf("reading the configuration: medians of %d alternating rounds; peak = growth of peak RSS\n", rounds);
+  std::printf("%-7s %9s | %9s %9s | %9s %9s | %11s %9s | %10s %10s\n", "size", "bindings", "json ms", "peak MB",
+              "zon ms", "peak MB", "nlohmann ms", "peak MB", "nl / json", "zon / json");
+  for (const Sized& s : texts) {
+    const std::string l = s.label;
+    const double json = r.median_of("json " + l), zon = r.median_of("zon " + l), nl = r.median_of("nlohmann " + l);
+    const std::size_t count = config::json::read_hotkeys(s.json)->size();
+    std::printf("%-7s %9zu | %9.2f %9.1f | %9.2f %9.1f | %11.2f %9.1f | %10.2f %10.2f\n", s.label, count, json,
+                peak_growth_kib([&] { ours_json(s.json); }) / 1024.0, zon,
+                peak_growth_kib([&] { ours_zon(s.zon); }) / 1024.0, nl,
+                peak_growth_kib([&] { nlohmann_dom(s.json); }) / 1024.0, nl / json, zon / json);
+  }
+  std::printf("goals: nlohmann / json >= 2 on 10 MB; zon / json <= 2\n");
+}

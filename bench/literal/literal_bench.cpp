@@ -82,8 +82,8 @@ void json_read(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(zon_read)->Unit(benchmark::kMillisecond);
-BENCHMARK(zon_parse_only)->Unit(benchmark::kMillisecond);
-BENCHMARK(json_read)->Unit(benchmark::kMillisecond);
+BENCHMARK(zon_read)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(zon_parse_only)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(json_read)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
 BENCHMARK_MAIN();

@@ -1,15 +1,20 @@
-// Round trips per second of ptsl_send against the fake service on loopback, next to a bare
-// gRPC generic unary call of the same request bytes on one channel kept open: the limit
-// the library can approach. The difference is the library's own cost (its lock, the UTF-8
-// check, encoding, the readiness check, the decode and the reply copy).
-#include <benchmark/benchmark.h>
+// Round-trip time of ptsl_send against the fake service on loopback, next to a bare gRPC
+// generic unary call of the same request bytes on one channel kept open: the limit the library
+// can approach. The two alternate call by call within each round; a round's ratio is the sum
+// of its ptsl_send times over the sum of its bare times, and the bench prints the median ratio
+// (and the median times per call). The difference is the library's own cost (its lock, the
+// UTF-8 check, encoding, the readiness check, the decode and the reply copy). Goal: at most 1.2.
 #include <grpcpp/generic/generic_stub.h>
 #include <grpcpp/grpcpp.h>
 
+#include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "common/rounds.hpp"
 #include "fake_server.hpp"
 #include "messages.hpp"
 #include "ptsl.h"
@@ -17,79 +22,104 @@
 
 namespace {
 
+using clock_type = std::chrono::steady_clock;
+
 const std::string kBody = R"({"track_names":["Dialog 1"],"enabled":true})";
 
-ptsl_fake::FakeServer& server() {
-  static auto* s = ptsl_fake::FakeServer::start().release();
-  return *s;
-}
-
-void BM_PtslSend(benchmark::State& state) {
-  ptsl::testing::set_target(server().target());
-  size_t len = 0;
-  int32_t is_error = 0;
-  // The first request connects and registers; it is not part of the measure.
-  ptsl_free(ptsl_send(38, reinterpret_cast<const uint8_t*>(kBody.data()), kBody.size(), &len, &is_error), len);
-  for (auto _ : state) {
-    uint8_t* out = ptsl_send(38, reinterpret_cast<const uint8_t*>(kBody.data()), kBody.size(), &len, &is_error);
-    if (out == nullptr || is_error) state.SkipWithError("no reply");
-    ptsl_free(out, len);
+class BareCall {
+ public:
+  explicit BareCall(const std::string& target) {
+    grpc::ChannelArguments args;
+    args.SetInt(GRPC_ARG_ENABLE_HTTP_PROXY, 0);
+    args.SetInt(GRPC_ARG_USE_LOCAL_SUBCHANNEL_POOL, 1);
+    channel_ = grpc::CreateCustomChannel(target, grpc::InsecureChannelCredentials(), args);
+    stub_ = std::make_unique<grpc::GenericStub>(channel_);
+    ptsl::ptsl::Request request;
+    request.header.command = 38;
+    request.header.version = 2026;
+    request.header.session_id = "session-1";
+    request.header.version_minor = 4;
+    request.request_body_json = kBody;
+    bytes_ = ptsl::ptsl::encode(request);
   }
-  state.SetItemsProcessed(state.iterations());
-  ptsl::testing::drop_session();
-}
-BENCHMARK(BM_PtslSend)->UseRealTime();
+  ~BareCall() {
+    queue_.Shutdown();
+    void* got = nullptr;
+    bool ok = false;
+    while (queue_.Next(&got, &ok)) {
+    }
+  }
 
-// `check_state`: ask the channel's state before each call, as the library's readiness
-// check does (on this gRPC that alone changes the round-trip time noticeably).
-void grpc_generic_unary(benchmark::State& state, bool check_state) {
-  grpc::ChannelArguments args;
-  args.SetInt(GRPC_ARG_ENABLE_HTTP_PROXY, 0);
-  args.SetInt(GRPC_ARG_USE_LOCAL_SUBCHANNEL_POOL, 1);
-  auto channel = grpc::CreateCustomChannel(server().target(), grpc::InsecureChannelCredentials(), args);
-  grpc::GenericStub stub(channel);
-  grpc::CompletionQueue queue;
-
-  ptsl::ptsl::Request request;
-  request.header.command = 38;
-  request.header.version = 2026;
-  request.header.session_id = "session-1";
-  request.header.version_minor = 4;
-  request.request_body_json = kBody;
-  const std::string bytes = ptsl::ptsl::encode(request);
-
-  auto call_once = [&]() {
-    if (check_state) channel->GetState(true);
-    grpc::Slice slice(bytes.data(), bytes.size());
+  bool call() {
+    grpc::Slice slice(bytes_.data(), bytes_.size());
     grpc::ByteBuffer request_buffer(&slice, 1);
     grpc::ByteBuffer response;
     grpc::Status status;
     grpc::ClientContext context;
-    auto call = stub.PrepareUnaryCall(&context, "/ptsl.PTSL/SendGrpcRequest", request_buffer, &queue);
+    auto call = stub_->PrepareUnaryCall(&context, "/ptsl.PTSL/SendGrpcRequest", request_buffer, &queue_);
     call->StartCall();
     int tag = 0;
     call->Finish(&response, &status, &tag);
     void* got = nullptr;
     bool ok = false;
-    queue.Next(&got, &ok);
+    queue_.Next(&got, &ok);
     return status.ok();
-  };
-  call_once();  // connects
-  for (auto _ : state) {
-    if (!call_once()) state.SkipWithError("call failed");
   }
-  state.SetItemsProcessed(state.iterations());
-  queue.Shutdown();
-  void* got = nullptr;
-  bool ok = false;
-  while (queue.Next(&got, &ok)) {
-  }
+
+ private:
+  std::shared_ptr<grpc::Channel> channel_;
+  std::unique_ptr<grpc::GenericStub> stub_;
+  grpc::CompletionQueue queue_;
+  std::string bytes_;
+};
+
+bool ptsl_call() {
+  size_t len = 0;
+  int32_t is_error = 0;
+  uint8_t* out = ptsl_send(38, reinterpret_cast<const uint8_t*>(kBody.data()), kBody.size(), &len, &is_error);
+  const bool ok = out != nullptr && !is_error;
+  ptsl_free(out, len);
+  return ok;
 }
-void BM_GrpcGenericUnary(benchmark::State& state) { grpc_generic_unary(state, false); }
-void BM_GrpcGenericUnaryStateChecked(benchmark::State& state) { grpc_generic_unary(state, true); }
-BENCHMARK(BM_GrpcGenericUnary)->UseRealTime();
-BENCHMARK(BM_GrpcGenericUnaryStateChecked)->UseRealTime();
+
+double us_since(clock_type::time_point begin) {
+  return std::chrono::duration<double, std::micro>(clock_type::now() - begin).count();
+}
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  const int rounds = zimbrel::bench::rounds_argument(argc, argv, 15);
+  constexpr int calls = 500;  // pairs per round
+  auto server = ptsl_fake::FakeServer::start();
+  ptsl::testing::set_target(server->target());
+  BareCall bare(server->target());
+  // The first calls connect (and register); they are not part of the measure.
+  if (!ptsl_call() || !bare.call()) {
+    std::fprintf(stderr, "the fake service does not answer\n");
+    return 1;
+  }
+  std::vector<double> ratios, ptsl_us, bare_us;
+  long failed = 0;
+  for (int r = 0; r < rounds; ++r) {
+    double ours = 0, floor = 0;
+    for (int i = 0; i < calls; ++i) {
+      // Alternate which side goes first, call by call.
+      for (int side = 0; side < 2; ++side) {
+        const bool ours_now = (side == 0) == (i % 2 == 0);
+        const auto begin = clock_type::now();
+        const bool ok = ours_now ? ptsl_call() : bare.call();
+        (ours_now ? ours : floor) += us_since(begin);
+        failed += !ok;
+      }
+    }
+    ratios.push_back(ours / floor);
+    ptsl_us.push_back(ours / calls);
+    bare_us.push_back(floor / calls);
+  }
+  ptsl::testing::drop_session();
+  std::printf("ptsl_send against a bare gRPC generic unary call, %d rounds of %d call pairs, medians\n", rounds, calls);
+  std::printf("  ptsl_send %.1f us, bare call %.1f us, ratio %.3f (failed calls: %ld)\n",
+              zimbrel::bench::median(ptsl_us), zimbrel::bench::median(bare_us), zimbrel::bench::median(ratios), failed);
+  std::printf("goal: ratio <= 1.2\n");
+}

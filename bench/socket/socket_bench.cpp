@@ -1,18 +1,26 @@
-// Requests per second through the daemon's control socket: "RUN" of a binding whose command
-// does nothing observable, and "LIST" of 72 names, from one client and from 8 at once; beside
-// them, a bare connect-write-read-close round trip on a Unix socket served by one thread of
-// this process, the limit for a server that takes one connection at a time.
-#include <benchmark/benchmark.h>
+// Round trips per second through the daemon's control socket ("RUN" of a binding whose command
+// does nothing observable: the request, a worker started, "OK"), from 1, 8, 64 and 256 clients
+// at once, each client connecting, writing its line, reading the reply and closing, over and
+// over. The floor: the same clients against a bare server in a process of its own that accepts
+// one connection at a time, reads the line and writes "OK\n". The two sides alternate round by
+// round; each reports the median of its rounds and the answered and failed requests in total,
+// and the ratio daemon / bare is the median of the rounds' own ratios. Goal: at least 0.6 at 8, 64 and 256 clients, every request answered.
+#include <signal.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "base/unix_socket.hpp"
+#include "common/rounds.hpp"
 #include "support/support.hpp"
 
 using namespace std::chrono_literals;
@@ -20,84 +28,84 @@ namespace test = zimbrel::test;
 
 namespace {
 
-int connect_to(const std::string& path) { return zimbrel::base::unix_socket::connect(path).value_or(-1); }
+constexpr std::string_view request_line = "RUN noop\n";
 
-// One request, the whole reply; false when the connection failed.
-bool round_trip(const std::string& path, std::string_view line, std::size_t& reply_bytes) {
-  int fd = connect_to(path);
-  if (fd < 0) return false;
-  bool ok = ::send(fd, line.data(), line.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(line.size());
-  char buf[8192];
-  reply_bytes = 0;
-  for (ssize_t n; ok && (n = ::recv(fd, buf, sizeof buf, 0)) > 0;) reply_bytes += static_cast<std::size_t>(n);
-  ::close(fd);
-  return ok && reply_bytes > 0;
+// One request, the whole reply; true when the reply is "OK\n".
+bool round_trip(const std::string& path) {
+  auto fd = zimbrel::base::unix_socket::connect(path);
+  if (!fd) return false;
+  bool ok =
+      ::send(*fd, request_line.data(), request_line.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(request_line.size());
+  char buf[64];
+  std::size_t got = 0;
+  for (ssize_t n; ok && got < sizeof buf && (n = ::recv(*fd, buf + got, sizeof buf - got, 0)) > 0;)
+    got += static_cast<std::size_t>(n);
+  ::close(*fd);
+  return ok && std::string_view(buf, got) == "OK\n";
 }
 
-// A bare server: accept, read one line, write "OK\n", close; one connection at a time.
-class BareServer {
- public:
-  explicit BareServer(std::string path) : path_(std::move(path)) {
-    ::unlink(path_.c_str());
-    fd_ = zimbrel::base::unix_socket::bind(path_).value_or(-1);
-    if (fd_ < 0 || ::listen(fd_, 128) != 0) std::perror("bare server");
-    thread_ = std::thread([this] {
-      char buf[4096];
-      while (!stop_.load()) {
-        int c = ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
-        if (c < 0) continue;
-        std::size_t used = 0;
-        for (ssize_t n; used < sizeof buf && (n = ::recv(c, buf + used, sizeof buf - used, 0)) > 0;) {
-          used += static_cast<std::size_t>(n);
-          if (std::memchr(buf, '\n', used) != nullptr) break;
-        }
-        (void)!::send(c, "OK\n", 3, MSG_NOSIGNAL);
-        ::close(c);
-      }
-    });
+// The bare server's loop, in a child process: one connection at a time.
+[[noreturn]] void bare_server(const std::string& path) {
+  ::unlink(path.c_str());
+  int listening = zimbrel::base::unix_socket::bind(path).value_or(-1);
+  if (listening < 0 || ::listen(listening, 128) != 0) ::_exit(1);
+  char buf[4096];
+  for (;;) {
+    int c = ::accept4(listening, nullptr, nullptr, SOCK_CLOEXEC);
+    if (c < 0) continue;
+    std::size_t used = 0;
+    for (ssize_t n; used < sizeof buf && (n = ::recv(c, buf + used, sizeof buf - used, 0)) > 0;) {
+      used += static_cast<std::size_t>(n);
+      if (std::memchr(buf, '\n', used) != nullptr) break;
+    }
+    (void)!::send(c, "OK\n", 3, MSG_NOSIGNAL);
+    ::close(c);
   }
-  ~BareServer() {
-    stop_.store(true);
-    ::close(connect_to(path_));  // wakes the accept
-    thread_.join();
-    ::close(fd_);
-  }
-  const std::string& path() const { return path_; }
+}
 
- private:
-  std::string path_;
-  int fd_ = -1;
-  std::atomic<bool> stop_{false};
-  std::thread thread_;
+struct Tally {
+  std::atomic<long> answered{0};
+  std::atomic<long> failed{0};
 };
 
-void requests(benchmark::State& state, const std::string& path, std::string_view line) {
-  std::size_t bytes = 0;
-  for (auto _ : state) {
-    if (!round_trip(path, line, bytes)) {
-      state.SkipWithError("no reply");
-      break;
-    }
-  }
-  state.SetItemsProcessed(state.iterations());
-  state.counters["reply_bytes"] = benchmark::Counter(static_cast<double>(bytes), benchmark::Counter::kAvgThreads);
+// `clients` threads doing round trips for `span`; returns requests answered per second.
+double load(const std::string& path, int clients, std::chrono::milliseconds span, Tally& tally) {
+  std::atomic<bool> stop{false};
+  std::atomic<long> answered{0};
+  std::vector<std::thread> threads;
+  for (int i = 0; i < clients; ++i)
+    threads.emplace_back([&] {
+      while (!stop.load(std::memory_order_relaxed)) {
+        if (round_trip(path))
+          answered.fetch_add(1, std::memory_order_relaxed);
+        else
+          tally.failed.fetch_add(1, std::memory_order_relaxed);
+      }
+    });
+  const auto begin = std::chrono::steady_clock::now();
+  std::this_thread::sleep_for(span);
+  stop = true;
+  for (auto& t : threads) t.join();
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+  tally.answered += answered.load();
+  return static_cast<double>(answered.load()) / seconds;
 }
 
 std::string bench_config() {
-  // "noop" posts no key (a key press without a key does nothing); 71 more names make "LIST"
-  // as long as the built-in table's.
-  std::string json = R"([{"name":"noop","command":{"macos":{"command":"keypress"}}})";
-  for (int i = 1; i < 72; ++i) {
-    json += R"(,{"name":"Binding number )" + std::to_string(i) + R"(","command":{"macos":{"command":"keypress"}}})";
-  }
-  return json + "]";
+  // "noop" posts no key (a key press without a key does nothing).
+  return R"([{"name":"noop","command":{"macos":{"command":"keypress"}}}])";
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
+  const int rounds = zimbrel::bench::rounds_argument(argc, argv, 5);
+  ::signal(SIGPIPE, SIG_IGN);
   test::TempHome home;
+  const std::string bare_path = home.path() + "/bare.sock";
+  const pid_t bare = ::fork();
+  if (bare == 0) bare_server(bare_path);
+
   home.make_support_dir();
   home.write_file("Library/Application Support/zimbrel/config.json", bench_config());
   auto env = test::base_env(home.path());
@@ -108,25 +116,36 @@ int main(int argc, char** argv) {
     return 1;
   }
   const std::string socket = home.daemon_socket();
-  if (!test::wait_for_socket(socket, 10s)) {
-    std::fprintf(stderr, "the daemon does not listen:\n%s", (*daemon)->stderr_text().c_str());
+  if (!test::wait_for_socket(socket, 10s) || !test::wait_for_socket(bare_path, 10s)) {
+    std::fprintf(stderr, "a server does not listen:\n%s", (*daemon)->stderr_text().c_str());
     return 1;
   }
-  BareServer bare(home.path() + "/bare.sock");
 
-  for (int threads : {1, 8}) {
-    benchmark::RegisterBenchmark("bare_round_trip",
-                                 [&](benchmark::State& s) { requests(s, bare.path(), "RUN noop\n"); })
-        ->Threads(threads)
-        ->UseRealTime();
-    benchmark::RegisterBenchmark("socket_RUN_noop", [&](benchmark::State& s) { requests(s, socket, "RUN noop\n"); })
-        ->Threads(threads)
-        ->UseRealTime();
-    benchmark::RegisterBenchmark("socket_LIST", [&](benchmark::State& s) { requests(s, socket, "LIST\n"); })
-        ->Threads(threads)
-        ->UseRealTime();
+  const int client_counts[] = {1, 8, 64, 256};
+  std::map<std::string, Tally> tallies;
+  zimbrel::bench::Rounds r;
+  for (int clients : client_counts) {
+    for (const char* side : {"daemon", "bare"}) {
+      const std::string name = std::string(side) + " " + std::to_string(clients);
+      const std::string& path = std::string_view(side) == "daemon" ? socket : bare_path;
+      r.add(name, [&, clients, name] { return load(path, clients, 300ms, tallies[name]); });
+    }
   }
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  r.run(rounds);
+  ::kill(bare, SIGKILL);
+  ::waitpid(bare, nullptr, 0);
+
+  std::printf("control socket RUN: medians of %d alternating rounds of 300 ms\n", rounds);
+  std::printf("%-8s %14s %14s %7s %18s %18s\n", "clients", "daemon req/s", "bare req/s", "ratio", "daemon ans/failed",
+              "bare ans/failed");
+  for (int clients : client_counts) {
+    const std::string n = std::to_string(clients);
+    const double ours = r.median_of("daemon " + n), floor = r.median_of("bare " + n);
+    const double ratio = r.median_ratio("daemon " + n, "bare " + n);
+    const Tally& d = tallies["daemon " + n];
+    const Tally& b = tallies["bare " + n];
+    std::printf("%-8d %14.0f %14.0f %7.2f %11ld/%-6ld %11ld/%-6ld\n", clients, ours, floor, ratio,
+                d.answered.load(), d.failed.load(), b.answered.load(), b.failed.load());
+  }
+  std::printf("goal: ratio >= 0.6 at 8, 64 and 256 clients, no request failed\n");
 }

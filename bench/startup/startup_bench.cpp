@@ -1,17 +1,25 @@
 // Start-up cost of the daemon: the time from starting the process to its control socket
-// accepting a connection, and its resident memory once started. Prints the median of a few
-// runs; not a test: nothing here passes or fails.
-#include <algorithm>
+// accepting a connection (tried every 50 us), and its resident memory once started, with no
+// configuration file and with a realistic 10 MB "config.json". The floor: a bare program that
+// binds and listens on a socket, started the same way, in alternating rounds. Prints medians
+// and the ratio daemon / bare. Goals: within 20 ms and 30 MB.
+#include <signal.h>
+
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "base/unix_socket.hpp"
+#include "common/config_text.hpp"
+#include "common/rounds.hpp"
 #include "support/support.hpp"
 
 using namespace zimbrel::test;
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -23,34 +31,65 @@ long resident_kib(pid_t pid) {
   return -1;
 }
 
+// Milliseconds until the socket accepts, tried every 50 us; negative when it never does.
+double until_accepting(const std::string& path, std::chrono::steady_clock::time_point begin) {
+  const auto deadline = begin + 10s;
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (auto fd = zimbrel::base::unix_socket::connect(path)) {
+      const auto at = std::chrono::steady_clock::now();
+      ::close(*fd);
+      return std::chrono::duration<double, std::milli>(at - begin).count();
+    }
+    std::this_thread::sleep_for(50us);
+  }
+  return -1;
+}
+
+std::vector<long> daemon_rss, large_rss;
+
+// One start of the daemon; `config` is written as "config.json" first when not empty.
+double start_daemon(const std::string& config, std::vector<long>& rss) {
+  TempHome home;
+  std::filesystem::create_directories(home.path() + "/Library/Application Support/zimbrel");
+  if (!config.empty()) home.write_file("Library/Application Support/zimbrel/config.json", config);
+  Env env = base_env(home.path());
+  env["ZIMBREL_SIM_SOCKET"] = home.path() + "/desktop.sock";
+  const auto begin = std::chrono::steady_clock::now();
+  auto daemon = Program::start(ZIMBREL_BINARY, env);
+  if (!daemon) return -1;
+  const double ms = until_accepting(home.daemon_socket(), begin);
+  Desktop(env["ZIMBREL_SIM_SOCKET"]).ready(5s);  // start-up has reached the run loop
+  rss.push_back(resident_kib((*daemon)->pid()));
+  return ms;
+}
+
+double start_bare() {
+  TempHome home;
+  const std::string path = home.path() + "/bare.sock";
+  const auto begin = std::chrono::steady_clock::now();
+  auto bare = Program::start(BARE_LISTEN, base_env(home.path()), {path});
+  if (!bare) return -1;
+  return until_accepting(path, begin);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  int runs = argc > 1 ? std::atoi(argv[1]) : 9;
-  std::vector<double> ms;
-  std::vector<long> rss;
-  for (int i = 0; i < runs; ++i) {
-    TempHome home;
-    std::filesystem::create_directories(home.path() + "/Library/Application Support");
-    Env env = base_env(home.path());
-    env["ZIMBREL_SIM_SOCKET"] = home.path() + "/desktop.sock";
-    auto begin = std::chrono::steady_clock::now();
-    auto daemon = Program::start(ZIMBREL_BINARY, env);
-    if (!daemon) {
-      std::fprintf(stderr, "cannot start: %s\n", daemon.error().c_str());
-      return 1;
-    }
-    if (!wait_for_socket(home.daemon_socket(), 10s)) {
-      std::fprintf(stderr, "the socket never accepted\n");
-      return 1;
-    }
-    ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin).count());
-    Desktop(env["ZIMBREL_SIM_SOCKET"]).ready(5s);  // start-up has reached the run loop
-    rss.push_back(resident_kib((*daemon)->pid()));
-  }
-  std::sort(ms.begin(), ms.end());
-  std::sort(rss.begin(), rss.end());
-  std::printf("start to socket accepting: median %.2f ms (min %.2f, max %.2f, %d runs)\n", ms[ms.size() / 2],
-              ms.front(), ms.back(), runs);
-  std::printf("resident memory after start-up: median %ld KiB\n", rss[rss.size() / 2]);
+  const int rounds = zimbrel::bench::rounds_argument(argc, argv, 9);
+  const std::string large = zimbrel::bench::realistic_json(10'000'000);
+  zimbrel::bench::Rounds r;
+  r.add("bare", [] { return start_bare(); });
+  r.add("daemon", [] { return start_daemon("", daemon_rss); });
+  r.add("daemon 10 MB", [&] { return start_daemon(large, large_rss); });
+  r.run(rounds);
+
+  const double bare = r.median_of("bare");
+  std::printf("start to socket accepting (polled every 50 us), medians of %d alternating rounds\n", rounds);
+  std::printf("  bare bind/listen program:        %7.2f ms\n", bare);
+  std::printf("  daemon, no configuration:        %7.2f ms  ratio %.2f  RSS %.1f MB\n", r.median_of("daemon"),
+              r.median_of("daemon") / bare, zimbrel::bench::median({daemon_rss.begin(), daemon_rss.end()}) / 1024);
+  std::printf("  daemon, %.1f MB config.json:     %7.2f ms  ratio %.2f  RSS %.1f MB\n", large.size() / 1e6,
+              r.median_of("daemon 10 MB"), r.median_of("daemon 10 MB") / bare,
+              zimbrel::bench::median({large_rss.begin(), large_rss.end()}) / 1024);
+  std::printf("goals: start to accepting <= 20 ms; RSS <= 30 MB\n");
 }

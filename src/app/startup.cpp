@@ -47,7 +47,7 @@ bool start_control_socket() {
 int start(std::string_view version) {
   // 1-2. Process basics and the arena.
   install_signal_handlers();
-  base::Arena& arena = base::arena();
+  (void)base::arena();
 
   // 3. HOME; an empty value is accepted.
   const char* home = std::getenv("HOME");
@@ -61,8 +61,8 @@ int start(std::string_view version) {
 
   // 5. Bindings: the loaded table, the built-in one when the file cannot be parsed, and the
   //    built-in one kept when the folder or file cannot be read. Nothing is printed.
-  if (auto loaded = config::load_bindings(config::config_dir(), arena, config::builtin_bindings())) {
-    (void)main::set_registry(*loaded);
+  if (auto loaded = config::read_bindings(config::config_dir()); loaded && *loaded) {
+    (void)main::set_registry(std::move(**loaded));
   }
 
   // 6-8. UCS tables, global hot keys, MIDI input: started here once those sources exist.

@@ -1,7 +1,7 @@
 #pragma once
 // The process arena: a memory resource shared by every thread, lock-free, that never frees.
-// What lives for the process (registry tables, UCS tables, paths, commands parsed from
-// requests) is allocated here.
+// What lives for the process (UCS tables, paths, commands parsed from requests) is allocated
+// here; registry tables own their memory instead, and are freed once replaced and unread.
 #include <atomic>
 #include <cstddef>
 #include <memory_resource>

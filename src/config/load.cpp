@@ -21,7 +21,7 @@ Status read_zon(std::string_view text, std::vector<hotkeys::Hotkey>& out) {
 
 }  // namespace
 
-Result<Bindings> load_bindings(std::string_view dir, std::pmr::memory_resource& memory, Bindings fallback) {
+Result<std::optional<std::vector<hotkeys::Hotkey>>> read_bindings(std::string_view dir) {
   file_io::Fd folder;
   if (auto st = file_io::open_dir(dir, folder); !st) return std::unexpected<Error>(st.error());
   const bool zon = file_io::exists_in(folder, "config.zon");
@@ -31,7 +31,15 @@ Result<Bindings> load_bindings(std::string_view dir, std::pmr::memory_resource& 
   if (!*read) return fallback;  // not a regular file, or too long: no configuration
 
   std::vector<hotkeys::Hotkey> list;
-  if (auto st = zon ? read_zon(text, list) : json::read_hotkeys(text, file_policy, list); !st) return fallback;
+  if (auto st = zon ? read_zon(text, list) : json::read_hotkeys(text, file_policy, list); !st) return std::nullopt;
+  return list;
+}
+
+Result<Bindings> load_bindings(std::string_view dir, std::pmr::memory_resource& memory, Bindings fallback) {
+  auto read = read_bindings(dir);
+  if (!read) return std::unexpected<Error>(read.error());
+  if (!*read) return fallback;
+  std::vector<hotkeys::Hotkey>& list = **read;
   try {
     using List = std::vector<hotkeys::Hotkey>;
     // The list lives as long as the allocator: it becomes a registry table that is never freed.

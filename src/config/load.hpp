@@ -2,7 +2,9 @@
 // Loading the configuration: the support folder's "config.zon" (preferred) or "config.json"
 // becomes the ordered binding list.
 #include <memory_resource>
+#include <optional>
 #include <string_view>
+#include <vector>
 
 #include "base/error.hpp"
 #include "vocab/hotkeys/hotkey.hpp"
@@ -22,6 +24,10 @@ using hotkeys::Bindings;
 // - otherwise the list read, in file order, allocated in `memory` and never given back.
 // Prints nothing.
 Result<Bindings> load_bindings(std::string_view dir, std::pmr::memory_resource& memory, Bindings fallback);
+
+// The same reading as `load_bindings`, the list owned by the caller: the list read, or no list
+// for a text that cannot be parsed (the caller puts its fallback in force), or the error.
+Result<std::optional<std::vector<hotkeys::Hotkey>>> read_bindings(std::string_view dir);
 
 // `config.import_config`: loads from `config_dir()` with the built-in bindings as the list a
 // file that cannot be parsed gives. Start-up keeps the built-in bindings on an error; a

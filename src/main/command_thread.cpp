@@ -4,7 +4,7 @@
 
 #include "base/arena.hpp"
 #include "base/log.hpp"
-#include "base/thread.hpp"
+#include "base/worker_pool.hpp"
 #include "main/dispatch.hpp"
 
 namespace zimbrel::main {
@@ -19,10 +19,10 @@ void command_thread(const hotkeys::Command& command, std::string_view failure_pr
   if (!done) log::failed(failure_prefix, done.error());
 }
 
-Status start_command_thread(const hotkeys::Command& command, std::string_view failure_prefix) {
+Status start_command_thread(hotkeys::Command command, std::string_view failure_prefix) {
   try {
-    // The thread owns its copy: the binding's table may be replaced while the command runs.
-    return base::spawn_detached([copy = command, failure_prefix] { command_thread(copy, failure_prefix); });
+    // The thread owns its command: the binding's table may be replaced while the command runs.
+    return base::worker_pool().run([own = std::move(command), failure_prefix] { command_thread(own, failure_prefix); });
   } catch (const std::bad_alloc&) {
     return fail(Error::OutOfMemory);
   }

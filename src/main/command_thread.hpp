@@ -1,6 +1,6 @@
 #pragma once
 // Command threads: every command a trigger fires (a key or MIDI binding, a control-socket
-// request) runs on a detached thread of its own.
+// request) runs on a detached thread of its own, taken from the pool of parked threads.
 #include <string_view>
 
 #include "base/error.hpp"
@@ -15,10 +15,10 @@ inline constexpr std::string_view hotkey_failure = "hotkey command failed: ";
 // An error ends the command with `failure_prefix` and "error.<Name>" on standard error.
 void command_thread(const hotkeys::Command& command, std::string_view failure_prefix);
 
-// Starts `command_thread` on a new detached thread (16 MiB stack, 4 KiB guard) with its own
-// copy of the command. `failure_prefix` must live for the process (a literal). On failure (no
-// memory for the copy, no thread) nothing runs and the error is returned; what it means is
-// the caller's to say.
-Status start_command_thread(const hotkeys::Command& command, std::string_view failure_prefix = hotkey_failure);
+// Starts `command_thread` with the command (the caller's copy, or one it gives up) on a detached
+// thread of the worker pool (16 MiB stack, 4 KiB guard): a parked one, or a new one when none
+// is idle. `failure_prefix` must live for the process (a literal). On failure (no memory, no
+// thread) nothing runs and the error is returned; what it means is the caller's to say.
+Status start_command_thread(hotkeys::Command command, std::string_view failure_prefix = hotkey_failure);
 
 }  // namespace zimbrel::main

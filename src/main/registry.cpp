@@ -1,42 +1,111 @@
 #include "main/registry.hpp"
 
 #include <atomic>
+#include <mutex>
 #include <new>
+#include <utility>
 
-#include "base/arena.hpp"
+#include "base/hazard.hpp"
 #include "config/builtin.hpp"
 
 namespace zimbrel::main {
 
+Table::Table(std::vector<hotkeys::Hotkey> owned) : owned_(std::move(owned)), bindings_(owned_), index_(bindings_) {}
+
+Table::Table(Bindings lasting) : bindings_(lasting), index_(bindings_) {}
+
 namespace {
 
-// The pointer and length of one table, published together behind one pointer. Published
-// entries come from the process arena and are never freed, like the tables they name.
-struct Published {
-  Bindings table;
-};
+// `publish_lock` guards `published` and `retired`. `current` is the same table as `published`,
+// for readers that do not count (`Reading`); a replaced table waits in `retired` until no such
+// reader names it, and then only the counted references keep it.
+std::mutex publish_lock;
+TableRef published;
+std::vector<TableRef> retired;
+std::atomic<const Table*> current{nullptr};
+// Set while `retired` holds a table: a reader that lets go of one then sweeps.
+std::atomic<bool> sweep_wanted{false};
 
-// The one reference to the table in force; null until the first replacement means the
-// built-in table.
-std::atomic<const Published*> current{nullptr};
-
-}  // namespace
-
-Bindings registry() {
-  const Published* p = current.load(std::memory_order_acquire);
-  return p != nullptr ? p->table : config::builtin_bindings();
+// Moves the retired tables that no reader names to `dropped` (room reserved for all of them), so
+// that they are freed outside the lock.
+void sweep_locked(std::vector<TableRef>& dropped) {
+  std::erase_if(retired, [&](TableRef& t) {
+    if (base::hazard::is_protected(t.get())) return false;
+    dropped.push_back(std::move(t));
+    return true;
+  });
+  sweep_wanted.store(!retired.empty(), std::memory_order_relaxed);
 }
 
-Status set_registry(Bindings table) {
-  void* memory = nullptr;
+void sweep() {
+  std::vector<TableRef> dropped;
+  std::lock_guard guard(publish_lock);
   try {
-    memory = base::arena().allocate(sizeof(Published), alignof(Published));
+    dropped.reserve(retired.size());
+  } catch (const std::bad_alloc&) {
+    return;  // the retired tables wait for the next sweep
+  }
+  sweep_locked(dropped);
+}
+
+// Throws only before anything changes (out of memory).
+void publish(TableRef table) {
+  std::vector<TableRef> dropped;
+  std::lock_guard guard(publish_lock);
+  retired.reserve(retired.size() + 1);
+  dropped.reserve(retired.size() + 1);
+  current.store(table.get(), std::memory_order_release);
+  if (published) retired.push_back(std::move(published));
+  published = std::move(table);
+  base::hazard::barrier();
+  sweep_locked(dropped);
+}
+
+// The built-in table, put in force by the first reader when nothing was published yet.
+void publish_builtin_once() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    std::lock_guard guard(publish_lock);
+    if (published) return;
+    published = std::make_shared<const Table>(config::builtin_bindings());
+    current.store(published.get(), std::memory_order_release);
+  });
+}
+
+template <class Source>
+Status replace(Source&& bindings) {
+  try {
+    publish(std::make_shared<const Table>(std::forward<Source>(bindings)));
+    return {};
   } catch (const std::bad_alloc&) {
     return fail(Error::OutOfMemory);
   }
-  const Published* entry = new (memory) Published{table};
-  current.store(entry, std::memory_order_release);
-  return {};
 }
+
+}  // namespace
+
+TableRef registry() {
+  publish_builtin_once();
+  std::lock_guard guard(publish_lock);
+  return published;
+}
+
+Reading::Reading() {
+  table_ = base::hazard::protect(current);
+  if (table_ == nullptr) {
+    base::hazard::release();
+    publish_builtin_once();
+    table_ = base::hazard::protect(current);
+  }
+}
+
+Reading::~Reading() {
+  base::hazard::release();
+  if (sweep_wanted.load(std::memory_order_relaxed)) sweep();
+}
+
+Status set_registry(std::vector<hotkeys::Hotkey>&& owned) { return replace(std::move(owned)); }
+
+Status set_registry(Bindings lasting) { return replace(lasting); }
 
 }  // namespace zimbrel::main

@@ -4,9 +4,10 @@
 
 namespace zimbrel::main {
 
-// Loads the support folder's configuration into the process arena and puts it in force. A
-// file that exists but cannot be parsed puts the built-in bindings in force; a folder or file
-// that cannot be opened or read keeps the bindings in force. Prints nothing.
+// Loads the support folder's configuration and puts it in force; the table it replaces is freed
+// once no reader holds it. A file that exists but cannot be parsed puts the built-in bindings
+// in force; a folder or file that cannot be opened or read keeps the bindings in force. Prints
+// nothing.
 void reload_config();
 
 }  // namespace zimbrel::main

@@ -22,7 +22,9 @@ namespace zimbrel::main {
 bool run(const Trigger& trigger);
 
 // The matching step of `run` on its own: the first binding of `table` that matches `trigger`
-// with the desktop as it is now, or null. Prints and starts nothing.
-const hotkeys::Hotkey* match(const Trigger& trigger, Bindings table);
+// with the desktop as it is now, or null. Only the bindings the index gives for the trigger
+// are tested, and the desktop is asked each thing at most once, the first time a binding needs
+// it: a trigger bound nowhere reads nothing. Prints and starts nothing.
+const hotkeys::Hotkey* match(const Trigger& trigger, const Table& table);
 
 }  // namespace zimbrel::main

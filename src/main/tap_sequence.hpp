@@ -6,6 +6,7 @@
 // The sequence is the core's state; the resolver that waits on it is a trigger source's,
 // registered at start-up. Its names keep their module path (`event_tap::multitap`).
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "base/error.hpp"
@@ -18,16 +19,16 @@ struct Sequence {
   std::uint64_t count = 0;        // taps so far; 0 when none is pending
   bool running = false;           // a resolver thread exists and has not yet taken the sequence
   std::int64_t last_trigger = 0;  // monotonic ms of the latest tap; 0 means resolve at once
-  // The items of the binding tapped last (they live in a registry table, never freed); null
+  // The items of the binding tapped last (holding their registry table while pending); null
   // when nothing is pending.
-  const std::vector<TapItem>* pending_action = nullptr;
+  std::shared_ptr<const std::vector<TapItem>> pending_action;
 };
 
 // Records one tap of a binding with `items` at monotonic time `now_ms`: the time, one more
 // tap, these items (taking the sequence over from another binding's), and "resolve at once"
 // when the count reaches the number of items. Returns true when no resolver was running: the
 // caller must now start one (`running` is already set).
-bool record_tap(const std::vector<TapItem>& items, std::int64_t now_ms);
+bool record_tap(std::shared_ptr<const std::vector<TapItem>> items, std::int64_t now_ms);
 
 // The resolver's wait test: 200 ms or more since the last tap, or "resolve at once".
 bool due(std::int64_t now_ms);

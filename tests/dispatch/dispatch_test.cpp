@@ -57,7 +57,7 @@ class Interpreter : public ::testing::Test {
   }
   std::vector<std::string> names() const {
     std::vector<std::string> out;
-    for (auto& b : main::registry()) {
+    for (auto& b : main::registry()->bindings()) {
       if (b.name) out.push_back(*b.name);
     }
     return out;
@@ -126,7 +126,7 @@ TEST_F(Interpreter, ReloadFollowsTheFileAndAlwaysSucceeds) {
   // A file that cannot be parsed: the built-in bindings.
   write(support / "config.json", R"([{"name":"Only","colour":"red"}])");
   EXPECT_TRUE(run(cfg(config::Command::Reload)));
-  EXPECT_EQ(main::registry().data(), config::builtin_bindings().data());
+  EXPECT_EQ(main::registry()->bindings().data(), config::builtin_bindings().data());
 
   // No folder at all: the bindings in force stay.
   write(support / "config.json", R"([{"name":"Again","command":{"config":"Reload"}}])");

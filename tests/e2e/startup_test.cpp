@@ -67,7 +67,10 @@ TEST(Startup, FreshHomeListensAndStatusMenuHasFourteenEntries) {
   auto st = fs::status(d.home.daemon_socket());
   EXPECT_EQ(st.permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
 
-  std::string menu = desktop.request("menu");
+  // The socket listens before the status item is built (start-up's order): wait for its menu.
+  std::string menu;
+  EXPECT_TRUE(zimbrel::test::eventually(
+      [&] { return (menu = desktop.request("menu")).find("\"Quit\"") != std::string::npos; }, 10s));
   const char* titles[] = {"\"zimbrel v",
                           "separator",
                           "\"Enable Hotkeys\"",

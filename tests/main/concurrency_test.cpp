@@ -1,7 +1,9 @@
-// Shared state under concurrent use: registry replacements while other threads match
-// triggers, and hot-key switch toggles from several threads at once.
+// Shared state under concurrent use: registry replacements while the key, MIDI, socket and
+// command threads read it (and the replaced tables freed after), and hot-key switch toggles
+// from several threads at once.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <memory>
@@ -13,6 +15,7 @@
 #include "config/builtin.hpp"
 #include "config/paths.hpp"
 #include "event_tap/key_tap.hpp"
+#include "event_tap/socket/answer.hpp"
 #include "main/hotkey_switch.hpp"
 #include "main/registry.hpp"
 #include "main/run.hpp"
@@ -24,52 +27,91 @@ namespace {
 
 using event_tap::keys::Code;
 
-// Table k holds k + 1 bindings, all named k; the last one is bound to A.
+// Table k holds k + 1 bindings, each on MIDI note k; the last one is also bound to A. Scoped to
+// Pro Tools (in front), so every match reads the desktop.
 std::vector<hotkeys::Hotkey> make_table(std::size_t k) {
-  std::vector<hotkeys::Hotkey> t(k + 1, hotkeys::Hotkey{.name = std::to_string(k), .key = Code::z});
+  const hotkeys::Hotkey row{
+      .midi = event_tap::midi::MidiTrigger{.msg = event_tap::midi::Msg::NoteOn, .note = static_cast<std::uint8_t>(k)},
+      .apps = std::vector{macos::actions::App::Protools}};
+  std::vector<hotkeys::Hotkey> t(k + 1, row);
   t.back().key = Code::a;
   return t;
 }
 
-TEST(RegistryConcurrency, ReadersAlwaysSeeOneWholeTable) {
+// A table read whole: one of make_table's, or the built-in one.
+bool whole(Bindings table) {
+  if (table.data() == config::builtin_bindings().data()) return table.size() == 83;
+  if (table.empty() || !table.front().midi) return false;
+  const std::size_t k = table.front().midi->note;
+  bool same = table.size() == k + 1 && table.back().key == Code::a;
+  for (const auto& b : table) same = same && b.midi && b.midi->note == k;
+  return same;
+}
+
+TEST(RegistryConcurrency, ReplacedWhileKeyMidiSocketAndCommandThreadsReadItThenFreed) {
   test::InstalledDesktop desk;
   constexpr int writes = 3000;
-  constexpr int readers = 3;
-  // Every published table stays allocated (and reachable) until the readers are done.
-  std::vector<std::unique_ptr<const std::vector<hotkeys::Hotkey>>> published;
-  published.reserve(writes);
   std::atomic<bool> done{false};
-  std::atomic<long> torn{0}, matched{0};
+  std::atomic<long> torn{0}, reads{0};
+  auto count = [&](bool ok) {
+    reads.fetch_add(1, std::memory_order_relaxed);
+    if (!ok) torn.fetch_add(1);
+  };
 
   std::vector<std::thread> threads;
-  for (int r = 0; r < readers; ++r) {
-    threads.emplace_back([&] {
-      const Trigger a{event_tap::keys::KeyTrigger{.key = Code::a}};
-      while (!done.load()) {
-        const Bindings table = registry();
-        if (table.data() == config::builtin_bindings().data()) {
-          if (table.size() != 83) torn.fetch_add(1);
-          continue;
-        }
-        const std::string& tag = *table.front().name;
-        bool whole = tag == std::to_string(table.size() - 1);
-        for (const auto& b : table) whole = whole && b.name && *b.name == tag;
-        // The match walks the table just read: it finds its last binding.
-        whole = whole && match(a, table) == &table.back();
-        matched.fetch_add(1, std::memory_order_relaxed);
-        if (!whole) torn.fetch_add(1);
+  // The key tap: the matcher on the table it reads, and `run` itself.
+  threads.emplace_back([&] {
+    const Trigger a{event_tap::keys::KeyTrigger{.key = Code::a}};
+    while (!done.load()) {
+      {
+        Reading reading;
+        const Table& table = reading.table();
+        count(whole(table.bindings()) &&
+              (table.bindings().size() == 83 || match(a, table) == &table.bindings().back()));
       }
-    });
-  }
+      (void)run(a);
+    }
+  });
+  // The MIDI thread.
+  threads.emplace_back([&] {
+    for (std::uint8_t note = 0; !done.load(); note = (note + 1) % 20) {
+      (void)run(Trigger{event_tap::midi::MidiTrigger{.msg = event_tap::midi::Msg::NoteOn, .note = note}});
+    }
+  });
+  // The socket thread answers from the table it holds.
+  threads.emplace_back([&] {
+    while (!done.load()) {
+      const TableRef table = registry();
+      (void)event_tap::socket::answer("LIST", table->bindings());
+      count(whole(table->bindings()));
+    }
+  });
+  // A command thread keeps its table across several replacements.
+  threads.emplace_back([&] {
+    while (!done.load()) {
+      const TableRef table = registry();
+      const std::vector<hotkeys::Hotkey> before(table->bindings().begin(), table->bindings().end());
+      std::this_thread::yield();
+      count(whole(table->bindings()) &&
+            std::equal(before.begin(), before.end(), table->bindings().begin(), table->bindings().end()));
+    }
+  });
+
+  // Every table published, watched without keeping it.
+  std::vector<std::weak_ptr<const Table>> published;
+  published.reserve(writes);
   for (int i = 0; i < writes; ++i) {
-    published.push_back(std::make_unique<const std::vector<hotkeys::Hotkey>>(make_table(1 + i % 17)));
-    ASSERT_TRUE(set_registry(*published.back()));
+    ASSERT_TRUE(set_registry(make_table(1 + i % 17)));
+    published.push_back(registry());
   }
   done = true;
   for (auto& t : threads) t.join();
   EXPECT_EQ(torn.load(), 0);
-  EXPECT_GT(matched.load(), 0);
+  EXPECT_GT(reads.load(), 0);
+
+  // Once no reader holds them, the replaced tables are gone.
   ASSERT_TRUE(set_registry(config::builtin_bindings()));
+  for (std::size_t i = 0; i < published.size(); ++i) ASSERT_TRUE(published[i].expired()) << "table " << i;
 }
 
 TEST(SwitchConcurrency, TogglesFromSeveralThreadsKeepTheMarkerInStepWithTheSwitch) {

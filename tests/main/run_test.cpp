@@ -45,7 +45,7 @@ Trigger midi(Msg msg, std::uint8_t note, std::uint8_t channel = 0, std::uint8_t 
 // The built-in row number (from 1) that fires, 0 for none.
 int fired_row(const Trigger& t) {
   const Bindings table = config::builtin_bindings();
-  const Hotkey* h = match(t, table);
+  const Hotkey* h = match(t, Table(table));
   return h == nullptr ? 0 : static_cast<int>(h - table.data()) + 1;
 }
 
@@ -137,7 +137,7 @@ Hotkey bound(Code k, std::vector<Modifier> mods, std::optional<std::vector<App>>
 }
 
 std::string fired_name(const Trigger& t, Bindings table) {
-  const Hotkey* h = match(t, table);
+  const Hotkey* h = match(t, Table(table));
   return h == nullptr ? std::string("-") : h->name.value_or("?");
 }
 
@@ -243,6 +243,29 @@ TEST_F(Running, AMultitapBindingRecordsATapInsteadOfRunningACommand) {
   const auto s = event_tap::multitap::snapshot();
   EXPECT_EQ(s.count, 0u);
   EXPECT_FALSE(s.running);
+}
+
+TEST_F(Running, APendingTapHoldsItsTableUntilTheResolverTakesIt) {
+  test::StderrCapture err;
+  event_tap::multitap::take();
+  event_tap::multitap::set_resolver([] {});  // started, takes nothing
+  using event_tap::multitap::TapItem;
+  std::vector<Hotkey> table = {Hotkey{
+      .key = Code::t,
+      .multitap = event_tap::multitap::Multitap{.items = {TapItem{.name = "first"}, TapItem{.name = "second"}}}}};
+  ASSERT_TRUE(set_registry(std::move(table)));
+  const std::weak_ptr<const Table> tapped = registry();
+  EXPECT_TRUE(run(key(Code::t)));
+
+  // A reload replaces the table before the resolver runs: the pending items stay whole.
+  ASSERT_TRUE(set_registry(config::builtin_bindings()));
+  EXPECT_FALSE(tapped.expired());
+  auto taken = event_tap::multitap::take();
+  event_tap::multitap::set_resolver(nullptr);
+  ASSERT_NE(taken.pending_action, nullptr);
+  EXPECT_EQ(taken.pending_action->at(1).name, "second");
+  taken = {};
+  EXPECT_TRUE(tapped.expired());
 }
 
 }  // namespace

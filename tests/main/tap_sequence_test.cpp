@@ -10,15 +10,15 @@ namespace {
 
 TEST(TapSequence, TapsOnTwoBindingsFormOneSequenceWithTheLastBindingsItems) {
   take();
-  const std::vector<TapItem> four(4, TapItem{.name = "four"});
-  const std::vector<TapItem> two(2, TapItem{.name = "two"});
+  const auto four = std::make_shared<const std::vector<TapItem>>(4, TapItem{.name = "four"});
+  const auto two = std::make_shared<const std::vector<TapItem>>(2, TapItem{.name = "two"});
 
   EXPECT_TRUE(record_tap(four, 1000));  // first tap: start a resolver
   Sequence s = snapshot();
   EXPECT_EQ(s.count, 1u);
   EXPECT_TRUE(s.running);
   EXPECT_EQ(s.last_trigger, 1000);
-  EXPECT_EQ(s.pending_action, &four);
+  EXPECT_EQ(s.pending_action, four);
   EXPECT_FALSE(due(1199));
   EXPECT_TRUE(due(1200));
 
@@ -27,13 +27,13 @@ TEST(TapSequence, TapsOnTwoBindingsFormOneSequenceWithTheLastBindingsItems) {
   EXPECT_FALSE(record_tap(two, 1150));  // the other binding takes over; 3 taps >= 2 items
   s = snapshot();
   EXPECT_EQ(s.count, 3u);
-  EXPECT_EQ(s.pending_action, &two);
+  EXPECT_EQ(s.pending_action, two);
   EXPECT_EQ(s.last_trigger, 0);
   EXPECT_TRUE(due(1151));
 
   const Sequence taken = take();
   EXPECT_EQ(taken.count, 3u);
-  EXPECT_EQ(taken.pending_action, &two);
+  EXPECT_EQ(taken.pending_action, two);
   s = snapshot();
   EXPECT_EQ(s.count, 0u);
   EXPECT_FALSE(s.running);
@@ -44,7 +44,7 @@ TEST(TapSequence, TapsOnTwoBindingsFormOneSequenceWithTheLastBindingsItems) {
 
 TEST(TapSequence, ASingleItemResolvesAtTheFirstTap) {
   take();
-  const std::vector<TapItem> one(1, TapItem{.name = "one"});
+  const auto one = std::make_shared<const std::vector<TapItem>>(1, TapItem{.name = "one"});
   EXPECT_TRUE(record_tap(one, 5000));
   EXPECT_EQ(snapshot().last_trigger, 0);
   EXPECT_TRUE(due(5000));

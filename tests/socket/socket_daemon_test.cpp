@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -16,6 +17,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "base/unix_socket.hpp"
 #include "config/builtin.hpp"
@@ -318,23 +320,31 @@ TEST_F(SocketDaemon, APeerOfAnotherUserGetsNoReply) {
   EXPECT_EQ(owner_out, names_of(config::builtin_bindings()));
 }
 
-TEST_F(SocketDaemon, AnIdleClientIsDroppedAndTheNextOneServed) {
+TEST_F(SocketDaemon, ListIsAnsweredBehindSixSilentClientsThatAreDroppedAfterTheirBound) {
   start();
-  int idle = connect_to(socket());
-  ASSERT_GE(idle, 0);
-  ASSERT_EQ(::send(idle, "LI", 2, MSG_NOSIGNAL), 2);  // never finishes its line
-  auto began = clock_type::now();
-  Exchange next = converse(socket(), "LIST\n", false, 15s);
-  auto waited = clock_type::now() - began;
+  std::vector<int> silent;
+  for (int i = 0; i < 6; ++i) {
+    silent.push_back(connect_to(socket()));
+    ASSERT_GE(silent.back(), 0);
+    if (i % 2 == 0) ASSERT_EQ(::send(silent.back(), "LI", 2, MSG_NOSIGNAL), 2);  // never finishes its line
+  }
+  Exchange next = converse(socket(), "LIST\n", false, 30s);
   EXPECT_TRUE(next.ended);
   EXPECT_EQ(next.reply, names_of(config::builtin_bindings()));
-  EXPECT_GE(waited, 4s);  // held back by the idle client until its bound ran out
-
-  Exchange dropped;
-  read_to_end(idle, dropped, 2s);
-  ::close(idle);
-  EXPECT_TRUE(dropped.ended);
-  EXPECT_EQ(dropped.reply, "");
+  // Answered while every silent client is still connected: none has been closed yet.
+  for (int fd : silent) {
+    char byte;
+    EXPECT_EQ(::recv(fd, &byte, 1, MSG_DONTWAIT), -1);
+    EXPECT_EQ(errno, EAGAIN);
+  }
+  // Each is closed without a reply once its bound has passed.
+  for (int fd : silent) {
+    Exchange dropped;
+    read_to_end(fd, dropped, 20s);
+    ::close(fd);
+    EXPECT_TRUE(dropped.ended);
+    EXPECT_EQ(dropped.reply, "");
+  }
 }
 
 }  // namespace

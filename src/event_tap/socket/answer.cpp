@@ -26,7 +26,10 @@ Answer answer(std::string_view line, std::span<const hotkeys::Hotkey> bindings) 
         if (b.name && b.command) out.reply.append(*b.name).push_back('\n');
       }
       return out;
-    case Verb::schema: out.reply.append(config::schema()).push_back('\n'); return out;
+    case Verb::schema:
+      out.reply.append(config::schema());
+      out.reply.push_back('\n');
+      return out;
     case Verb::run:
       for (const hotkeys::Hotkey& b : bindings) {
         if (!b.name || *b.name != request.argument) continue;

@@ -16,10 +16,10 @@ bool peer_is_own_user(int fd) {
   return cred.uid == ::geteuid();
 }
 
-Frame read_request(int fd, std::array<char, line_buffer_size>& buffer, std::chrono::milliseconds limit) {
+Frame read_request(int fd, std::array<char, line_buffer_size>& buffer, std::chrono::milliseconds limit,
+                   std::size_t used) {
   using clock = std::chrono::steady_clock;
   const auto deadline = clock::now() + limit;
-  std::size_t used = 0;
   for (;;) {
     auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - clock::now()).count();
     if (left <= 0) return {Framing::drop, {}};
@@ -56,6 +56,19 @@ void write_reply(int fd, std::string_view text) {
     }
     text.remove_prefix(static_cast<std::size_t>(n));
   }
+}
+
+std::size_t write_reply_now(int fd, std::string_view text) {
+  std::size_t sent = 0;
+  while (sent < text.size()) {
+    ssize_t n = ::send(fd, text.data() + sent, text.size() - sent, MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return errno == EAGAIN || errno == EWOULDBLOCK ? sent : text.size();
+    }
+    sent += static_cast<std::size_t>(n);
+  }
+  return sent;
 }
 
 }  // namespace zimbrel::event_tap::socket

@@ -10,7 +10,7 @@
 namespace zimbrel::event_tap::socket {
 
 // A client must send its whole request line within this time, or it is closed without a reply:
-// the server serves one connection at a time, so an idle client would hold back every other.
+// a silent client does not hold a thread (and its connection) for longer.
 inline constexpr std::chrono::milliseconds request_time_limit{5000};
 
 // True when the peer of the connected socket runs under this process's own user id. The
@@ -19,10 +19,17 @@ bool peer_is_own_user(int fd);
 
 // Reads the request line of the connection into `buffer`, until a newline arrives, the peer
 // ends its stream, the buffer fills without a newline, reading fails or `limit` has passed.
-// The returned frame's line points into `buffer`; its state is `line` or `drop`.
-Frame read_request(int fd, std::array<char, line_buffer_size>& buffer, std::chrono::milliseconds limit);
+// The first `used` bytes of `buffer` were read before (without a newline). The returned
+// frame's line points into `buffer`; its state is `line` or `drop`.
+Frame read_request(int fd, std::array<char, line_buffer_size>& buffer, std::chrono::milliseconds limit,
+                   std::size_t used = 0);
 
 // Writes the whole text in pieces of at most one buffer; errors end the writing silently.
 void write_reply(int fd, std::string_view text);
+
+// Writes what the connection takes without waiting; returns the number of bytes written (all
+// of them, or fewer when the client's side is full or the writing failed: a failed write
+// counts as done).
+std::size_t write_reply_now(int fd, std::string_view text);
 
 }  // namespace zimbrel::event_tap::socket

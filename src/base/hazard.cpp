@@ -1,0 +1,70 @@
+#include "base/hazard.hpp"
+
+#include <linux/membarrier.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+namespace zimbrel::base::hazard {
+
+namespace {
+
+struct Slot {
+  std::atomic<const void*> pointer{nullptr};
+  std::atomic<bool> taken{true};
+  Slot* next = nullptr;
+};
+
+// Every slot ever made; a slot is reused by the next thread once its thread has ended.
+std::atomic<Slot*> slots{nullptr};
+
+Slot* take_slot() {
+  for (Slot* s = slots.load(std::memory_order_acquire); s != nullptr; s = s->next) {
+    bool free = false;
+    if (s->taken.compare_exchange_strong(free, true, std::memory_order_acquire)) return s;
+  }
+  Slot* made = new Slot;
+  Slot* head = slots.load(std::memory_order_relaxed);
+  do {
+    made->next = head;
+  } while (!slots.compare_exchange_weak(head, made, std::memory_order_release, std::memory_order_relaxed));
+  return made;
+}
+
+// Gives the slot back when its thread ends.
+struct Owner {
+  Slot* slot = take_slot();
+  ~Owner() {
+    detail::own = nullptr;
+    slot->pointer.store(nullptr, std::memory_order_release);
+    slot->taken.store(false, std::memory_order_release);
+  }
+};
+
+}  // namespace
+
+namespace detail {
+
+std::atomic<const void*>* take_own_slot() {
+  thread_local Owner owner;
+  own = &owner.slot->pointer;
+  return own;
+}
+
+bool register_light_barrier() {
+  return ::syscall(__NR_membarrier, MEMBARRIER_CMD_REGISTER_PRIVATE_EXPEDITED, 0, 0) == 0;
+}
+
+}  // namespace detail
+
+void barrier() {
+  if (!detail::light_barrier || ::syscall(__NR_membarrier, MEMBARRIER_CMD_PRIVATE_EXPEDITED, 0, 0) != 0)
+    std::atomic_thread_fence(std::memory_order_seq_cst);
+}
+
+bool is_protected(const void* p) {
+  for (Slot* s = slots.load(std::memory_order_acquire); s != nullptr; s = s->next)
+    if (s->pointer.load(std::memory_order_acquire) == p) return true;
+  return false;
+}
+
+}  // namespace zimbrel::base::hazard
