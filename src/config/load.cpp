@@ -28,7 +28,7 @@ Result<std::optional<std::vector<hotkeys::Hotkey>>> read_bindings(std::string_vi
   std::string text;
   auto read = file_io::read_regular(folder, zon ? "config.zon" : "config.json", text);
   if (!read) return std::unexpected<Error>(read.error());
-  if (!*read) return fallback;  // not a regular file, or too long: no configuration
+  if (!*read) return std::nullopt;  // not a regular file, or too long: no configuration
 
   std::vector<hotkeys::Hotkey> list;
   if (auto st = zon ? read_zon(text, list) : json::read_hotkeys(text, file_policy, list); !st) return std::nullopt;
