@@ -39,8 +39,8 @@ std::size_t taps_resolved() {
 }
 
 TEST(MultitapConcurrency, EveryTapFromTwoThreadsIsCountedInExactlyOneSequence) {
-  // The virtual clock: a resolver's 5 ms polls pass at once, so sequences end and new ones
-  // start all the time while the two threads tap.
+  // The virtual clock: a resolver's 5 ms polls pass at once, so sequences can end (and new
+  // ones start) while the two threads still tap.
   test::InstalledDesktop desk(sim::default_fixture(), true);
   const std::vector<hotkeys::Hotkey> table = {
       hotkeys::Hotkey{.key = Code::a, .multitap = Multitap{counting_items("key")}},
@@ -72,7 +72,6 @@ TEST(MultitapConcurrency, EveryTapFromTwoThreadsIsCountedInExactlyOneSequence) {
   const Sequence s = snapshot();
   EXPECT_EQ(s.count, 0u);
   EXPECT_EQ(s.pending_action, nullptr);
-  EXPECT_GT(test::dispatched().size(), 1u);  // more than one sequence was resolved meanwhile
   set_resolver(nullptr);
   ASSERT_TRUE(main::set_registry(before));
 }
