@@ -17,7 +17,8 @@ constexpr std::int32_t window_timeout_ms = 5000;
 constexpr std::int32_t processing_timeout_ms = 250;
 
 Status open_plugin(const TapItem& item) {
-  if (!item.name) return fail(Error::MissingField);
+  // An empty name would make a title every plug-in window holds: as good as none.
+  if (!item.name || item.name->empty()) return fail(Error::MissingField);
   auto title = window(*item.name);
   if (!title) return fail(title.error());
   const std::string_view pro_tools = macos::actions::bundle_id(macos::actions::App::Protools);

@@ -21,8 +21,8 @@ std::expected<std::string, Error> window(std::string_view name);
 //   when one is open, else the menu-bar item `root_menu` > `parent_menu` (when set) > `name` is
 //   pressed; then up to 5 s for the window (none: success, nothing more), "Analyze" when
 //   `analyze`, "Render" and a wait of 250 ms for the processing dialog to close when `render`,
-//   and the window closed when `close`. Without a name there is nothing to open:
-//   MissingField.
+//   and the window closed when `close`. Without a name (or with an empty one) there is
+//   nothing to open: MissingField.
 Status call(const TapItem& item, std::pmr::memory_resource& allocator);
 
 }  // namespace zimbrel::event_tap::multitap

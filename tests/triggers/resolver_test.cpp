@@ -75,6 +75,7 @@ TEST_F(Resolver, AnItemsErrorEndsItsSequenceWithTheMultitapLine) {
        "multitap failed: error.SendFailed\n"},
       {TapItem{.name = "Reverse", .command = text_command("runs")}, std::nullopt, ""},
       {TapItem{.parent_menu = "Avid"}, std::nullopt, "multitap failed: error.MissingField\n"},  // nothing to open
+      {TapItem{.name = "", .analyze = true}, std::nullopt, "multitap failed: error.MissingField\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.printed);
