@@ -11,14 +11,18 @@
 #include "config/load.hpp"
 #include "config/paths.hpp"
 #include "event_tap/key_tap.hpp"
+#include "event_tap/midi.hpp"
 #include "event_tap/on_menu.hpp"
+#include "event_tap/resolver.hpp"
 #include "event_tap/socket/listen.hpp"
 #include "event_tap/socket/plugin.hpp"
 #include "event_tap/socket/server.hpp"
 #include "event_tap/status_item.hpp"
+#include "macos/carbon.hpp"
 #include "macos/dialog_watch.hpp"
 #include "main/hotkey_switch.hpp"
 #include "main/registry.hpp"
+#include "main/tap_sequence.hpp"
 #include "platform/platform.hpp"
 
 namespace zimbrel::app {
@@ -65,7 +69,21 @@ int start(std::string_view version) {
     (void)main::set_registry(std::move(**loaded));
   }
 
-  // 6-8. UCS tables, global hot keys, MIDI input: started here once those sources exist.
+  // 6. UCS tables: built here once the loader exists.
+
+  // Multi-tap sequences get their resolver before the first trigger source starts.
+  event_tap::multitap::set_resolver(&event_tap::multitap::resolve_thread);
+
+  // 7. Global hot keys: Return with Command+Option+Control (id 1) and with Command+Shift+Option
+  //    (id 2).
+  macos::carbon::install_carbon_handler();
+  macos::carbon::set_hotkey_callback(&macos::carbon::on_hotkey);
+  macos::carbon::register_carbon_hotkey(36, 0x1900, 1);
+  macos::carbon::register_carbon_hotkey(36, 0x0B00, 2);
+
+  // 8. MIDI input.
+  event_tap::midi::set_midi_callback(&event_tap::midi::on_midi);
+  event_tap::midi::start_midi();
 
   // 9. Control socket and plug-in; a daemon already serving this home ends this one.
   if (!start_control_socket()) return 1;

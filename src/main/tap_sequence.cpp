@@ -4,6 +4,7 @@
 #include <mutex>
 #include <new>
 
+#include "base/log.hpp"
 #include "base/thread.hpp"
 
 namespace zimbrel::event_tap::multitap {
@@ -43,12 +44,16 @@ void set_resolver(Resolver r) { resolver.store(r); }
 
 Status start_resolver_thread() {
   const Resolver r = resolver.load();
-  if (r == nullptr) return fail(Error::Unsupported);
-  try {
-    return base::spawn_detached(r);
-  } catch (const std::bad_alloc&) {
-    return fail(Error::OutOfMemory);
+  Status started = fail(Error::Unsupported);
+  if (r != nullptr) {
+    try {
+      started = base::spawn_detached(r);
+    } catch (const std::bad_alloc&) {
+      started = fail(Error::OutOfMemory);
+    }
   }
+  if (!started) log::failed("multitap failed: ", started.error());
+  return started;
 }
 
 Sequence snapshot() {

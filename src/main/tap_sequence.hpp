@@ -43,8 +43,9 @@ using Resolver = void (*)();
 void set_resolver(Resolver resolver);
 
 // Starts the resolver on a new detached thread (16 MiB stack, 4 KiB guard); Unsupported when
-// none is set. When it cannot be started the matcher clears the sequence (`take`), so that the
-// next tap starts a fresh one instead of waiting for a resolver that does not exist.
+// none is set. When it cannot be started it prints "multitap failed: " and the error, and the
+// matcher clears the sequence (`take`), so that the next tap starts a fresh one instead of
+// waiting for a resolver that does not exist (the taps of that sequence are dropped).
 Status start_resolver_thread();
 
 // The current values (tests).

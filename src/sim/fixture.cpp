@@ -153,7 +153,17 @@ std::expected<void, std::string> load_checked(Machine& m, const json& doc, std::
         app.location = a.value("location", fmt::format("/Applications/{}.app", app.name));
         app.installed = a.value("installed", true);
         app.ax_refusals = a.value("ax_refusals", 0);
-        app.spec = std::make_shared<const json>(a);
+        json spec = a;
+        // Pro Tools with the built-in menu bar has the plug-in windows its AudioSuite menu opens.
+        if (spec.value("menu_bar", json()).is_string()) {
+          json& templates = spec["templates"];
+          if (!templates.is_object()) templates = json::object();
+          const json plugin_windows = protools_window_templates();
+          for (auto& [title, window] : plugin_windows.items()) {
+            if (!templates.contains(title)) templates[title] = window;
+          }
+        }
+        app.spec = std::make_shared<const json>(std::move(spec));
         if (auto p = a.find("popups"); p != a.end() && p->is_object()) {
           for (auto& [name, spec] : p->items()) app.popups[name] = parse_popup(name, spec);
         }

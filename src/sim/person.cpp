@@ -22,35 +22,42 @@ std::unexpected<std::string> refused(const char* why) { return std::unexpected(s
 }  // namespace
 
 Person::KeyResult Person::press_key(std::uint16_t code, std::uint64_t flags, std::int64_t wait_ms) {
+  return press_keys({Press{code, flags}}, wait_ms).front();
+}
+
+std::vector<Person::KeyResult> Person::press_keys(const std::vector<Press>& presses, std::int64_t wait_ms) {
   struct Shared {
     std::mutex m;
     std::condition_variable cv;
-    int done = 0;
-    std::string verdict[2];
+    bool done = false;
+    std::vector<KeyResult> results;
   };
   auto shared = std::make_shared<Shared>();
-  for (int i = 0; i < 2; ++i) {
-    bool down = i == 0;
-    m_.to_main([this, shared, code, flags, down, i] {
-      platform::TapCallback cb;
-      {
-        std::lock_guard lock(m_.mutex);
-        cb = m_.tap_callback_locked(down ? platform::EventType::key_down : platform::EventType::key_up);
+  m_.to_main([this, shared, presses] {
+    std::vector<KeyResult> results;
+    for (const Press& p : presses) {
+      KeyResult r{true, {}, {}};
+      for (bool down : {true, false}) {
+        platform::TapCallback cb;
+        {
+          std::lock_guard lock(m_.mutex);
+          cb = m_.tap_callback_locked(down ? platform::EventType::key_down : platform::EventType::key_up);
+        }
+        (down ? r.down : r.up) = m_.pass_tap(cb, down, p.code, p.flags);
       }
-      std::string verdict = m_.pass_tap(cb, down, code, flags);
-      std::lock_guard lock(shared->m);
-      shared->verdict[i] = verdict;
-      ++shared->done;
-      shared->cv.notify_all();
-    });
-  }
-  KeyResult result;
+      results.push_back(std::move(r));
+    }
+    std::lock_guard lock(shared->m);
+    shared->results = std::move(results);
+    shared->done = true;
+    shared->cv.notify_all();
+  });
   std::unique_lock lock(shared->m);
-  result.delivered = shared->cv.wait_for(lock, std::chrono::milliseconds(std::max<std::int64_t>(wait_ms, 0)),
-                                         [&] { return shared->done == 2; });
-  result.down = shared->verdict[0];
-  result.up = shared->verdict[1];
-  return result;
+  if (!shared->cv.wait_for(lock, std::chrono::milliseconds(std::max<std::int64_t>(wait_ms, 0)),
+                           [&] { return shared->done; })) {
+    return std::vector<KeyResult>(presses.size());
+  }
+  return shared->results;
 }
 
 std::expected<void, std::string> Person::tap_timeout() {

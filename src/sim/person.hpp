@@ -30,6 +30,14 @@ class Person {
   // Presses a key: key down then key up through the session tap (on the main loop). Waits up
   // to `wait_ms` for the verdicts.
   KeyResult press_key(std::uint16_t code, std::uint64_t flags, std::int64_t wait_ms);
+  // Presses several keys in a row as fast as fingers drum: every key's down and up in one batch
+  // of the main loop, in order. Waits up to `wait_ms` for the verdicts; all of them or none
+  // (`delivered` false) come back.
+  struct Press {
+    std::uint16_t code = 0;
+    std::uint64_t flags = 0;
+  };
+  std::vector<KeyResult> press_keys(const std::vector<Press>& presses, std::int64_t wait_ms);
   // The system disables the tap on a time-out and sends the notice.
   std::expected<void, std::string> tap_timeout();
   std::expected<void, std::string> fire_hotkey(std::uint32_t id);

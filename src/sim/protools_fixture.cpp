@@ -2,6 +2,7 @@
 
 #include <initializer_list>
 #include <string>
+#include <utility>
 
 namespace zimbrel::sim {
 
@@ -39,7 +40,66 @@ bool toggling_menu(const char* menu) {
   return m == "View" || m == "Options";
 }
 
+// The AudioSuite menu: category and plug-in, as a sound editor's machine has them.
+constexpr std::pair<const char*, const char*> audiosuite_plugins[] = {
+    {"Reverb", "D-Verb"},
+    {"EQ", "EQ3 7-Band"},
+    {"Other", "Gain"},
+    {"iZotope", "RX 11 Connect"},
+    {"Steinberg", "SpectraLayers Bridge: Edit"},
+    {"Avid", "Reverse"},
+    {"Reverb", "ValhallaVintageVerb"},
+    {"Reverb", "Altiverb 8"},
+    {"Reverb", "ValhallaSupermassive"},
+    {"Reverb", "Irid"},
+    {"Delay", "ValhallaDelay"},
+    {"Delay", "Slapper"},
+    {"Delay", "GRM Delays"},
+    {"Delay", "ValhallaFreqEcho"},
+    {"Plugin Alliance", "Black Box Analog Design HG-2"},
+    {"Dynamics", "6060 Ultimate MC"},
+    {"Dynamics", "Analog Channel AC202"},
+    {"Dynamics", "ML8000 Limiter"},
+    {"Tonsturm", "DopplerPro"},
+    {"Tonsturm", "TRAVELER"},
+    {"Tonsturm", "FrqShift"},
+    {"Pitch Shift", "Relativity"},
+    {"Pitch Shift", "Pitch 'n Time Pro"},
+    {"Pitch Shift", "X-Form"},
+    {"Pitch Shift", "Vari-Fi"},
+    {"MeldaProduction", "MCombMB"},
+    {"SoundToys", "Tremolator"},
+    {"The Cargo Cult", "Envy"},
+    {"Noise Reduction", "Brusfri"},
+    {"Noise Reduction", "RX 11 Spectral De-noise"},
+    {"Noise Reduction", "RX 11 De-click"},
+    {"Noise Reduction", "RX 11 De-clip"},
+};
+
+std::string plugin_window(const char* plugin) { return std::string("Audio Suite: ") + plugin; }
+
 }  // namespace
+
+json protools_window_templates() {
+  json templates = json::object();
+  for (auto [category, plugin] : audiosuite_plugins) {
+    templates[plugin_window(plugin)] = {
+        {"role", "AXWindow"},
+        {"subrole", "AXStandardWindow"},
+        {"title", plugin_window(plugin)},
+        {"children", json::array({{{"role", "AXButton"}, {"title", "Preview Processing"}},
+                                  {{"role", "AXButton"}, {"title", "Analyze"}},
+                                  {{"role", "AXButton"}, {"title", "Render"}, {"opens", "Processing"}}})}};
+  }
+  templates["Processing"] = {
+      {"role", "AXWindow"},
+      {"subrole", "AXDialog"},
+      {"title", "Processing"},
+      {"close_button", false},
+      {"auto_close_ms", 100},
+      {"children", json::array({{{"role", "AXProgressIndicator"}, {"description", "progress"}}})}};
+  return templates;
+}
 
 json protools_menu_bar() {
   json menus = json::array();
@@ -55,12 +115,10 @@ json protools_menu_bar() {
 #include "vocab/protools/menus/menubar_view.def"
 #undef X
   // AudioSuite: each plug-in opens its window ("Audio Suite: <name>", a window template).
-  for (auto [category, plugin] :
-       {std::pair{"Reverb", "D-Verb"}, std::pair{"EQ", "EQ3 7-Band"}, std::pair{"Other", "Gain"},
-        std::pair{"iZotope", "RX 11 Connect"}, std::pair{"Steinberg", "SpectraLayers Bridge: Edit"}}) {
+  for (auto [category, plugin] : audiosuite_plugins) {
     add_path(menus, {"AudioSuite", category, plugin}, false);
     json& item = child(child(child(menus, "AudioSuite")["items"], category)["items"], plugin);
-    item["opens"] = std::string("Audio Suite: ") + plugin;
+    item["opens"] = plugin_window(plugin);
   }
 #define X(member, menu, ...) add_path(menus, {menu, __VA_ARGS__}, toggling_menu(menu));
 #include "vocab/protools/menus/menubar_options.def"

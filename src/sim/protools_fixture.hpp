@@ -1,6 +1,7 @@
 #pragma once
 // The Pro Tools parts of the simulated machine, built from the vocabulary's own tables: the
-// menu bar (every menu-bar item of the title-path tables) and the items of the popup lists.
+// menu bar (every menu-bar item of the title-path tables, and the AudioSuite menu with the
+// plug-ins a sound editor has installed) and the items of the popup lists.
 // The fixture asks for them with "menu_bar": "protools" and "items": "<list>".
 #include <nlohmann/json.hpp>
 
@@ -10,6 +11,12 @@ namespace zimbrel::sim {
 
 // The menu bar as fixture JSON: [{"title": menu, "items": [{"title": ..., "items": [...]}]}].
 nlohmann::json protools_menu_bar();
+
+// The AudioSuite plug-in windows ("Audio Suite: <name>": Preview Processing, Analyze, and
+// Render, which opens the "Processing" dialog that closes by itself) and that dialog, as fixture
+// window templates: {"<title>": ELEMENT}. A machine whose Pro Tools has the built-in menu bar
+// gets those its fixture does not give.
+nlohmann::json protools_window_templates();
 
 // A popup list's items as fixture JSON: "track_list", "group_list", "clip_list",
 // "clip_filter", "track_name", "time_value"; an unknown name gives an empty list.

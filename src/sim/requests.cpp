@@ -51,6 +51,28 @@ std::string key(SimDesktop& d, const Request& r) {
   return fmt::format("OK down={} up={}\n", pressed.down, pressed.up);
 }
 
+std::string keys(SimDesktop& d, const Request& r) {
+  std::vector<Person::Press> presses;
+  for (std::size_t i = 1; i <= r.argc(); ++i) {
+    const std::string_view arg = r.arg(i);
+    const auto plus = arg.find('+');
+    auto code = key_code(arg.substr(0, plus));
+    if (!code) return err("unknown key");
+    std::uint64_t flags = 0;
+    if (plus != std::string_view::npos) {
+      auto f = modifier_flags(arg.substr(plus + 1));
+      if (!f) return err("unknown modifier");
+      flags = *f;
+    }
+    presses.push_back({*code, flags});
+  }
+  auto results = d.person().press_keys(presses, 2000);
+  if (!results.front().delivered) return "OK queued\n";
+  std::string out = "OK";
+  for (const auto& k : results) out += fmt::format(" {}/{}", k.down, k.up);
+  return out + "\n";
+}
+
 std::string hotkey(SimDesktop& d, const Request& r) {
   auto id = request_number<std::uint32_t>(r.arg(1));
   if (!id) return err("bad id");
@@ -182,6 +204,11 @@ constexpr DesktopRequest requests[] = {
      "-> \"OK down=<pass|swallow|untapped> up=...\"\n"
      "(\"OK queued\" when the main loop did not take them within 2 s)",
      1, any, key},
+    {"keys", "<key>[+<mods>]...",
+     "several keys pressed as fast as fingers drum: every\n"
+     "key's down and up in one batch of the main loop\n"
+     "-> \"OK <down>/<up>...\" (\"OK queued\" as for key)",
+     1, any, keys},
     {"hotkey", "<id>", "fire a registered global hot key", 1, 1, hotkey},
     {"midi", "<source> <word>...",
      "one event list of 32-bit words (0x.. or decimal)\nfrom a source (by name, else by index)", 2, any, midi},

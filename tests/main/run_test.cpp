@@ -238,8 +238,9 @@ TEST_F(Running, AMultitapBindingRecordsATapInsteadOfRunningACommand) {
   test::StderrCapture err;
   // Row 52, "Reverse Clip": one item, so the tap asks to resolve at once.
   EXPECT_TRUE(run(key(Code::h, Ctrl)));
-  EXPECT_EQ(err.text(), "Reverse Clip\n");
-  // With no resolver thread to take it, the sequence is dropped rather than left pending.
+  // With no resolver thread to take it, the sequence is dropped (and said so) rather than left
+  // pending.
+  EXPECT_EQ(err.text(), "Reverse Clip\nmultitap failed: error.Unsupported\n");
   const auto s = event_tap::multitap::snapshot();
   EXPECT_EQ(s.count, 0u);
   EXPECT_FALSE(s.running);

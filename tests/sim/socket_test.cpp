@@ -44,6 +44,11 @@ TEST(SimSocket, KeysGoThroughTheTapAndTheJournalShowsThem) {
   EXPECT_EQ(s.client.request("key return_key cmd+shift"), "OK down=swallow up=pass\n");
   EXPECT_EQ(s.client.request("key 52 0x40000"), "OK down=pass up=pass\n");
   EXPECT_EQ(s.client.request("key nosuchkey"), "ERR unknown key\n");
+  // Several keys in one go, each with its own modifiers.
+  EXPECT_EQ(s.client.request("keys return_key+cmd+shift a 52+0x40000 return_key"),
+            "OK swallow/pass pass/pass pass/pass swallow/pass\n");
+  EXPECT_EQ(s.client.request("keys a nosuchkey"), "ERR unknown key\n");
+  EXPECT_EQ(s.client.request("keys a+cmd+sideways"), "ERR unknown modifier\n");
   EXPECT_TRUE(s.client.wait("tap key.down code=36 flags=0x120000 swallow", 1s));
   auto since = s.client.last_seq();
   EXPECT_TRUE(s.client.ok("tap timeout"));

@@ -1,0 +1,103 @@
+// The multi-tap resolver in the matcher's own process: a sequence whose resolver cannot start
+// is reported and cleared so the next tap starts afresh; an item's error ends its sequence
+// with "multitap failed: "; a command item runs its command whatever else it names.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "event_tap/resolver.hpp"
+#include "main/dispatch_stand_in.hpp"
+#include "main/registry.hpp"
+#include "main/run.hpp"
+#include "main/tap_sequence.hpp"
+#include "support/sim_desktop.hpp"
+#include "support/stderr_capture.hpp"
+#include "support/support.hpp"
+
+namespace zimbrel::event_tap::multitap {
+namespace {
+
+using keys::Code;
+
+hotkeys::Command text_command(std::string text) {
+  return hotkeys::Command{macos::actions::Command{.text = std::move(text)}};
+}
+
+main::Trigger key_a() { return main::Trigger{keys::KeyTrigger{.key = Code::a}}; }
+
+class Resolver : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    take();
+    test::clear_dispatched();
+    test::set_dispatch_result(std::nullopt);
+    set_resolver(&resolve_thread);
+  }
+  void TearDown() override {
+    set_resolver(nullptr);
+    (void)main::set_registry(config_table_);
+  }
+  void bind(const std::vector<TapItem>& items) {
+    table_ = {hotkeys::Hotkey{.key = Code::a, .multitap = Multitap{items}}};
+    ASSERT_TRUE(main::set_registry(table_));
+  }
+  test::InstalledDesktop desk;
+  std::vector<hotkeys::Hotkey> table_;
+  main::Bindings config_table_ = main::registry();
+};
+
+TEST_F(Resolver, ASequenceWhoseResolverCannotStartIsReportedAndTheNextTapStartsAfresh) {
+  bind({TapItem{.command = text_command("first")}, TapItem{.command = text_command("second")}});
+  set_resolver(nullptr);  // the thread cannot be started
+  test::StderrCapture err;
+  EXPECT_TRUE(main::run(key_a()));
+  EXPECT_EQ(err.text(), "multitap failed: error.Unsupported\n");
+  const Sequence s = snapshot();
+  EXPECT_EQ(s.count, 0u);
+  EXPECT_FALSE(s.running);
+  EXPECT_EQ(s.pending_action, nullptr);
+
+  set_resolver(&resolve_thread);
+  EXPECT_TRUE(main::run(key_a()));  // one tap of a fresh sequence: the first item
+  ASSERT_TRUE(test::wait_dispatched(1));
+  EXPECT_EQ(test::dispatched(), std::vector{text_command("first")});
+}
+
+TEST_F(Resolver, AnItemsErrorEndsItsSequenceWithTheMultitapLine) {
+  struct Case {
+    TapItem item;
+    std::optional<Error> dispatch_result;
+    std::string printed;
+  };
+  const Case cases[] = {
+      {TapItem{.name = "Reverse", .command = text_command("runs")}, Error::SendFailed,
+       "multitap failed: error.SendFailed\n"},
+      {TapItem{.name = "Reverse", .command = text_command("runs")}, std::nullopt, ""},
+      {TapItem{.parent_menu = "Avid"}, std::nullopt, "multitap failed: error.MissingField\n"},  // nothing to open
+      {TapItem{.name = "", .analyze = true}, std::nullopt, "multitap failed: error.MissingField\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.printed);
+    test::clear_dispatched();
+    test::set_dispatch_result(c.dispatch_result);
+    bind({c.item});  // one item: resolved at once
+    test::StderrCapture err;
+    EXPECT_TRUE(main::run(key_a()));
+    if (c.item.command) {
+      ASSERT_TRUE(test::wait_dispatched(1));
+      EXPECT_EQ(test::dispatched(), std::vector{*c.item.command});
+    }
+    if (!c.printed.empty()) {
+      EXPECT_TRUE(err.wait_for(c.printed)) << err.text();
+    }
+    // The sequence is over either way (a command item is only dispatched once it was taken).
+    EXPECT_TRUE(test::eventually([] { return !snapshot().running; }));
+    if (c.printed.empty()) {
+      EXPECT_EQ(err.text(), "");
+    }
+  }
+}
+
+}  // namespace
+}  // namespace zimbrel::event_tap::multitap
