@@ -47,7 +47,7 @@ TEST(MultitapConcurrency, EveryTapFromTwoThreadsIsCountedInExactlyOneSequence) {
       hotkeys::Hotkey{.midi = midi::MidiTrigger{.msg = midi::Msg::NoteOn, .note = 60},
                       .multitap = Multitap{counting_items("midi")}},
   };
-  const main::Bindings before = main::registry();
+  const main::TableRef before = main::registry();
   ASSERT_TRUE(main::set_registry(table));
   take();
   test::clear_dispatched();
@@ -73,7 +73,7 @@ TEST(MultitapConcurrency, EveryTapFromTwoThreadsIsCountedInExactlyOneSequence) {
   EXPECT_EQ(s.count, 0u);
   EXPECT_EQ(s.pending_action, nullptr);
   set_resolver(nullptr);
-  ASSERT_TRUE(main::set_registry(before));
+  ASSERT_TRUE(main::set_registry(before->bindings()));
 }
 
 }  // namespace

@@ -36,7 +36,7 @@ class Resolver : public ::testing::Test {
   }
   void TearDown() override {
     set_resolver(nullptr);
-    (void)main::set_registry(config_table_);
+    (void)main::set_registry(config_table_->bindings());
   }
   void bind(const std::vector<TapItem>& items) {
     table_ = {hotkeys::Hotkey{.key = Code::a, .multitap = Multitap{items}}};
@@ -44,7 +44,7 @@ class Resolver : public ::testing::Test {
   }
   test::InstalledDesktop desk;
   std::vector<hotkeys::Hotkey> table_;
-  main::Bindings config_table_ = main::registry();
+  main::TableRef config_table_ = main::registry();  // kept alive while it is in force again
 };
 
 TEST_F(Resolver, ASequenceWhoseResolverCannotStartIsReportedAndTheNextTapStartsAfresh) {
