@@ -142,6 +142,13 @@ TEST_F(EditCommands, ClearHealWidensTheClearedSpanByAFrameThenHeals) {
   ASSERT_TRUE(quiet(clear_heal_).has_value());
   EXPECT_EQ(service.bodies(), get_sel + "23 {}\n" + set_sel("00:59:59:29", "01:00:10:01"));
   EXPECT_THAT(effects(), ElementsAreArray(key(4, 0x100000)));
+
+  // At the very start the widened in point stays at zero.
+  service.reset();
+  service.reply_file(38, "timecode_rate.json");
+  service.reply(82, R"({"in_time":"00:00:00:00","out_time":"00:00:01:00"})");
+  ASSERT_TRUE(quiet(clear_heal_).has_value());
+  EXPECT_EQ(service.bodies(), get_sel + "23 {}\n" + set_sel("00:00:00:00", "00:00:01:01"));
 }
 
 TEST_F(EditCommands, Crossfade) {

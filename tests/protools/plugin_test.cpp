@@ -92,6 +92,20 @@ TEST_F(PluginCommands, FromTheEditorTheResultIsSentBackAndRendered) {
   EXPECT_THAT(effects(), Contains("button.press com.avid.ProTools Audio Suite: SpectraLayers Bridge: Edit>Render"));
 }
 
+TEST(PluginCommand, AResultThatNeverArrivesIsNotRendered) {
+  // SpectraLayers in front, and Pro Tools never comes to the front after the key.
+  InstalledDesktop desk(R"({"frontmost": "com.Steinberg.SpectraLayers12", "apps": [
+      {"bundle_id": "com.avid.ProTools", "running": true, "pid": 501,
+       "windows": [{"role": "AXWindow", "title": "Audio Suite: SpectraLayers Bridge: Edit",
+                    "children": [{"role": "AXButton", "title": "Render"}]}]},
+      {"bundle_id": "com.Steinberg.SpectraLayers12", "running": true, "pid": 601}]})");
+  StderrCapture err;
+  ASSERT_TRUE(protools::plugin::run(P::Spectralayers).has_value());
+  EXPECT_EQ(err.text(), "Timeout, Protools did not focus");
+  EXPECT_THAT(desk.lines(), Contains("key.post pid=601 code=36 flags=0x140000 down"));
+  for (const auto& line : desk.lines()) EXPECT_FALSE(line.starts_with("button.press")) << line;
+}
+
 TEST_F(PluginCommands, WithAnotherApplicationInFrontNothingHappens) {
   front("com.apple.finder");
   desk.mark();

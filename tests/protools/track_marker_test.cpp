@@ -11,12 +11,14 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "protools/commands_fixture.hpp"
 #include "protools/marker_commands.hpp"
 #include "protools/track.hpp"
+#include "protools/track_list.hpp"
 #include "ptsl/raw_queries.hpp"
 #include "support/stderr_capture.hpp"
 
@@ -133,6 +135,45 @@ TEST_F(TrackCommands, ErrorsArePassedUp) {
   ASSERT_FALSE(st.has_value());
   EXPECT_EQ(st.error(), Error::PtCommandFailed);
   EXPECT_THAT(effects(), IsEmpty());
+}
+
+TEST(TrackList, FactsFromEachTrackObject) {
+  struct Case {
+    const char* object;
+    std::optional<std::string> name;
+    bool selected, hidden, folder, soloed;
+  };
+  // clang-format off
+  const Case cases[] = {
+      // Escapes decoded once; the raw scanners would have stopped at the first escaped quote.
+      {R"({"name":"A \"b\" \\ c\u00e9"})", "A \"b\" \\ c\u00e9", false, false, false, false},
+      {"{\"name\":\"x\",\"is_selected\":\"SetExplicitly\",\"is_soloed\":\n\t true}", "x", true, false, false, true},
+      {R"({"name":"x","is_selected":"TAState_None","is_soloed":"true"})", "x", false, false, false, false},
+      {R"({"name":"x","is_hidden":"TAState_SetImplicitly","type":"TT_RoutingFolder"})", "x", false, true, true, false},
+      {R"({"name":null,"is_hidden":"Set","type":"folder"})", std::nullopt, false, false, false, false},
+      // "parent_folder_name" is not "name".
+      {R"({"parent_folder_name":"F"})", std::nullopt, false, false, false, false},
+  };
+  // clang-format on
+  for (const auto& c : cases) {
+    auto list = protools::tracks::parse(std::string(R"({"track_list":[)") + c.object + "]}");
+    ASSERT_TRUE(list.has_value()) << c.object;
+    ASSERT_EQ(list->size(), 1u) << c.object;
+    const auto& t = list->front();
+    EXPECT_EQ(t.name, c.name) << c.object;
+    EXPECT_EQ(t.selected, c.selected) << c.object;
+    EXPECT_EQ(t.hidden, c.hidden) << c.object;
+    EXPECT_EQ(t.folder, c.folder) << c.object;
+    EXPECT_EQ(t.soloed, c.soloed) << c.object;
+  }
+}
+
+TEST_F(TrackCommands, ANameThatIsNotWellFormedEndsTheCommandBeforeAnySolo) {
+  service.reply(3, R"({"track_list":[{"name":"ok","is_selected":"TAState_Set"},{"name":"bad \q"}]})");
+  auto st = protools::track::solo(Track::Solo::Selected);
+  ASSERT_FALSE(st.has_value());
+  EXPECT_EQ(st.error(), Error::SyntaxError);
+  EXPECT_EQ(service.commands(), "3");
 }
 
 // The memory location a quick marker makes over the selection of the fixture.
