@@ -5,7 +5,8 @@
 
 namespace zimbrel::protools::protools {
 
-// Carries out one Pro Tools command on the caller's thread. Not built yet: Unsupported.
+// Carries out one Pro Tools command on the caller's thread; a branch not built yet answers
+// Unsupported.
 Status run(const Commands& command);
 
 }  // namespace zimbrel::protools::protools

@@ -125,6 +125,9 @@ json protools_menu_bar() {
 #include "vocab/protools/menus/menubar_setup.def"
 #include "vocab/protools/menus/menubar_window.def"
 #undef X
+  // The clip trims as the edit commands name their submenu ("Trim Clip"), beside "Trim".
+  for (const char* item : {"To Selection", "To Fill Selection", "Start to Fill Selection", "End to Fill Selection"})
+    add_path(menus, {"Edit", "Trim Clip", item}, false);
   // Items that open a window (a window template of the fixture).
   child(child(menus, "File")["items"], "Save Session Copy In...")["opens"] = "Save Copy In...";
   menus.push_back({{"title", "Help"}, {"items", json::array({{{"title", "Pro Tools Help"}}})}});
