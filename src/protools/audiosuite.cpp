@@ -1,8 +1,9 @@
 #include "protools/audiosuite.hpp"
 
-#include <string_view>
+#include <cstdint>
 #include <vector>
 
+#include "macos/app_bundle.hpp"
 #include "macos/menu_bar.hpp"
 #include "macos/waits.hpp"
 #include "macos/windows.hpp"
@@ -10,7 +11,8 @@
 namespace zimbrel::event_tap::multitap {
 
 namespace {
-constexpr std::string_view pro_tools = "com.avid.ProTools";
+constexpr std::int32_t window_timeout_ms = 5000;
+constexpr std::int32_t processing_timeout_ms = 250;
 }  // namespace
 
 std::string window(std::string_view name) {
@@ -20,19 +22,20 @@ std::string window(std::string_view name) {
 }
 
 Status open_plugin(const TapItem& item) {
-  if (!item.name) return fail(Error::InvalidArgument);
+  if (!item.name || item.name->empty()) return fail(Error::MissingField);
   const std::string title = window(*item.name);
+  const std::string_view pro_tools = macos::actions::bundle_id(macos::actions::App::Protools);
   if (!macos::focusWindow(pro_tools, title)) {
     std::vector<std::string_view> path{item.root_menu};
     if (item.parent_menu) path.push_back(*item.parent_menu);
     path.push_back(*item.name);
-    macos::click_menu_item_for_app(pro_tools, path);
+    (void)macos::click_menu_item_for_app(pro_tools, path);  // a failed press shows as no window
   }
-  if (!macos::waitForWindow(pro_tools, title, 5000)) return {};
+  if (!macos::waitForWindow(pro_tools, title, window_timeout_ms)) return {};
   if (item.analyze) macos::pressButton(pro_tools, title, "Analyze");
   if (item.render) {
     macos::pressButton(pro_tools, title, "Render");
-    macos::waitForDialogToClose(pro_tools, 250);
+    (void)macos::waitForDialogToClose(pro_tools, processing_timeout_ms);
   }
   if (item.close) macos::closeWindow(pro_tools, title);
   return {};
