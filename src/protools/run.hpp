@@ -5,7 +5,7 @@
 
 namespace zimbrel::protools::protools {
 
-// Carries out one Pro Tools command on the caller's thread. Not built yet: Unsupported.
+// Carries out one Pro Tools command on the caller's thread. Kinds not built yet: Unsupported.
 Status run(const Commands& command);
 
 }  // namespace zimbrel::protools::protools
