@@ -2,7 +2,11 @@
 
 #include <variant>
 
+#include "protools/export_selected.hpp"
 #include "protools/menu_commands.hpp"
+#include "protools/prefs.hpp"
+#include "protools/toggle.hpp"
+#include "protools/version_up.hpp"
 
 namespace zimbrel::protools::protools {
 
@@ -11,6 +15,10 @@ namespace {
 // One line per kind of Pro Tools command: the file that carries it out.
 struct Kinds {
   Status operator()(const menus::menus::Commands& c) const { return menus::menus::run(c); }
+  Status operator()(Toggle t) const { return toggle(t); }
+  Status operator()(const VersionUp& v) const { return version_up(v); }
+  Status operator()(ExportSelected e) const { return export_selected(e); }
+  Status operator()(describe::NoFields) const { return prefs(); }
   // Not built yet.
   template <class Other>
   Status operator()(const Other&) const {
