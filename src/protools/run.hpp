@@ -5,8 +5,7 @@
 
 namespace zimbrel::protools::protools {
 
-// Carries out one Pro Tools command on the caller's thread; a branch not built yet answers
-// Unsupported.
+// Carries out one Pro Tools command on the caller's thread.
 Status run(const Commands& command);
 
 }  // namespace zimbrel::protools::protools

@@ -1,0 +1,52 @@
+#include "protools/inspect.hpp"
+
+#include <array>
+#include <string_view>
+
+#include "base/log.hpp"
+#include "macos/app.hpp"
+#include "macos/app_bundle.hpp"
+#include "macos/inspect.hpp"
+#include "protools/bring_forward.hpp"
+
+namespace zimbrel::protools::menus::menus {
+
+Status dump(const Dump& command) {
+  (void)macos::actions::focus_app(command.target, false);
+  macos::ax_dump_tree(macos::actions::bundle_id(command.target), command.max_depth, command.delay_ms,
+                      command.show_actions);
+  return {};
+}
+
+Status dump_popup(const DumpPopup& command) {
+  (void)macos::focus_or_launch_app(pro_tools, false);
+  macos::ax_dump_popup_by_id(pro_tools, command.id, command.match_value.value_or(""), command.timeout_ms);
+  return {};
+}
+
+Status verify() {
+  // The labels of the popup lists, in the order of `popup_lists`.
+  static constexpr std::array<std::string_view, popup_lists.size()> labels = {
+      "Track List", "Group List", "Clip List", "Clip Filter", "Track Name", "Nudge Value", "Grid Value"};
+  (void)macos::focus_or_launch_app(pro_tools, false);
+  log::write("=== menu trigger verify ===\n");
+  for (std::size_t i = 0; i < popup_lists.size(); ++i) {
+    const PopupList& list = popup_lists[i];
+    log::print("[{}] id={} per_track={}: ", labels[i], list.id, list.per_track ? "true" : "false");
+    (void)macos::ax_find_by_id(pro_tools, list.id);
+  }
+  return {};
+}
+
+Status find(const Find& command) {
+  (void)macos::actions::focus_app(command.target, false);
+  (void)macos::ax_find_by_id(macos::actions::bundle_id(command.target), command.id);
+  return {};
+}
+
+Status probe() {
+  macos::ax_probe_mouse();
+  return {};
+}
+
+}  // namespace zimbrel::protools::menus::menus

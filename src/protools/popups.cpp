@@ -1,0 +1,64 @@
+#include "protools/popups.hpp"
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "macos/app_bundle.hpp"
+#include "macos/menu_bar.hpp"
+#include "macos/popup.hpp"
+#include "protools/bring_forward.hpp"
+#include "protools/title_views.hpp"
+#include "protools/track_list.hpp"
+
+namespace zimbrel::protools::menus::menus {
+
+void openMenu(bool per_track, const char* id, std::span<const std::string_view> path, ItemState state) {
+  bring_forward(pro_tools);
+  std::string match;
+  if (per_track) {
+    // The first selected track that has a name; none (or no list) leaves the match empty.
+    if (auto list = tracks::read()) {
+      auto named = std::find_if(list->begin(), list->end(), [](const auto& t) { return t.selected && t.name; });
+      if (named != list->end()) match = std::move(*named->name);
+    }
+  }
+  (void)macos::ax_popup_select_by_id(pro_tools, id, match, path.first(std::min<std::size_t>(path.size(), 2)),
+                                     static_cast<int>(state), popup_timeout_ms);
+}
+
+namespace ClipList {
+void execute(ItemState state, Item item) { openMenu(false, "ARlc", TitleViews(item).span(), state); }
+}  // namespace ClipList
+
+template <class Item>
+Status run_list(std::size_t tag, const ItemCommand<Item>& command) {
+  if constexpr (std::is_same_v<Item, ClipList::Item>) {
+    ClipList::execute(command.state, command.item);
+  } else {
+    const PopupList* list = popup_list(tag);
+    if (list == nullptr) return fail(Error::Unexpected);
+    openMenu(list->per_track, list->id, TitleViews(command.item).span(), command.state);
+  }
+  return {};
+}
+
+template Status run_list(std::size_t, const ItemCommand<TrackList::Item>&);
+template Status run_list(std::size_t, const ItemCommand<GroupList::Item>&);
+template Status run_list(std::size_t, const ItemCommand<ClipList::Item>&);
+template Status run_list(std::size_t, const ItemCommand<ClipFilter::Item>&);
+template Status run_list(std::size_t, const ItemCommand<TrackName::Item>&);
+template Status run_list(std::size_t, const ItemCommand<TimeValue::Item>&);
+
+Status run_popup(const Popup& command) {
+  const char* bundle = macos::actions::bundle_id(command.target);
+  bring_forward(bundle);
+  std::vector<std::string_view> path;
+  const std::size_t n = std::min(command.path.size(), macos::max_path_titles);
+  path.reserve(n);
+  for (std::size_t i = 0; i < n; ++i) path.emplace_back(command.path[i]);
+  (void)macos::ax_popup_select_by_id(bundle, command.id, {}, path, static_cast<int>(command.state), command.timeout_ms);
+  return {};
+}
+
+}  // namespace zimbrel::protools::menus::menus
