@@ -4,7 +4,8 @@
 // over. The floor: the same clients against a bare server in a process of its own that accepts
 // one connection at a time, reads the line and writes "OK\n". The two sides alternate round by
 // round; each reports the median of its rounds and the answered and failed requests in total,
-// and the ratio daemon / bare is the median of the rounds' own ratios. Goal: at least 0.6 at 8, 64 and 256 clients, every request answered.
+// and the ratio daemon / bare is the median of the rounds' own ratios. Goal: at least 0.6 at 8, 64 and 256 clients,
+// every request answered.
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -144,8 +145,8 @@ int main(int argc, char** argv) {
     const double ratio = r.median_ratio("daemon " + n, "bare " + n);
     const Tally& d = tallies["daemon " + n];
     const Tally& b = tallies["bare " + n];
-    std::printf("%-8d %14.0f %14.0f %7.2f %11ld/%-6ld %11ld/%-6ld\n", clients, ours, floor, ratio,
-                d.answered.load(), d.failed.load(), b.answered.load(), b.failed.load());
+    std::printf("%-8d %14.0f %14.0f %7.2f %11ld/%-6ld %11ld/%-6ld\n", clients, ours, floor, ratio, d.answered.load(),
+                d.failed.load(), b.answered.load(), b.failed.load());
   }
   std::printf("goal: ratio >= 0.6 at 8, 64 and 256 clients, no request failed\n");
 }
