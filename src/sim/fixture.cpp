@@ -153,6 +153,7 @@ std::expected<void, std::string> load_checked(Machine& m, const json& doc, std::
         app.location = a.value("location", fmt::format("/Applications/{}.app", app.name));
         app.installed = a.value("installed", true);
         app.ax_refusals = a.value("ax_refusals", 0);
+        app.quit_ms = a.value("quit_ms", std::int64_t{0});
         app.spec = std::make_shared<const json>(a);
         if (auto p = a.find("popups"); p != a.end() && p->is_object()) {
           for (auto& [name, spec] : p->items()) app.popups[name] = parse_popup(name, spec);
