@@ -58,11 +58,15 @@ TEST(SoundminerEvents, ScriptTextsAndLimits) {
 }
 
 TEST(SoundminerEvents, VersionSixWhenSevenIsNotInstalled) {
-  for (bool running : {true, false}) {
-    test::InstalledDesktop desk(test::SoundminerMachine{.v7 = false, .running = running}.fixture());
+  // Version 6 running, installed only, or not there either.
+  for (const std::string& machine :
+       {test::SoundminerMachine{.v7 = false}.fixture(),
+        test::SoundminerMachine{.v7 = false, .running = false}.fixture(), std::string(R"({"apps": []})")}) {
+    test::InstalledDesktop desk(machine);
     ASSERT_TRUE(run(Commands{Event{"orig", true}}));
     EXPECT_THAT(desk.lines(),
-                ElementsAre("applescript tell application \"Soundminer v6\" to \u00abevent SNDMorig\u00bb 1"));
+                ElementsAre("applescript tell application \"Soundminer v6\" to \u00abevent SNDMorig\u00bb 1"))
+        << machine;
   }
 }
 
