@@ -10,6 +10,7 @@ namespace zimbrel::config {
 namespace {
 
 struct Paths {
+  std::string_view home;
   std::string_view dir;
   std::string_view zon;
   std::string_view json;
@@ -30,6 +31,7 @@ void set_paths(std::string_view home) {
   auto& arena = base::arena();
   const std::string dir = base::join_path({home, "Library/Application Support/zimbrel"});
   auto* p = new (arena.allocate(sizeof(Paths), alignof(Paths))) Paths{
+      arena.dup(home),
       arena.dup(dir),
       arena.dup(dir + "/config.zon"),
       arena.dup(dir + "/config.json"),
@@ -37,6 +39,7 @@ void set_paths(std::string_view home) {
   current.store(p, std::memory_order_release);
 }
 
+std::string_view home_dir() { return paths().home; }
 std::string_view config_dir() { return paths().dir; }
 std::string_view config_zon() { return paths().zon; }
 std::string_view config_json() { return paths().json; }

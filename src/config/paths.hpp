@@ -1,5 +1,6 @@
 #pragma once
-// The support folder and the two configuration file paths, built once at start-up from HOME.
+// The home folder, the support folder and the two configuration file paths, built once at
+// start-up from HOME.
 #include <string_view>
 
 namespace zimbrel::config {
@@ -10,7 +11,9 @@ namespace zimbrel::config {
 // again to point the store at a folder of their own).
 void set_paths(std::string_view home);
 
-// Each is empty until `set_paths` ran; the texts are NUL-terminated.
+// Each is empty until `set_paths` ran; the texts are NUL-terminated. `home_dir` is the home
+// folder as given.
+std::string_view home_dir();
 std::string_view config_dir();
 std::string_view config_zon();
 std::string_view config_json();

@@ -28,6 +28,7 @@ struct App {
   std::vector<std::uint64_t> z;  // windows, front first
   int ax_refusals = 0;           // observer registrations refused after each launch
   int ax_refusals_left = 0;      // ... still to refuse in this run
+  std::int64_t quit_ms = 0;      // a request to quit: 0 quits at once, more that long after, less never
   // "menu_bar", "windows", "templates", "on_key" as the fixture gives them (never null once
   // loaded; held apart so that only the files that read it parse the JSON library's header).
   std::shared_ptr<const nlohmann::json> spec;

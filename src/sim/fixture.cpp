@@ -153,6 +153,7 @@ std::expected<void, std::string> load_checked(Machine& m, const json& doc, std::
         app.location = a.value("location", fmt::format("/Applications/{}.app", app.name));
         app.installed = a.value("installed", true);
         app.ax_refusals = a.value("ax_refusals", 0);
+        app.quit_ms = a.value("quit_ms", std::int64_t{0});
         json spec = a;
         // Pro Tools with the built-in menu bar has the plug-in windows its AudioSuite menu opens.
         if (spec.value("menu_bar", json()).is_string()) {

@@ -150,6 +150,7 @@ class Checker {
             {"running", Want::boolean},
             {"pid", Want::integer},
             {"ax_refusals", Want::integer},
+            {"quit_ms", Want::integer},
             {"menu_bar", Want::string_or_array}});
     if (auto it = j.find("menu_bar"); it != j.end() && it->is_array()) {
       each(j, path, "menu_bar", Want::string_or_array, [this](const json& v, const std::string& p) {

@@ -170,6 +170,8 @@ class Machine {
   void open_window_after_locked(App& app, std::string name, std::int64_t delay_ms);
   // Sets the element's value `delay_ms` from now, when it is still there.
   void value_after_locked(std::uint64_t element, std::int64_t delay_ms, platform::Value value);
+  // Quits the application `delay_ms` from now, when that run of it still goes on.
+  void quit_after_locked(App& app, std::int64_t delay_ms);
 
   // ---- popups (machine_popups.cpp) ----
   // The application's open popup windows, oldest first.

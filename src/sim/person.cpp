@@ -185,6 +185,14 @@ std::expected<void, std::string> Person::quit(std::string_view bundle_id) {
   });
 }
 
+std::expected<void, std::string> Person::set_quit_delay(std::string_view bundle_id, std::int64_t ms) {
+  std::lock_guard lock(m_.mutex);
+  App* app = m_.app_by_bundle_locked(bundle_id, false);
+  if (app == nullptr) return refused("no such application");
+  app->quit_ms = ms;
+  return {};
+}
+
 std::expected<void, std::string> Person::open_window(std::string_view bundle_id, std::string_view name) {
   return with_running_app(bundle_id, [&](App& app, Machine::Deliveries& out) -> Outcome {
     m_.open_named_window_locked(app, name, out);

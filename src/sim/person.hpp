@@ -48,6 +48,9 @@ class Person {
   std::expected<void, std::string> make_front(std::string_view bundle_id);
   std::expected<platform::Pid, std::string> launch(std::string_view bundle_id);
   std::expected<void, std::string> quit(std::string_view bundle_id);
+  // How the application answers a request to quit from now on: at once (0), `ms` later, or
+  // never (less than 0). Any installed application, running or not.
+  std::expected<void, std::string> set_quit_delay(std::string_view bundle_id, std::int64_t ms);
   // Opens one of the application's window templates by name (the dialogs are templates of Pro
   // Tools), or a plain window with that title when there is no such template.
   std::expected<void, std::string> open_window(std::string_view bundle_id, std::string_view name);

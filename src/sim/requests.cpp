@@ -114,6 +114,16 @@ std::string launch(SimDesktop& d, const Request& r) {
 
 std::string quit(SimDesktop& d, const Request& r) { return status(d.person().quit(app(d, r, 1))); }
 
+std::string quitting(SimDesktop& d, const Request& r) {
+  std::int64_t ms = -1;
+  if (r.arg(2) != "never") {
+    auto n = request_number<std::int64_t>(r.arg(2));
+    if (!n || *n < 0) return usage("quitting");
+    ms = *n;
+  }
+  return status(d.person().set_quit_delay(app(d, r, 1), ms));
+}
+
 std::string apps(SimDesktop& d, const Request&) { return ok(d.person().apps_text()); }
 
 std::string dialog(SimDesktop& d, const Request& r) {
@@ -218,6 +228,10 @@ constexpr DesktopRequest requests[] = {
     {"front", "[<bundle id>]", "make an application frontmost | print the frontmost one", 0, 1, front},
     {"launch", "<bundle id>", "start an application -> \"OK pid=<pid>\"", 1, 1, launch},
     {"quit", "<bundle id>", "quit an application", 1, 1, quit},
+    {"quitting", "<bundle id> <ms|never>",
+     "how the application answers a request to quit from now on:\nat once (0), <ms> later on the machine's clock, or "
+     "never",
+     2, 2, quitting},
     {"apps", "", "every application: pid, installed, running, frontmost", 0, 0, apps},
     {"dialog", "<name>",
      "open one of Pro Tools' dialogs (run_at_this_time, extend_fade,\n"

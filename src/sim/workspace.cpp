@@ -54,7 +54,10 @@ bool SimWorkspace::terminate(Pid pid) {
     App* app = m_.app_by_pid_locked(pid);
     if (app == nullptr) return false;
     m_.record(fmt::format("app.terminate {} pid={}", app->bundle_id, pid));
-    m_.quit_locked(*app, out);
+    if (app->quit_ms == 0)
+      m_.quit_locked(*app, out);
+    else if (app->quit_ms > 0)
+      m_.quit_after_locked(*app, app->quit_ms);
   }
   m_.deliver(std::move(out));
   return true;

@@ -5,7 +5,7 @@
 
 namespace zimbrel::soundminer::soundminer {
 
-// Carries out one Soundminer command on the caller's thread. Not built yet: Unsupported.
+// Carries out one Soundminer command on the caller's thread.
 Status run(const Commands& command);
 
 }  // namespace zimbrel::soundminer::soundminer

@@ -434,6 +434,29 @@ TEST(SimLater, AnApplicationOpensWindowsAndFillsInValuesWhenItsTimeComes) {
   EXPECT_EQ(text(*d, by_id(*d, app, "text"), "AXValue"), "filled");
 }
 
+TEST(SimLater, AnApplicationQuitsWhenItIsReady) {
+  auto d = machine(R"({"apps": [{"bundle_id": "x.app", "running": true, "pid": 40, "quit_ms": 100}]})", true);
+  auto runs = [&] { return !d->workspace().running("x.app").empty(); };
+  // Asked to quit, it goes 100 ms later.
+  ASSERT_TRUE(d->workspace().terminate(40));
+  EXPECT_TRUE(runs());
+  d->clock().sleep_ms(100);
+  EXPECT_FALSE(runs());
+  EXPECT_TRUE(journal_has(*d, "app.quit x.app pid=40"));
+  // Told otherwise: never, then at once.
+  EXPECT_EQ(handle_desktop_request(*d, "quitting x.app soon"), "ERR usage: quitting <bundle id> <ms|never>\n");
+  EXPECT_EQ(handle_desktop_request(*d, "quitting y.app never"), "ERR no such application\n");
+  EXPECT_EQ(handle_desktop_request(*d, "quitting x.app never"), "OK\n");
+  auto pid = d->person().launch("x.app");
+  ASSERT_TRUE(pid);
+  ASSERT_TRUE(d->workspace().terminate(*pid));
+  d->clock().sleep_ms(60'000);
+  EXPECT_TRUE(runs());
+  EXPECT_EQ(handle_desktop_request(*d, "quitting x.app 0"), "OK\n");
+  ASSERT_TRUE(d->workspace().terminate(*pid));
+  EXPECT_FALSE(runs());
+}
+
 TEST(SimToolkit, TablesKeepWhatTheyShowAndUserEventsReachHandlers) {
   auto d = machine();
   using platform::UiEvent;
