@@ -20,6 +20,8 @@
 #include "main/hotkey_switch.hpp"
 #include "main/registry.hpp"
 #include "platform/platform.hpp"
+#include "ucs/category_list.hpp"
+#include "ucs/tables.hpp"
 
 namespace zimbrel::app {
 
@@ -58,7 +60,13 @@ int start(std::string_view version) {
     (void)main::set_registry(*loaded);
   }
 
-  // 6-8. UCS tables, global hot keys, MIDI input: started here once those sources exist.
+  // 6. UCS tables, one per language, from the compiled-in list.
+  if (auto built = ucs::ucs::build(ucs::ucs::category_list(), arena); !built) {
+    log::error(built.error());
+    return 1;
+  }
+
+  // 7-8. Global hot keys, MIDI input: started here once those sources exist.
 
   // 9. Control socket and plug-in.
   start_control_socket();

@@ -38,12 +38,12 @@ View SimToolkit::create(ViewKind kind) {
   return View{id};
 }
 
-void SimToolkit::set(View view, std::string_view property, UiValue value) {
+void SimToolkit::set_value(View view, std::string_view property, UiValue value) {
   std::lock_guard lock(m_.mutex);
   if (ViewRec* v = m_.view_locked(view.id)) v->props[std::string(property)] = std::move(value);
 }
 
-std::optional<UiValue> SimToolkit::get(View view, std::string_view property) {
+std::optional<UiValue> SimToolkit::get_value(View view, std::string_view property) {
   std::lock_guard lock(m_.mutex);
   ViewRec* v = m_.view_locked(view.id);
   if (v == nullptr) return std::nullopt;
