@@ -199,8 +199,9 @@ void SimToolkit::scroll_row_visible(View table, std::int64_t row) {
 
 void SimToolkit::field_default_locked(ViewRec& field, const UiEvent& key, Machine::Deliveries& out) {
   std::string text = text_prop(field, "text");
-  if (key.kind == UiEvent::Kind::command) {
-    if (key.text != "deleteBackward:" || text.empty()) return;
+  // The Delete key deletes backward, as its command does.
+  if (key.kind == UiEvent::Kind::command || key.key_code == 51) {
+    if ((key.kind == UiEvent::Kind::command && key.text != "deleteBackward:") || text.empty()) return;
     text.erase(last_character(text));
   } else {
     text += key.text;
