@@ -1,5 +1,6 @@
 #include "ucs/tables.hpp"
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <new>
@@ -67,13 +68,6 @@ void split_fields(std::string_view line, std::vector<std::string_view>& fields) 
   fields.push_back(clean(line.substr(start)));
 }
 
-const char* copy_text(std::string_view text, std::pmr::memory_resource& arena) {
-  auto* p = static_cast<char*>(arena.allocate(text.size() + 1, 1));
-  if (!text.empty()) std::memcpy(p, text.data(), text.size());
-  p[text.size()] = '\0';
-  return p;
-}
-
 }  // namespace
 
 ParsedList parse_list(std::string_view text) {
@@ -81,6 +75,7 @@ ParsedList parse_list(std::string_view text) {
   std::size_t pos = text.find('\n');
   if (pos == std::string_view::npos) return out;
   std::string_view rest = text.substr(pos + 1);
+  out.rows.reserve(static_cast<std::size_t>(std::count(rest.begin(), rest.end(), '\n')) + 1);
   std::vector<std::string_view> fields;
   while (true) {
     std::size_t end = rest.find('\n');
@@ -116,12 +111,24 @@ Status build(std::string_view text, std::pmr::memory_resource& arena) {
                  fmt::format("UCS: skipped {} malformed row(s) in _categorylist.csv", list.malformed));
     }
     for (std::size_t lang = 0; lang < language_count; ++lang) {
-      auto* rows =
-          static_cast<Row*>(arena.allocate(sizeof(Row) * std::max<std::size_t>(list.rows.size(), 1), alignof(Row)));
-      for (std::size_t i = 0; i < list.rows.size(); ++i) {
+      // The language's rows, then its texts in one run of NUL-terminated copies.
+      const std::size_t n = list.rows.size();
+      auto* rows = static_cast<Row*>(arena.allocate(sizeof(Row) * std::max<std::size_t>(n, 1), alignof(Row)));
+      std::size_t bytes = 0;
+      for (const auto& row : list.rows) {
+        for (auto t : row_texts(row, lang)) bytes += t.size() + 1;
+      }
+      char* out = static_cast<char*>(arena.allocate(std::max<std::size_t>(bytes, 1), 1));
+      auto copy = [&out](std::string_view text) {
+        const char* start = out;
+        if (!text.empty()) std::memcpy(out, text.data(), text.size());
+        out[text.size()] = '\0';
+        out += text.size() + 1;
+        return start;
+      };
+      for (std::size_t i = 0; i < n; ++i) {
         auto t = row_texts(list.rows[i], lang);
-        rows[i] = Row{copy_text(t[0], arena), copy_text(t[1], arena), copy_text(t[2], arena), copy_text(t[3], arena),
-                      copy_text(t[4], arena)};
+        rows[i] = Row{copy(t[0]), copy(t[1]), copy(t[2]), copy(t[3]), copy(t[4])};
       }
       tables[lang].rows.store(rows, std::memory_order_release);
       tables[lang].count.store(list.rows.size(), std::memory_order_release);
