@@ -86,6 +86,27 @@ TEST_F(UcsBrowser, MinimalCollapsesWithoutMatchesAndFirstShowListsEveryRow) {
   });
 }
 
+TEST_F(UcsBrowser, ResizingLaysOutAndTheExpandedHeightIsRemembered) {
+  show(R"({"minimal":true})");
+  typed("wood");
+  until([](const WindowText& w) { return w.height == 502; });
+  act("resize 600 300");  // content 600 x 278
+  auto has = [&](std::string_view text) { return daemon.desktop().request("ui").find(text) != std::string::npos; };
+  ASSERT_TRUE(eventually([&] { return has("search_field frame=64,244 526x24"); }, 5s));
+  EXPECT_TRUE(has("button bezel_style=1 font=\"system 16\" frame=10,242 46x28"));
+  EXPECT_TRUE(has("scroll_view autohides_scrollers=true frame=0,0 600x208"));
+  // Collapsed by a search without matches, then expanded again to the size the user chose.
+  typed("zq");
+  until([](const WindowText& w) { return w.height == 66 && w.rows.empty(); });
+  act("key 51");
+  act("key 51");
+  until([](const WindowText& w) { return w.height == 300 && w.rows.size() == 12; });
+  // Escape in the table hides at once, search text and all.
+  act("select 1");
+  act("key 53");
+  until([](const WindowText& w) { return !w.visible && w.search == "wood"; });
+}
+
 TEST_F(UcsBrowser, EachColumnSortsBothWaysAndTheSortStays) {
   show("{}");
   typed("wood");
