@@ -75,7 +75,9 @@ ParsedList parse_list(std::string_view text) {
   std::size_t pos = text.find('\n');
   if (pos == std::string_view::npos) return out;
   std::string_view rest = text.substr(pos + 1);
-  out.rows.reserve(static_cast<std::size_t>(std::count(rest.begin(), rest.end(), '\n')) + 1);
+  // A row needs 62 commas: no more rows than that allows, however many lines there are.
+  const auto lines = static_cast<std::size_t>(std::count(rest.begin(), rest.end(), '\n')) + 1;
+  out.rows.reserve(std::min(lines, rest.size() / (list_columns - 1) + 1));
   std::vector<std::string_view> fields;
   while (true) {
     std::size_t end = rest.find('\n');
