@@ -109,7 +109,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, UcsLines,
 TEST(UcsLines, FieldsLoseLineEndsAndOnePairOfQuotes) {
   std::string l = "\"A,B\",\"\",CatX,short,\"say \"\"hi\"\"\",\"x, y\"";
   for (std::size_t i = 6; i < 63; ++i) l += ",g" + std::to_string(i);
-  ParsedList list = parse_list(text({l}));
+  const std::string list_text = text({l});  // the rows point into it
+  ParsedList list = parse_list(list_text);
   ASSERT_EQ(list.rows.size(), 1u);
   EXPECT_EQ(list.malformed, 0u);
   auto en = row_texts(list.rows[0], 0);

@@ -30,6 +30,7 @@ WindowText until(Daemon& d, const std::function<bool(const WindowText&)>& shows)
 TEST(HotkeyList, ViewHotkeysListsTheBuiltInBindingsSortable) {
   Daemon d;
   ASSERT_NO_FATAL_FAILURE(d.start_serving());
+  ASSERT_TRUE(d.desktop().wait("status.menu", 10s));  // the status item is built last at start-up
   ASSERT_TRUE(d.desktop().ok("pick View Hotkeys"));
   auto w = until(d, [](const WindowText& w) { return w.visible && w.rows.size() == 83; });
   using Row = std::vector<std::string>;
