@@ -19,7 +19,7 @@ WindowText until(Daemon& d, const std::function<bool(const WindowText&)>& shows)
   WindowText w;
   bool ok = eventually(
       [&] {
-        w = window_text(d.desktop().request("ui"), title);
+        w = window_text(d.desktop().request("view " + std::string(title)), title);
         return shows(w);
       },
       5s);

@@ -26,7 +26,7 @@ class UcsBrowser : public testing::Test {
     until([](const WindowText& w) { return w.visible && w.search.empty(); });
   }
   void act(std::string_view verb) { ASSERT_TRUE(daemon.desktop().ok("ui " + std::string(verb))) << verb; }
-  WindowText window() { return window_text(daemon.desktop().request("ui"), title); }
+  WindowText window() { return window_text(daemon.desktop().request("view " + std::string(title)), title); }
   // Waits until the browser shows what `shows` accepts; the last readout.
   WindowText until(const std::function<bool(const WindowText&)>& shows) {
     WindowText w;
