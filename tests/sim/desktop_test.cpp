@@ -434,6 +434,14 @@ TEST(SimLater, AnApplicationOpensWindowsAndFillsInValuesWhenItsTimeComes) {
   EXPECT_EQ(text(*d, by_id(*d, app, "text"), "AXValue"), "filled");
 }
 
+// A property set on a view of another kind, or a read-only one, does not build.
+template <class V, class P>
+concept Settable = requires(platform::Toolkit& tk, V v, const P& p) { tk.set(v, p, {}); };
+static_assert(Settable<platform::SearchField, decltype(platform::prop::placeholder)>);
+static_assert(Settable<platform::TableColumn, decltype(platform::prop::identifier)>);
+static_assert(!Settable<platform::TableColumn, decltype(platform::prop::placeholder)>);
+static_assert(!Settable<platform::WindowView, decltype(platform::prop::visible)>);
+
 TEST(SimToolkit, TablesKeepWhatTheyShowAndUserEventsReachHandlers) {
   auto d = machine();
   using platform::UiEvent;
