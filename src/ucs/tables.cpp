@@ -112,25 +112,36 @@ Status build(std::string_view text, std::pmr::memory_resource& arena) {
       log::level(log::Level::warning,
                  fmt::format("UCS: skipped {} malformed row(s) in _categorylist.csv", list.malformed));
     }
-    for (std::size_t lang = 0; lang < language_count; ++lang) {
-      // The language's rows, then its texts in one run of NUL-terminated copies.
-      const std::size_t n = list.rows.size();
-      auto* rows = static_cast<Row*>(arena.allocate(sizeof(Row) * std::max<std::size_t>(n, 1), alignof(Row)));
-      std::size_t bytes = 0;
-      for (const auto& row : list.rows) {
-        for (auto t : row_texts(row, lang)) bytes += t.size() + 1;
-      }
+    // Texts are copied in runs of NUL-terminated copies. The CatID and the explanation are the
+    // same in every language: one copy of each serves the 20 tables.
+    const std::size_t n = list.rows.size();
+    auto copies = [&arena](std::size_t bytes) {
       char* out = static_cast<char*>(arena.allocate(std::max<std::size_t>(bytes, 1), 1));
-      auto copy = [&out](std::string_view text) {
+      return [out](std::string_view text) mutable {
         const char* start = out;
         if (!text.empty()) std::memcpy(out, text.data(), text.size());
         out[text.size()] = '\0';
         out += text.size() + 1;
         return start;
       };
+    };
+    std::size_t shared_bytes = 0;
+    for (const auto& row : list.rows) shared_bytes += row[0].size() + row[1].size() + 2;
+    auto copy_shared = copies(shared_bytes);
+    std::vector<std::pair<const char*, const char*>> shared(n);  // catid, explanation
+    for (std::size_t i = 0; i < n; ++i) shared[i] = {copy_shared(list.rows[i][0]), copy_shared(list.rows[i][1])};
+
+    for (std::size_t lang = 0; lang < language_count; ++lang) {
+      auto* rows = static_cast<Row*>(arena.allocate(sizeof(Row) * std::max<std::size_t>(n, 1), alignof(Row)));
+      std::size_t bytes = 0;
+      for (const auto& row : list.rows) {
+        auto t = row_texts(row, lang);
+        bytes += t[1].size() + t[2].size() + t[3].size() + 3;
+      }
+      auto copy = copies(bytes);
       for (std::size_t i = 0; i < n; ++i) {
         auto t = row_texts(list.rows[i], lang);
-        rows[i] = Row{copy(t[0]), copy(t[1]), copy(t[2]), copy(t[3]), copy(t[4])};
+        rows[i] = Row{shared[i].first, copy(t[1]), copy(t[2]), copy(t[3]), shared[i].second};
       }
       tables[lang].rows.store(rows, std::memory_order_release);
       tables[lang].count.store(list.rows.size(), std::memory_order_release);
