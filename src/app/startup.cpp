@@ -24,6 +24,8 @@
 #include "main/registry.hpp"
 #include "main/tap_sequence.hpp"
 #include "platform/platform.hpp"
+#include "ucs/category_list.hpp"
+#include "ucs/tables.hpp"
 
 namespace zimbrel::app {
 
@@ -69,7 +71,11 @@ int start(std::string_view version) {
     (void)main::set_registry(std::move(**loaded));
   }
 
-  // 6. UCS tables: built here once the loader exists.
+  // 6. UCS tables, one per language, from the compiled-in list.
+  if (auto built = ucs::ucs::build(ucs::ucs::category_list(), arena); !built) {
+    log::error(built.error());
+    return 1;
+  }
 
   // Multi-tap sequences get their resolver before the first trigger source starts.
   event_tap::multitap::set_resolver(&event_tap::multitap::resolve_thread);

@@ -5,6 +5,7 @@
 
 #include "macos/actions/run.hpp"
 #include "main/config_branch.hpp"
+#include "main/registry.hpp"
 #include "protools/run.hpp"
 #include "soundminer/run.hpp"
 #include "ucs/run.hpp"
@@ -15,18 +16,19 @@ namespace {
 
 // One line per branch of `hotkeys::Command`: the module that owns it runs it.
 struct Branches {
+  std::pmr::memory_resource& allocator;
   Status operator()(const protools::protools::Commands& c) const { return protools::protools::run(c); }
   Status operator()(const soundminer::soundminer::Commands& c) const { return soundminer::soundminer::run(c); }
-  Status operator()(const macos::actions::Command& c) const { return macos::actions::run(c); }
+  Status operator()(const macos::actions::Command& c) const { return macos::actions::run(c, registry(), allocator); }
   Status operator()(config::Command c) const { return run_config(c); }
   Status operator()(const ucs::ucs::Command& c) const { return ucs::ucs::run(c); }
 };
 
 }  // namespace
 
-Status dispatch(const hotkeys::Command& command, std::pmr::memory_resource&) {
+Status dispatch(const hotkeys::Command& command, std::pmr::memory_resource& allocator) {
   try {
-    return std::visit(Branches{}, command.value);
+    return std::visit(Branches{allocator}, command.value);
   } catch (const std::bad_alloc&) {
     return fail(Error::OutOfMemory);
   }

@@ -5,22 +5,15 @@
 // clicks, menu choices, resizes, closing) reach the view's handler on the main run loop.
 // A table's cells are read from its source when it is reloaded.
 //
-// Properties are named values. The toolkit keeps whatever it is given; the names below are
-// the ones it understands itself (others are stored for whoever reads them back):
-//   all views: "identifier" (text), "frame" (Rect), "hidden" (bool), "autoresizing_mask" (int)
-//   window: "title", "style_mask" (int), "released_when_closed" (bool); read-only "visible", "key"
-//   text_field / search_field: "text" (text), "attributed_text" (runs), "font", "editable",
-//     "bezeled", "draws_background", "selectable" (bool), "line_break_mode" (int), "placeholder"
-//   button: "title"
-//   table_view: "alternating_rows" (bool), "column_autoresizing" (int), "multiple_selection" (bool)
-//   table_column: "title", "width", "min_width", "max_width" (double), "sort_key" (text),
-//     "sort_ascending" (bool)
-//   menu_item: "title", "tag" (int), "state" (int: CheckState)
+// Properties are set and read through the typed constants of `prop` below: each names the
+// view kinds it belongs to and the type of its value, so a misspelt property, one set on a
+// view of another kind, or a value of the wrong type does not build.
 #include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <variant>
 #include <vector>
 
@@ -102,13 +95,111 @@ struct TableSource {
   std::function<std::string(std::string_view column_identifier, std::size_t row)> cell;
 };
 
+// A view of a known kind, made by Toolkit::make; it converts to a plain View.
+template <ViewKind K>
+struct ViewOf : View {};
+
+using WindowView = ViewOf<ViewKind::window>;
+using PlainView = ViewOf<ViewKind::view>;
+using ScrollView = ViewOf<ViewKind::scroll_view>;
+using TableView = ViewOf<ViewKind::table_view>;
+using TableColumn = ViewOf<ViewKind::table_column>;
+using SearchField = ViewOf<ViewKind::search_field>;
+using TextField = ViewOf<ViewKind::text_field>;
+using ButtonView = ViewOf<ViewKind::button>;
+using MenuView = ViewOf<ViewKind::menu>;
+using MenuItemView = ViewOf<ViewKind::menu_item>;
+
+// A property of the view kinds listed (none listed: of every view), with a value of type T.
+template <class T, ViewKind... Kinds>
+struct Property {
+  std::string_view name;
+  template <ViewKind K>
+  static constexpr bool applies_to = sizeof...(Kinds) == 0 || ((K == Kinds) || ...);
+};
+// A property the toolkit keeps up itself: it can be read, not set.
+template <class T, ViewKind... Kinds>
+struct ReadOnlyProperty {
+  std::string_view name;
+  template <ViewKind K>
+  static constexpr bool applies_to = ((K == Kinds) || ...);
+};
+
+namespace prop {
+using enum ViewKind;
+// clang-format off
+// Every view.
+inline constexpr Property<std::string> identifier{"identifier"};
+inline constexpr Property<Rect> frame{"frame"};
+inline constexpr Property<bool> hidden{"hidden"};
+inline constexpr Property<std::int64_t> autoresizing_mask{"autoresizing_mask"};
+// Windows.
+inline constexpr Property<std::int64_t, window> style_mask{"style_mask"};
+inline constexpr Property<bool, window> released_when_closed{"released_when_closed"};
+inline constexpr ReadOnlyProperty<bool, window> visible{"visible"};
+inline constexpr ReadOnlyProperty<bool, window> key{"key"};
+// Titles: windows, buttons, table columns, menu items.
+inline constexpr Property<std::string, window, button, table_column, menu_item> title{"title"};
+// Fields (and a button's font).
+inline constexpr Property<std::string, text_field, search_field> text{"text"};
+inline constexpr Property<std::vector<TextRun>, text_field> attributed_text{"attributed_text"};
+inline constexpr Property<std::string, text_field, search_field, button> font{"font"};
+inline constexpr Property<bool, text_field, search_field> editable{"editable"};
+inline constexpr Property<bool, text_field, search_field> bezeled{"bezeled"};
+inline constexpr Property<bool, text_field, search_field> draws_background{"draws_background"};
+inline constexpr Property<bool, text_field, search_field> selectable{"selectable"};
+inline constexpr Property<std::int64_t, text_field> line_break_mode{"line_break_mode"};
+inline constexpr Property<std::string, search_field> placeholder{"placeholder"};
+inline constexpr Property<bool, search_field> sends_search_string_immediately{"sends_search_string_immediately"};
+inline constexpr Property<bool, search_field> sends_whole_search_string{"sends_whole_search_string"};
+// Buttons.
+inline constexpr Property<std::int64_t, button> bezel_style{"bezel_style"};
+inline constexpr Property<std::string, button> tooltip{"tooltip"};
+// Scroll views.
+inline constexpr Property<bool, scroll_view> has_vertical_scroller{"has_vertical_scroller"};
+inline constexpr Property<bool, scroll_view> autohides_scrollers{"autohides_scrollers"};
+// Tables and their columns.
+inline constexpr Property<bool, table_view> alternating_rows{"alternating_rows"};
+inline constexpr Property<std::int64_t, table_view> column_autoresizing{"column_autoresizing"};
+inline constexpr Property<bool, table_view> multiple_selection{"multiple_selection"};
+inline constexpr Property<double, table_column> width{"width"};
+inline constexpr Property<double, table_column> min_width{"min_width"};
+inline constexpr Property<double, table_column> max_width{"max_width"};
+inline constexpr Property<std::string, table_column> sort_key{"sort_key"};
+inline constexpr Property<bool, table_column> sort_ascending{"sort_ascending"};
+// Menu items.
+inline constexpr Property<std::int64_t, menu_item> tag{"tag"};
+inline constexpr Property<std::int64_t, menu_item> state{"state"};  // CheckState
+inline constexpr Property<std::string, menu_item> key_equivalent{"key_equivalent"};
+// clang-format on
+}  // namespace prop
+
 class Toolkit {
  public:
   virtual ~Toolkit() = default;
 
   virtual View create(ViewKind kind) = 0;
-  virtual void set(View view, std::string_view property, UiValue value) = 0;
-  virtual std::optional<UiValue> get(View view, std::string_view property) = 0;
+  template <ViewKind K>
+  ViewOf<K> make() {
+    return ViewOf<K>{create(K)};
+  }
+
+  template <ViewKind K, class T, ViewKind... Ks>
+    requires(Property<T, Ks...>::template applies_to<K>)
+  void set(ViewOf<K> view, const Property<T, Ks...>& property, std::type_identity_t<T> value) {
+    set_value(view, property.name, UiValue(std::move(value)));
+  }
+  // The property's value; nullopt when it was never set.
+  template <ViewKind K, class T, ViewKind... Ks>
+    requires(Property<T, Ks...>::template applies_to<K>)
+  std::optional<T> get(ViewOf<K> view, const Property<T, Ks...>& property) {
+    return value_of<T>(get_value(view, property.name));
+  }
+  template <ViewKind K, class T, ViewKind... Ks>
+    requires(ReadOnlyProperty<T, Ks...>::template applies_to<K>)
+  std::optional<T> get(ViewOf<K> view, const ReadOnlyProperty<T, Ks...>& property) {
+    return value_of<T>(get_value(view, property.name));
+  }
   // Subviews of a view, the content view of a window, the document view of a scroll view,
   // the columns of a table, the items of a menu: in the order added.
   virtual void add_child(View parent, View child) = 0;
@@ -141,6 +232,19 @@ class Toolkit {
   virtual void forward_key(View view, const UiEvent& key) = 0;
   // Shows a menu at a view; a choice reaches the chosen item's handler as an `action`.
   virtual void pop_up(View menu, View at) = 0;
+
+ protected:
+  // The named store behind the typed properties.
+  virtual void set_value(View view, std::string_view property, UiValue value) = 0;
+  virtual std::optional<UiValue> get_value(View view, std::string_view property) = 0;
+
+ private:
+  template <class T>
+  static std::optional<T> value_of(std::optional<UiValue> v) {
+    if (!v) return std::nullopt;
+    if (auto* t = std::get_if<T>(&*v)) return std::move(*t);
+    return std::nullopt;
+  }
 };
 
 }  // namespace zimbrel::platform

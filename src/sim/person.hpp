@@ -74,6 +74,9 @@ class Person {
   std::optional<std::string> pasteboard();
   // The headless windows, their views and table rows.
   std::string ui_text();
+  // One headless window by title, as `ui_text` shows it (frame, fields, detail line, table
+  // rows, selection and sort), after the line of the application and the pasteboard.
+  std::expected<std::string, std::string> window_text(std::string_view title);
 
  private:
   using Outcome = std::expected<void, std::string>;

@@ -152,10 +152,29 @@ std::optional<std::string> Person::pasteboard() {
   return m_.pasteboard;
 }
 
+namespace {
+
+std::string app_line_locked(Machine& m) {
+  return fmt::format("app hidden={} pasteboard={}\n", m.hidden ? 1 : 0,
+                     m.pasteboard ? "\"" + journal_escape(*m.pasteboard) + "\"" : std::string("-"));
+}
+
+}  // namespace
+
+std::expected<std::string, std::string> Person::window_text(std::string_view title) {
+  std::lock_guard lock(m_.mutex);
+  for (auto& [id, v] : m_.views) {
+    if (v.kind != ViewKind::window || text_prop(v, "title") != title) continue;
+    std::string out = app_line_locked(m_);
+    dump_views_locked(m_, out, id, 0);
+    return out;
+  }
+  return std::unexpected(std::string("no such window"));
+}
+
 std::string Person::ui_text() {
   std::lock_guard lock(m_.mutex);
-  std::string out = fmt::format("app hidden={} pasteboard={}\n", m_.hidden ? 1 : 0,
-                                m_.pasteboard ? "\"" + journal_escape(*m_.pasteboard) + "\"" : std::string("-"));
+  std::string out = app_line_locked(m_);
   for (auto& [id, v] : m_.views) {
     if (v.kind == ViewKind::window) dump_views_locked(m_, out, id, 0);
   }

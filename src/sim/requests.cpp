@@ -203,6 +203,12 @@ std::string ui(SimDesktop& d, const Request& r) {
   return status(d.person().ui_action(r.arg(1), r.rest(2)));
 }
 
+std::string view(SimDesktop& d, const Request& r) {
+  auto text = d.person().window_text(r.rest(1));
+  if (!text) return err(text.error());
+  return ok(*text);
+}
+
 std::string clock(SimDesktop& d, const Request&) { return fmt::format("OK {}\n", d.clock().now_ms()); }
 
 constexpr std::size_t any = any_count;
@@ -251,6 +257,9 @@ constexpr DesktopRequest requests[] = {
     {"pasteboard", "", "-> \"OK\" and the pasteboard's text on the next line\n(or \"ERR empty\")", 0, 0, pasteboard},
     {"ui", "[<verb> [argument]]", "the headless windows, their views and table rows;\nwith a verb, act on them:", 0,
      any, ui, ui_action_usage},
+    {"view", "<window title>",
+     "one headless window: its frame, fields, detail line,\ntable rows, selection and sort (\"ERR no such window\")", 1,
+     any, view},
     {"clock", "", "the machine's clock in ms", 0, 0, clock},
 };
 

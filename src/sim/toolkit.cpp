@@ -38,12 +38,12 @@ View SimToolkit::create(ViewKind kind) {
   return View{id};
 }
 
-void SimToolkit::set(View view, std::string_view property, UiValue value) {
+void SimToolkit::set_value(View view, std::string_view property, UiValue value) {
   std::lock_guard lock(m_.mutex);
   if (ViewRec* v = m_.view_locked(view.id)) v->props[std::string(property)] = std::move(value);
 }
 
-std::optional<UiValue> SimToolkit::get(View view, std::string_view property) {
+std::optional<UiValue> SimToolkit::get_value(View view, std::string_view property) {
   std::lock_guard lock(m_.mutex);
   ViewRec* v = m_.view_locked(view.id);
   if (v == nullptr) return std::nullopt;
@@ -199,8 +199,9 @@ void SimToolkit::scroll_row_visible(View table, std::int64_t row) {
 
 void SimToolkit::field_default_locked(ViewRec& field, const UiEvent& key, Machine::Deliveries& out) {
   std::string text = text_prop(field, "text");
-  if (key.kind == UiEvent::Kind::command) {
-    if (key.text != "deleteBackward:" || text.empty()) return;
+  // The Delete key deletes backward, as its command does.
+  if (key.kind == UiEvent::Kind::command || key.key_code == 51) {
+    if ((key.kind == UiEvent::Kind::command && key.text != "deleteBackward:") || text.empty()) return;
     text.erase(last_character(text));
   } else {
     text += key.text;

@@ -11,8 +11,6 @@ class SimToolkit final : public platform::Toolkit {
   explicit SimToolkit(Machine& machine) : m_(machine) {}
 
   platform::View create(platform::ViewKind kind) override;
-  void set(platform::View view, std::string_view property, platform::UiValue value) override;
-  std::optional<platform::UiValue> get(platform::View view, std::string_view property) override;
   void add_child(platform::View parent, platform::View child) override;
   void set_handler(platform::View view, platform::UiHandler handler) override;
   void center(platform::View window) override;
@@ -32,6 +30,10 @@ class SimToolkit final : public platform::Toolkit {
   void scroll_row_visible(platform::View table, std::int64_t row) override;
   void forward_key(platform::View view, const platform::UiEvent& key) override;
   void pop_up(platform::View menu, platform::View at) override;
+
+ protected:
+  void set_value(platform::View view, std::string_view property, platform::UiValue value) override;
+  std::optional<platform::UiValue> get_value(platform::View view, std::string_view property) override;
 
  private:
   // What a text field and a table do with a key their handler leaves to them.

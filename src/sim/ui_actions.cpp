@@ -78,6 +78,32 @@ void type_text(UiScene& s, std::string_view text) {
   }
 }
 
+// The characters a key's event carries when the request gives none: the control characters
+// of Return, Tab, Delete and Escape, and the function-key characters of the arrows, page
+// and Home/End keys.
+std::string default_characters(std::uint16_t code) {
+  char32_t c = 0;
+  switch (code) {
+    case 36: c = U'\r'; break;
+    case 76: c = 0x03; break;
+    case 48: c = U'\t'; break;
+    case 51: c = 0x7F; break;
+    case 53: c = 0x1B; break;
+    case 126: c = 0xF700; break;
+    case 125: c = 0xF701; break;
+    case 123: c = 0xF702; break;
+    case 124: c = 0xF703; break;
+    case 115: c = 0xF729; break;
+    case 119: c = 0xF72B; break;
+    case 116: c = 0xF72C; break;
+    case 121: c = 0xF72D; break;
+    default: return "";
+  }
+  std::string out;
+  utf8::append(out, c);
+  return out;
+}
+
 // "<code> [characters] [0x<flags>]" to the first responder, else the table: a field editor's
 // command goes to the handler first.
 void press_key(UiScene& s, std::string_view argument) {
@@ -101,6 +127,7 @@ void press_key(UiScene& s, std::string_view argument) {
   if (target == nullptr) return;
   View tv{target->id};
   auto key_code = static_cast<std::uint16_t>(code);
+  if (chars.empty()) chars = default_characters(key_code);
   if (is_field(*target)) {
     std::string cmd = field_command(key_code);
     if (cmd.empty()) {
@@ -115,12 +142,13 @@ void press_key(UiScene& s, std::string_view argument) {
   }
 }
 
-// Selects a row of the key window's table (and double-clicks it).
+// Clicks a row of the key window's table (once or twice): it selects it.
 void click_row(UiScene& s, std::string_view argument, bool twice) {
   ViewRec* t = s.machine.view_locked(s.table());
   std::int64_t row = std::atoll(std::string(argument).c_str());
   if (t == nullptr || row < 0 || row >= static_cast<std::int64_t>(t->cells.size())) return;
   View tv{t->id};
+  s.key_window->first_responder = t->id;  // a click in the table gives it the focus
   if (t->selected != row) {
     t->selected = row;
     s.emit(*t, UiEvent{UiEvent::Kind::selection_changed, tv, {}, row, 0, 0});

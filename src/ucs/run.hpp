@@ -5,7 +5,8 @@
 
 namespace zimbrel::ucs::ucs {
 
-// Opens the UCS category browser. Not built yet: Unsupported.
+// Opens (or resets) the UCS category browser on the command's language with its switches.
+// The window is shown on the main queue; the command succeeds at once.
 Status run(const Command& command);
 
 }  // namespace zimbrel::ucs::ucs

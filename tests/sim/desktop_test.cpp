@@ -457,17 +457,26 @@ TEST(SimLater, AnApplicationQuitsWhenItIsReady) {
   EXPECT_FALSE(runs());
 }
 
+// A property set on a view of another kind, or a read-only one, does not build.
+template <class V, class P>
+concept Settable = requires(platform::Toolkit& tk, V v, const P& p) { tk.set(v, p, {}); };
+static_assert(Settable<platform::SearchField, decltype(platform::prop::placeholder)>);
+static_assert(Settable<platform::TableColumn, decltype(platform::prop::identifier)>);
+static_assert(!Settable<platform::TableColumn, decltype(platform::prop::placeholder)>);
+static_assert(!Settable<platform::WindowView, decltype(platform::prop::visible)>);
+
 TEST(SimToolkit, TablesKeepWhatTheyShowAndUserEventsReachHandlers) {
   auto d = machine();
   using platform::UiEvent;
   using platform::ViewKind;
-  auto window = d->toolkit().create(ViewKind::window);
-  d->toolkit().set(window, "title", std::string("zimbrel Hotkeys"));
+  namespace prop = platform::prop;
+  auto window = d->toolkit().make<ViewKind::window>();
+  d->toolkit().set(window, prop::title, "zimbrel Hotkeys");
   d->toolkit().set_frame(window, {0, 0, 800, 502});
-  auto field = d->toolkit().create(ViewKind::search_field);
-  auto table = d->toolkit().create(ViewKind::table_view);
-  auto column = d->toolkit().create(ViewKind::table_column);
-  d->toolkit().set(column, "identifier", std::string("key"));
+  auto field = d->toolkit().make<ViewKind::search_field>();
+  auto table = d->toolkit().make<ViewKind::table_view>();
+  auto column = d->toolkit().make<ViewKind::table_column>();
+  d->toolkit().set(column, prop::identifier, "key");
   d->toolkit().add_child(window, field);
   d->toolkit().add_child(window, table);
   d->toolkit().add_child(table, column);
@@ -497,7 +506,7 @@ TEST(SimToolkit, TablesKeepWhatTheyShowAndUserEventsReachHandlers) {
   { MainLoop loop(*d); }
   EXPECT_EQ(events, (std::vector<std::string>{"changed", "changed", "deleteBackward:", "changed",
                                               "insertNewline:", "sort", "select 1"}));
-  EXPECT_EQ(std::get<std::string>(*d->toolkit().get(field, "text")), "a");
+  EXPECT_EQ(d->toolkit().get(field, prop::text), "a");
   EXPECT_EQ(d->toolkit().sort_descriptors(table), (std::vector<platform::SortDescriptor>{{"key", true}}));
   EXPECT_NE(d->person().ui_text().find("row 1: | a"), std::string::npos);
 }

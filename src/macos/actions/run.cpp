@@ -1,6 +1,7 @@
 #include "macos/actions/run.hpp"
 
 #include "base/log.hpp"
+#include "macos/actions/show_hotkeys.hpp"
 #include "macos/app.hpp"
 #include "macos/app_bundle.hpp"
 #include "macos/applescript.hpp"
@@ -14,7 +15,7 @@
 
 namespace zimbrel::macos::actions {
 
-Status run(const Command& c) {
+Status run(const Command& c, hotkeys::Bindings registry, std::pmr::memory_resource& allocator) {
   switch (c.command) {
     case Action::keypress:
       if (!c.key) return {};
@@ -76,7 +77,7 @@ Status run(const Command& c) {
       return {};
     case Action::show_hotkeys:
       if (c.app) return {};
-      return fail(Error::Unsupported);  // lands with the hot-key window
+      return show_hotkeys(registry, allocator);
   }
   return {};
 }

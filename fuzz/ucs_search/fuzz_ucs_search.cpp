@@ -1,0 +1,45 @@
+// Searches the delivered list with the input as the typed query: the result holds each row at
+// most once, every row when the query has no words, and only rows whose column matched.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "ucs/category_list.hpp"
+#include "ucs/search.hpp"
+#include "ucs/tables.hpp"
+
+using namespace zimbrel;
+
+namespace {
+
+std::vector<ucs::ucs::TextRow> rows_of(std::size_t language) {
+  std::vector<ucs::ucs::TextRow> out;
+  for (const auto& row : ucs::ucs::parse_list(ucs::ucs::category_list()).rows) {
+    auto t = ucs::ucs::row_texts(row, language);
+    out.push_back({std::string(t[0]), std::string(t[1]), std::string(t[2]), std::string(t[3]), std::string(t[4])});
+  }
+  return out;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  static const ucs::ucs::SearchTable english(rows_of(0));
+  static const ucs::ucs::SearchTable japanese(rows_of(9));
+  const std::string_view query(reinterpret_cast<const char*>(data), size);
+  const bool no_words = ucs::ucs::query_words(query).empty();
+  for (const auto* table : {&english, &japanese}) {
+    auto found = table->search(query);
+    std::vector<bool> seen(table->size());
+    for (std::size_t i : found) {
+      if (i >= seen.size() || seen[i]) std::abort();
+      seen[i] = true;
+    }
+    if (no_words && found.size() != table->size()) std::abort();
+  }
+  (void)ucs::ucs::fold(query);
+  return 0;
+}

@@ -1,0 +1,113 @@
+#include "windows/hotkey_window.hpp"
+
+#include <memory>
+#include <vector>
+
+#include "platform/platform.hpp"
+#include "windows/hotkey_table_source.hpp"
+
+namespace zimbrel::windows {
+
+using platform::Rect;
+using platform::UiEvent;
+using platform::ViewKind;
+namespace prop = platform::prop;
+
+namespace {
+
+// The window, its source and its table: made by the first show, never cleared (main thread).
+platform::WindowView g_hotkey_window;
+std::shared_ptr<HotkeyTableSource> g_hotkey_source;
+platform::TableView g_hotkey_table;
+
+std::string text_of(const char* text) { return text != nullptr ? std::string(text) : std::string(); }
+
+void create_window(std::vector<HotkeyTableSource::Row> rows) {
+  auto& tk = platform::get().toolkit;
+  auto& shell = platform::get().shell;
+  if (shell.activation_policy() != platform::ActivationPolicy::regular) {
+    shell.set_activation_policy(platform::ActivationPolicy::accessory);
+  }
+  auto window = tk.make<ViewKind::window>();
+  tk.set(window, prop::style_mask, 11);
+  tk.set(window, prop::released_when_closed, false);
+  tk.set(window, prop::title, "zimbrel Hotkeys");
+  tk.set_frame(window, tk.frame_for_content(window, Rect{0, 0, 800, 480}));
+  tk.center(window);
+
+  auto scroll = tk.make<ViewKind::scroll_view>();
+  tk.set(scroll, prop::frame, tk.content_bounds(window));
+  tk.set(scroll, prop::has_vertical_scroller, true);
+  tk.set(scroll, prop::autohides_scrollers, true);
+  tk.set(scroll, prop::autoresizing_mask, 18);
+
+  auto table = tk.make<ViewKind::table_view>();
+  tk.set(table, prop::frame, tk.content_bounds(scroll));
+  tk.set(table, prop::alternating_rows, true);
+  tk.set(table, prop::column_autoresizing, 4);
+  tk.set(table, prop::multiple_selection, false);
+  struct Column {
+    const char* id;
+    const char* title;
+    double width;
+    double min;
+    double max;
+  };
+  // clang-format off
+  constexpr Column columns[] = {
+      {"key", "Key", 110, 110, 110},
+      {"mods", "Modifiers", 110, 110, 110},
+      {"apps", "Applications", 200, 200, 200},
+      {"name", "Action", 380, 80, 1e9},
+  };
+  // clang-format on
+  for (const auto& c : columns) {
+    auto column = tk.make<ViewKind::table_column>();
+    tk.set(column, prop::identifier, c.id);
+    tk.set(column, prop::title, c.title);
+    tk.set(column, prop::width, c.width);
+    tk.set(column, prop::min_width, c.min);
+    tk.set(column, prop::max_width, c.max);
+    tk.set(column, prop::sort_key, c.id);
+    tk.set(column, prop::sort_ascending, true);
+    tk.add_child(table, column);
+  }
+  g_hotkey_source = std::make_shared<HotkeyTableSource>(std::move(rows));
+  tk.set_table_source(table, g_hotkey_source->table_source());
+  tk.set_handler(table, [](const UiEvent& e) {
+    if (e.kind != UiEvent::Kind::sort_changed) return false;
+    g_hotkey_source->sort_descriptors_did_change(g_hotkey_table);
+    return true;
+  });
+  tk.add_child(scroll, table);
+  tk.add_child(window, scroll);
+  g_hotkey_window = window;
+  g_hotkey_table = table;
+  tk.reload(table);
+}
+
+}  // namespace
+
+void show_hotkey_window(const macos::actions::HotkeyRow* rows, std::size_t count) {
+  std::vector<HotkeyTableSource::Row> copied;
+  copied.reserve(count);
+  for (std::size_t i = 0; i < count; ++i) {
+    copied.push_back(
+        {text_of(rows[i].key), text_of(rows[i].modifiers), text_of(rows[i].apps), text_of(rows[i].action)});
+  }
+  platform::get().shell.post_main([copied = std::move(copied)]() mutable {
+    auto& tk = platform::get().toolkit;
+    if (g_hotkey_window) {
+      g_hotkey_source->set_rows(std::move(copied));
+      // The user's sort, if any, applies to the new rows.
+      g_hotkey_source->sort_descriptors_did_change(g_hotkey_table);
+      tk.reload(g_hotkey_table);
+    } else {
+      create_window(std::move(copied));
+    }
+    tk.order_front(g_hotkey_window, true);
+    platform::get().shell.activate_ignoring_other_apps();
+  });
+}
+
+}  // namespace zimbrel::windows

@@ -1,0 +1,17 @@
+#pragma once
+// The UCS browser window: a language button, a search field, a detail line and the table of
+// one language's categories. Created by the first show and kept; closing only hides it.
+#include <cstddef>
+#include <cstdint>
+
+#include "ucs/tables.hpp"
+
+namespace zimbrel::windows {
+
+// Copies the rows and the language entries (null texts become empty), then queues the
+// creation, or the reset, of the browser on the main queue and returns at once. The caller
+// guarantees 0 <= language < n_languages.
+void show_ucs_window(const ucs::ucs::Row* rows, std::size_t n_rows, const ucs::ucs::LanguageEntry* languages,
+                     std::size_t n_languages, std::int32_t language, bool autocopy, bool add_underscore, bool minimal);
+
+}  // namespace zimbrel::windows

@@ -1,0 +1,109 @@
+// The UCS search on the delivered list: ranking by column, case, accents and width.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "base/arena.hpp"
+#include "ucs/category_list.hpp"
+#include "ucs/search.hpp"
+#include "ucs/tables.hpp"
+
+namespace zimbrel::ucs::ucs {
+namespace {
+
+// The rows of one language of the delivered list, as the window holds them.
+std::vector<TextRow> language_rows(Language language) {
+  static const ParsedList list = parse_list(category_list());
+  std::vector<TextRow> out;
+  for (const auto& row : list.rows) {
+    auto t = row_texts(row, static_cast<std::size_t>(language));
+    out.push_back({std::string(t[0]), std::string(t[1]), std::string(t[2]), std::string(t[3]), std::string(t[4])});
+  }
+  return out;
+}
+
+std::vector<std::string> catids(Language language, std::string_view query) {
+  const auto rows = language_rows(language);
+  SearchTable table(rows);
+  std::vector<std::string> out;
+  for (std::size_t i : table.search(query)) out.push_back(rows[i][0]);
+  return out;
+}
+
+struct SearchCase {
+  std::string name;
+  Language language;
+  std::string query;
+  std::vector<std::string> expected;
+};
+
+class UcsSearch : public testing::TestWithParam<SearchCase> {};
+
+TEST_P(UcsSearch, RanksTheFirstColumnThatMatches) {
+  const auto& c = GetParam();
+  EXPECT_EQ(catids(c.language, c.query), c.expected);
+}
+
+const std::vector<std::string> wood{"WOODBrk",  "WOODCrsh", "WOODFric", "WOODHandl", "WOODImpt", "WOODMisc",
+                                    "WOODMvmt", "WOODTonl", "DOORWood", "DRWRWood",  "RAINWood", "WNDWWood"};
+const std::vector<std::string> glass{"GLASBrk",  "GLASCrsh", "GLASFric", "GLASHndl",
+                                     "GLASImpt", "GLASMisc", "GLASMvmt", "GLASTonl"};
+
+INSTANTIATE_TEST_SUITE_P(English, UcsSearch,
+                         testing::Values(
+                             // The CatID column matches: those beginning with the word first; synonyms never looked at.
+                             SearchCase{"wood", Language::english, "wood", wood},
+                             SearchCase{"wood_upper_with_blanks", Language::english, " \tWOOD  ", wood},
+                             // No CatID holds "glass": the category column; subcategories are not reached.
+                             SearchCase{"glass", Language::english, "glass", glass},
+                             // Both words in one CatID, in either order.
+                             SearchCase{"door_creak", Language::english, "door creak", {"DOORCreak"}},
+                             SearchCase{"creak_door", Language::english, "creak door", {"DOORCreak"}},
+                             SearchCase{"squeak_in_a_subcategory", Language::english, "squeak", {"TOONSqk"}},
+                             // Words in different columns of a row do not make a match.
+                             SearchCase{"words_spread_over_columns", Language::english, "blow compressed", {}},
+                             SearchCase{"nothing", Language::english, "xyzzyq", {}},
+                             // Full-width letters find their normal forms.
+                             SearchCase{"full_width", Language::english, "ｗｏｏｄ", wood},
+                             SearchCase{"full_width_japanese_rows", Language::japanese, "ＷＯＯＤ", wood},
+                             // Half-width katakana without the voiced mark find the full-width "ガラス" (glass).
+                             SearchCase{"half_width_katakana", Language::japanese, "ｶﾗｽ", glass},
+                             SearchCase{"japanese_category", Language::japanese, "ガラス", glass}),
+                         [](const auto& info) { return info.param.name; });
+
+TEST(UcsSearch, AnEmptyOrBlankQueryListsEveryRowInOrder) {
+  for (std::string_view q : {"", "   ", "\t \xC2\xA0"}) {
+    auto ids = catids(Language::english, q);
+    ASSERT_EQ(ids.size(), 753u) << q;
+    EXPECT_EQ(ids.front(), "AIRBlow");
+  }
+}
+
+TEST(UcsSearch, AccentsAndCaseAreIgnoredInFrenchRows) {
+  const auto rows = language_rows(Language::french);
+  SearchTable table(rows);
+  std::size_t electricity = 0;
+  for (const auto& r : rows) electricity += r[1] == "ÉLECTRICITÉ" ? 1 : 0;
+  ASSERT_GT(electricity, 0u);
+  for (std::string_view q : {"electricite", "ÉLECTRICITÉ", "Électricité"}) {
+    auto found = table.search(q);
+    EXPECT_EQ(found.size(), electricity) << q;
+    for (std::size_t i : found) EXPECT_EQ(rows[i][1], "ÉLECTRICITÉ") << q;
+  }
+  // An accent-free word finds an accented synonym.
+  auto found = table.search("depressuriser");
+  ASSERT_FALSE(found.empty());
+  EXPECT_EQ(rows[found.front()][0], "AIRBlow");
+}
+
+TEST(UcsSearch, QueryWordsSplitAtBlanksOnly) {
+  EXPECT_EQ(query_words(" a\tb\xC2\xA0"
+                        "c  "),
+            (std::vector<std::string_view>{"a", "b", "c"}));
+  EXPECT_EQ(query_words("a\nb"), (std::vector<std::string_view>{"a\nb"}));  // a line break is no blank
+  EXPECT_TRUE(query_words(" \t ").empty());
+}
+
+}  // namespace
+}  // namespace zimbrel::ucs::ucs
