@@ -53,7 +53,7 @@ bool start_control_socket() {
 int start(std::string_view version) {
   // 1-2. Process basics and the arena.
   install_signal_handlers();
-  (void)base::arena();
+  base::Arena& arena = base::arena();
 
   // 3. HOME; an empty value is accepted.
   const char* home = std::getenv("HOME");

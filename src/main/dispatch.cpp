@@ -19,7 +19,10 @@ struct Branches {
   std::pmr::memory_resource& allocator;
   Status operator()(const protools::protools::Commands& c) const { return protools::protools::run(c); }
   Status operator()(const soundminer::soundminer::Commands& c) const { return soundminer::soundminer::run(c); }
-  Status operator()(const macos::actions::Command& c) const { return macos::actions::run(c, registry(), allocator); }
+  Status operator()(const macos::actions::Command& c) const {
+    const TableRef table = registry();  // held while the action reads it (the hot-key list copies it)
+    return macos::actions::run(c, table->bindings(), allocator);
+  }
   Status operator()(config::Command c) const { return run_config(c); }
   Status operator()(const ucs::ucs::Command& c) const { return ucs::ucs::run(c); }
 };

@@ -65,9 +65,12 @@ struct Daemon {
     ASSERT_TRUE(wait_for_socket(socket(), 10s)) << program->stderr_text();
   }
   // "Quit" from the status menu ends the process, which may take the desktop's reply with it:
-  // the exit status is what counts.
+  // the exit status is what counts. The menu is built after the control socket listens, so a
+  // daemon just started may not have it yet: wait for its Quit entry first.
   void quit() {
-    (void)desktop().request("pick Quit", 2s);
+    Desktop d = desktop();
+    EXPECT_TRUE(eventually([&] { return d.request("menu").find("title=\"Quit\"") != std::string::npos; }, 10s));
+    (void)d.request("pick Quit", 2s);
     ASSERT_EQ(program->wait_exit(10s), 0);
   }
 
