@@ -144,6 +144,8 @@ inline constexpr Property<std::string, window, button, table_column, menu_item> 
 inline constexpr Property<std::string, text_field, search_field> text{"text"};
 inline constexpr Property<std::vector<TextRun>, text_field> attributed_text{"attributed_text"};
 inline constexpr Property<std::string, text_field, search_field, button> font{"font"};
+// The font of the cells a table column shows (a font name as in `TextRun`).
+inline constexpr Property<std::string, table_column> cell_font{"cell_font"};
 inline constexpr Property<bool, text_field, search_field> editable{"editable"};
 inline constexpr Property<bool, text_field, search_field> bezeled{"bezeled"};
 inline constexpr Property<bool, text_field, search_field> draws_background{"draws_background"};

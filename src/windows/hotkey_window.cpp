@@ -52,13 +52,14 @@ void create_window(std::vector<HotkeyTableSource::Row> rows) {
     double width;
     double min;
     double max;
+    const char* cell_font;  // the font of its cells
   };
   // clang-format off
   constexpr Column columns[] = {
-      {"key", "Key", 110, 110, 110},
-      {"mods", "Modifiers", 110, 110, 110},
-      {"apps", "Applications", 200, 200, 200},
-      {"name", "Action", 380, 80, 1e9},
+      {"key", "Key", 110, 110, 110, "monospaced"},
+      {"mods", "Modifiers", 110, 110, 110, "monospaced"},
+      {"apps", "Applications", 200, 200, 200, "system"},
+      {"name", "Action", 380, 80, 1e9, "system"},
   };
   // clang-format on
   for (const auto& c : columns) {
@@ -70,6 +71,7 @@ void create_window(std::vector<HotkeyTableSource::Row> rows) {
     tk.set(column, prop::max_width, c.max);
     tk.set(column, prop::sort_key, c.id);
     tk.set(column, prop::sort_ascending, true);
+    tk.set(column, prop::cell_font, c.cell_font);
     tk.add_child(table, column);
   }
   g_hotkey_source = std::make_shared<HotkeyTableSource>(std::move(rows));

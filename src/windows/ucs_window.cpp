@@ -178,13 +178,14 @@ void create_window(UCSTableSource::Rows rows) {
     double width;
     double min;
     double max;
+    const char* cell_font;  // the font of its cells
   };
   // clang-format off
   constexpr Column columns[] = {
-      {"catid", "CatID", 110, 110, 110},
-      {"category", "Category", 110, 110, 110},
-      {"subcategory", "Subcategory", 200, 200, 200},
-      {"synonyms", "Synonyms", 380, 80, 1e9},
+      {"catid", "CatID", 110, 110, 110, "monospaced"},
+      {"category", "Category", 110, 110, 110, "system"},
+      {"subcategory", "Subcategory", 200, 200, 200, "system"},
+      {"synonyms", "Synonyms", 380, 80, 1e9, "system"},
   };
   // clang-format on
   for (const auto& c : columns) {
@@ -196,6 +197,7 @@ void create_window(UCSTableSource::Rows rows) {
     tk.set(column, prop::max_width, c.max);
     tk.set(column, prop::sort_key, c.id);
     tk.set(column, prop::sort_ascending, true);
+    tk.set(column, prop::cell_font, c.cell_font);
     tk.add_child(table, column);
   }
   tk.set_table_source(table, g_ucs_source->table_source());

@@ -37,6 +37,13 @@ TEST(HotkeyList, ViewHotkeysListsTheBuiltInBindingsSortable) {
   EXPECT_NE(std::find(w.rows.begin(), w.rows.end(), Row{"u", "⌃⌥⇧⌘", "global", "Show UCS"}), w.rows.end());
   EXPECT_NE(std::find(w.rows.begin(), w.rows.end(), Row{"h", "⌃⌥⇧⌘", "global", "Show Hotkey Reference"}), w.rows.end());
   const auto registry_order = w.column(3);
+  // The key and modifier cells are set in the monospaced font, the others in the system font.
+  const std::string ui = d.desktop().request("ui");
+  for (std::string_view column :
+       {R"(cell_font="monospaced" identifier="key")", R"(cell_font="monospaced" identifier="mods")",
+        R"(cell_font="system" identifier="apps")", R"(cell_font="system" identifier="name")"}) {
+    EXPECT_NE(ui.find(column), std::string::npos) << column;
+  }
   // By name, then the other way; a second show keeps the user's sort.
   auto by_name = [](const WindowText& w, bool ascending) {
     auto names = w.column(3);

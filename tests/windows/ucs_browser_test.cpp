@@ -95,6 +95,11 @@ TEST_F(UcsBrowser, ResizingLaysOutAndTheExpandedHeightIsRemembered) {
   ASSERT_TRUE(eventually([&] { return has("search_field frame=64,244 526x24"); }, 5s));
   EXPECT_TRUE(has("button bezel_style=1 font=\"system 16\" frame=10,242 46x28"));
   EXPECT_TRUE(has("scroll_view autohides_scrollers=true frame=0,0 600x208"));
+  // The CatID cells are set in the monospaced font, the others in the system font.
+  EXPECT_TRUE(has(R"(cell_font="monospaced" identifier="catid")"));
+  for (std::string_view id : {"category", "subcategory", "synonyms"}) {
+    EXPECT_TRUE(has(R"(cell_font="system" identifier=")" + std::string(id) + "\"")) << id;
+  }
   // Collapsed by a search without matches, then expanded again to the size the user chose.
   typed("zq");
   until([](const WindowText& w) { return w.height == 66 && w.rows.empty(); });
