@@ -5,6 +5,7 @@
 
 #include "platform/platform.hpp"
 #include "windows/hotkey_table_source.hpp"
+#include "windows/table_columns.hpp"
 
 namespace zimbrel::windows {
 
@@ -41,19 +42,6 @@ void create_window(std::vector<HotkeyTableSource::Row> rows) {
   tk.set(scroll, prop::autohides_scrollers, true);
   tk.set(scroll, prop::autoresizing_mask, 18);
 
-  auto table = tk.make<ViewKind::table_view>();
-  tk.set(table, prop::frame, tk.content_bounds(scroll));
-  tk.set(table, prop::alternating_rows, true);
-  tk.set(table, prop::column_autoresizing, 4);
-  tk.set(table, prop::multiple_selection, false);
-  struct Column {
-    const char* id;
-    const char* title;
-    double width;
-    double min;
-    double max;
-    const char* cell_font;  // the font of its cells
-  };
   // clang-format off
   constexpr Column columns[] = {
       {"key", "Key", 110, 110, 110, "monospaced"},
@@ -62,18 +50,7 @@ void create_window(std::vector<HotkeyTableSource::Row> rows) {
       {"name", "Action", 380, 80, 1e9, "system"},
   };
   // clang-format on
-  for (const auto& c : columns) {
-    auto column = tk.make<ViewKind::table_column>();
-    tk.set(column, prop::identifier, c.id);
-    tk.set(column, prop::title, c.title);
-    tk.set(column, prop::width, c.width);
-    tk.set(column, prop::min_width, c.min);
-    tk.set(column, prop::max_width, c.max);
-    tk.set(column, prop::sort_key, c.id);
-    tk.set(column, prop::sort_ascending, true);
-    tk.set(column, prop::cell_font, c.cell_font);
-    tk.add_child(table, column);
-  }
+  auto table = make_table(tk, scroll, columns);
   g_hotkey_source = std::make_shared<HotkeyTableSource>(std::move(rows));
   tk.set_table_source(table, g_hotkey_source->table_source());
   tk.set_handler(table, [](const UiEvent& e) {

@@ -7,6 +7,7 @@
 
 #include "base/utf8.hpp"
 #include "platform/platform.hpp"
+#include "windows/table_columns.hpp"
 #include "windows/ucs_table_source.hpp"
 #include "windows/ucs_window_state.hpp"
 
@@ -166,20 +167,6 @@ void create_window(UCSTableSource::Rows rows) {
   tk.set(scroll, prop::has_vertical_scroller, true);
   tk.set(scroll, prop::autohides_scrollers, true);
 
-  auto table = tk.make<ViewKind::table_view>();
-  tk.set(table, prop::frame, tk.content_bounds(scroll));
-  tk.set(table, prop::autoresizing_mask, 2);
-  tk.set(table, prop::alternating_rows, true);
-  tk.set(table, prop::column_autoresizing, 4);
-  tk.set(table, prop::multiple_selection, false);
-  struct Column {
-    const char* id;
-    const char* title;
-    double width;
-    double min;
-    double max;
-    const char* cell_font;  // the font of its cells
-  };
   // clang-format off
   constexpr Column columns[] = {
       {"catid", "CatID", 110, 110, 110, "monospaced"},
@@ -188,18 +175,8 @@ void create_window(UCSTableSource::Rows rows) {
       {"synonyms", "Synonyms", 380, 80, 1e9, "system"},
   };
   // clang-format on
-  for (const auto& c : columns) {
-    auto column = tk.make<ViewKind::table_column>();
-    tk.set(column, prop::identifier, c.id);
-    tk.set(column, prop::title, c.title);
-    tk.set(column, prop::width, c.width);
-    tk.set(column, prop::min_width, c.min);
-    tk.set(column, prop::max_width, c.max);
-    tk.set(column, prop::sort_key, c.id);
-    tk.set(column, prop::sort_ascending, true);
-    tk.set(column, prop::cell_font, c.cell_font);
-    tk.add_child(table, column);
-  }
+  auto table = make_table(tk, scroll, columns);
+  tk.set(table, prop::autoresizing_mask, 2);
   tk.set_table_source(table, g_ucs_source->table_source());
   tk.set_handler(table, [](const UiEvent& e) {
     if (e.kind == UiEvent::Kind::key_down) return table_key_down(e);
