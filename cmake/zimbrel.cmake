@@ -75,7 +75,13 @@ function(zimbrel_test name)
     set_target_properties(${name} PROPERTIES EXCLUDE_FROM_ALL ON)
     return()
   endif()
-  set(properties TIMEOUT 120 LABELS "${ARG_LABELS}")
+  # Each property goes in only when it has a value: the list is flattened into key/value
+  # pairs, so an empty value would shift every later key into the value before it (a lost
+  # resource lock lets two tests take the scripting service's port at once).
+  set(properties TIMEOUT 120)
+  if(ARG_LABELS)
+    list(APPEND properties LABELS "${ARG_LABELS}")
+  endif()
   if(ARG_LOCKS)
     list(APPEND properties RESOURCE_LOCK "${ARG_LOCKS}")
   endif()
