@@ -36,7 +36,7 @@ Status run_tag(const Commands& command) {
 template <std::size_t... Tags>
 Status run_index(const Commands& command, std::index_sequence<Tags...>) {
   Status result;
-  ((command.value.index() == Tags ? (result = run_tag<Tags>(command), true) : false) || ...);
+  (void)((command.value.index() == Tags ? (result = run_tag<Tags>(command), true) : false) || ...);
   return result;
 }
 

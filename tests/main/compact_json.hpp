@@ -58,7 +58,8 @@ bool same_value(const T& a, const T& b) {
     using V = std::decay_t<decltype(a.value)>;
     return [&]<std::size_t... I>(std::index_sequence<I...>) {
       bool same = false;
-      ((a.value.index() == I ? (same = same_value(std::get<I>(a.value), std::get<I>(b.value)), true) : false) || ...);
+      (void)((a.value.index() == I ? (same = same_value(std::get<I>(a.value), std::get<I>(b.value)), true) : false) ||
+             ...);
       return same;
     }(std::make_index_sequence<std::variant_size_v<V>>{});
   } else if constexpr (describe::record<T>) {

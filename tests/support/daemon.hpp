@@ -58,19 +58,25 @@ struct Daemon {
     ASSERT_TRUE(started) << started.error();
     program = std::move(*started);
   }
-  // Starts the daemon and waits until its desktop and its control socket answer.
+  // Starts the daemon and waits until its desktop, its control socket and its status menu
+  // answer. The menu is built after the control socket listens, so a test that picks an entry
+  // right after the start needs the last wait.
   void start_serving() {
     ASSERT_NO_FATAL_FAILURE(start());
     ASSERT_TRUE(desktop().ready(10s)) << program->stderr_text();
     ASSERT_TRUE(wait_for_socket(socket(), 10s)) << program->stderr_text();
+    ASSERT_TRUE(menu_built()) << program->stderr_text();
+  }
+  // Waits until the status menu has its Quit entry, its last.
+  bool menu_built() const {
+    Desktop d = desktop();
+    return eventually([&] { return d.request("menu").find("title=\"Quit\"") != std::string::npos; }, 10s);
   }
   // "Quit" from the status menu ends the process, which may take the desktop's reply with it:
-  // the exit status is what counts. The menu is built after the control socket listens, so a
-  // daemon just started may not have it yet: wait for its Quit entry first.
+  // the exit status is what counts.
   void quit() {
-    Desktop d = desktop();
-    EXPECT_TRUE(eventually([&] { return d.request("menu").find("title=\"Quit\"") != std::string::npos; }, 10s));
-    (void)d.request("pick Quit", 2s);
+    EXPECT_TRUE(menu_built());
+    (void)desktop().request("pick Quit", 2s);
     ASSERT_EQ(program->wait_exit(10s), 0);
   }
 
