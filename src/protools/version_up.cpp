@@ -12,6 +12,7 @@
 
 #include <fmt/format.h>
 
+#include "base/rename_no_replace.hpp"
 #include "protools/join.hpp"
 #include "ptsl/exchange.hpp"
 #include "ptsl/operations.hpp"
@@ -47,17 +48,6 @@ std::vector<std::string> split(std::string_view text, char separator) {
     if (at == std::string_view::npos) return parts;
     text.remove_prefix(at + 1);
   }
-}
-
-// Moves `from` to `to` unless something is at `to` already.
-Status move_no_replace(const std::string& from, const std::string& to) {
-  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return {};
-  const int err = errno;
-  if (err != EINVAL && err != ENOSYS && err != ENOTSUP) return fail(error_from_errno(err));
-  // A file system without an exclusive rename: a new link fails when the name is taken.
-  if (::link(from.c_str(), to.c_str()) != 0) return fail(error_from_errno(errno));
-  if (::unlink(from.c_str()) != 0) return fail(error_from_errno(errno));
-  return {};
 }
 
 }  // namespace
@@ -118,7 +108,11 @@ Status version_up(const VersionUp& command) {
   std::error_code ec;
   std::filesystem::create_directories(old_dir, ec);
   if (ec) return fail(error_from_errno(ec.value()));
-  return move_no_replace(path, old_dir + "/" + file);
+  const std::string to = old_dir + "/" + file;
+  if (const int err = base::rename_no_replace(AT_FDCWD, path.c_str(), AT_FDCWD, to.c_str()); err != 0) {
+    return fail(error_from_errno(err));
+  }
+  return {};
 }
 
 }  // namespace zimbrel::protools::protools

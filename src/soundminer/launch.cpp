@@ -11,6 +11,7 @@
 
 #include "base/log.hpp"
 #include "base/path.hpp"
+#include "base/rename_no_replace.hpp"
 #include "config/file_io.hpp"
 #include "config/paths.hpp"
 #include "macos/app.hpp"
@@ -22,16 +23,6 @@ namespace zimbrel::soundminer::soundminer {
 namespace {
 
 using config::file_io::Fd;
-
-// Renames `from` to `to` inside the folder unless `to` exists; EEXIST then.
-int rename_no_replace(int dir, const char* from, const char* to) {
-  if (::renameat2(dir, from, dir, to, RENAME_NOREPLACE) == 0) return 0;
-  if (errno != EINVAL && errno != ENOSYS) return errno;
-  // A file system without the exclusive rename: a hard link refuses an existing name too.
-  if (::linkat(dir, from, dir, to, 0) != 0) return errno;
-  if (::unlinkat(dir, from, 0) != 0) return errno;
-  return 0;
-}
 
 // Waits until no Soundminer of that identifier runs.
 bool wait_until_quit(const char* bundle_id) {
@@ -49,7 +40,7 @@ Status move_aside(int dir, const std::string& name) {
   for (int n = 1; n <= 100; ++n) {
     std::string aside = name + ".moved-aside";
     if (n > 1) aside += "-" + std::to_string(n);
-    const int err = rename_no_replace(dir, name.c_str(), aside.c_str());
+    const int err = base::rename_no_replace(dir, name.c_str(), dir, aside.c_str());
     if (err == 0) {
       log::print("soundminer launch: {} moved aside to {}\n", name, aside);
       return {};
@@ -111,7 +102,7 @@ Status launch(LaunchProfile profile) {
   const bool ambrisk = profile == LaunchProfile::Ambrisk;
   const char* from = ambrisk ? "ambrisk_facilitylinks.txt" : "facilitylinks.txt";
   const char* to = ambrisk ? "facilitylinks.txt" : "ambrisk_facilitylinks.txt";
-  if (rename_no_replace(dir.get(), from, to) == EEXIST) {
+  if (base::rename_no_replace(dir.get(), from, dir.get(), to) == EEXIST) {
     log::print("soundminer launch: {} not renamed: {} is there\n", from, to);
   }
 
