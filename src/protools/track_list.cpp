@@ -10,28 +10,12 @@ namespace zimbrel::protools::tracks {
 
 namespace {
 
-bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
-
-// The position just past the key's first needle ("key":) in `text`, past white space.
-std::size_t value_at(std::string_view text, std::string_view key) {
-  std::string needle;
-  needle.reserve(key.size() + 3);
-  needle += '"';
-  needle += key;
-  needle += "\":";
-  std::size_t i = text.find(needle);
-  if (i == std::string_view::npos) return text.size();
-  i += needle.size();
-  while (i < text.size() && is_space(text[i])) ++i;
-  return i;
-}
-
 // The string value after the key's first needle, with its escapes decoded; nothing when the
 // value is not a string.
 Result<std::optional<std::string>> decoded(std::string_view text, std::string_view key) {
-  const std::size_t at = value_at(text, key);
-  if (at >= text.size() || text[at] != '"') return std::optional<std::string>();
-  config::json::Tokenizer tokens(text.substr(at));
+  const auto value = ptsl::json::getValue(text, key);
+  if (!value || value->front() != '"') return std::optional<std::string>();
+  config::json::Tokenizer tokens(*value);
   auto token = tokens.next();
   if (!token) return std::unexpected<Error>(token.error());
   return std::optional<std::string>(std::string(token->text));
@@ -60,8 +44,8 @@ Result<std::vector<Track>> parse(std::string_view reply) {
       t.hidden = starts_with(it.getString("is_hidden"), "TAState_Set");
       const auto type = it.getString("type");
       t.folder = type && type->find("Folder") != std::string_view::npos;
-      const std::size_t solo = value_at(object, "is_soloed");
-      t.soloed = solo < object.size() && object[solo] == 't';
+      const auto solo = ptsl::json::getValue(object, "is_soloed");
+      t.soloed = solo && solo->front() == 't';
       out.push_back(std::move(t));
     }
     return out;

@@ -42,6 +42,14 @@ std::optional<std::string_view> getString(std::string_view text, std::string_vie
   return text.substr(open + 1, close - open - 1);
 }
 
+std::optional<std::string_view> getValue(std::string_view text, std::string_view key) {
+  auto after = after_needle(text, key);
+  if (!after) return std::nullopt;
+  const std::size_t start = skip_space(text, *after);
+  if (start >= text.size()) return std::nullopt;
+  return text.substr(start);
+}
+
 ObjectIterator objects(std::string_view text, std::string_view key) {
   if (auto after = after_needle(text, key)) {
     const std::size_t i = skip_space(text, *after);

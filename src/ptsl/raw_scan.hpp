@@ -18,6 +18,11 @@ namespace zimbrel::ptsl::json {
 // Escapes are neither decoded nor honoured: the value ends at the next quotation mark.
 std::optional<std::string_view> getString(std::string_view text, std::string_view key);
 
+// The text from the first byte of the value after the key's first needle (past white space)
+// to the end of the text searched: nothing when there is no needle or no value follows it.
+// For a reader that decodes the value itself.
+std::optional<std::string_view> getValue(std::string_view text, std::string_view key);
+
 // The objects of the array that is a key's value, one after another.
 class ObjectIterator {
  public:

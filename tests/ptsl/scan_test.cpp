@@ -50,6 +50,24 @@ TEST(RawScan, GetString) {
   EXPECT_EQ(show(json::getString("{\"" + long_key.substr(1) + "\":\"v\"}", long_key.substr(1))), "v");
 }
 
+TEST(RawScan, GetValueIsTheRestOfTheTextFromTheValue) {
+  struct Case {
+    const char* text;
+    const char* key;
+    const char* expected;
+  };
+  // clang-format off
+  const Case cases[] = {
+      {R"({"is_soloed":true,"x":1})", "is_soloed", R"(true,"x":1})"},
+      {"{\"name\": \r\n\"a\\\"b\"}", "name", R"("a\"b"})"},   // white space skipped, escapes kept
+      {R"({"a":{"id":"x"},"id":"y"})", "id", R"("x"},"id":"y"})"},
+      {R"({"name":   )", "name", "-"},                          // nothing after the colon
+      {R"({"Name":1})", "name", "-"},
+  };
+  // clang-format on
+  for (const auto& c : cases) EXPECT_EQ(show(json::getValue(c.text, c.key)), c.expected) << c.text;
+}
+
 // The objects an iterator yields, each as its "id" (or "?" without one), joined by "|".
 std::string walk(std::string_view text, std::string_view key) {
   std::string out;
