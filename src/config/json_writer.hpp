@@ -26,7 +26,11 @@ namespace zimbrel::config::json {
 
 class Writer {
  public:
-  explicit Writer(std::string& out) : out_(out) {}
+  // How entries are laid out: as above, or compact (no white space at all, as a request body
+  // to the scripting service is written).
+  enum class Layout { indented, compact };
+
+  explicit Writer(std::string& out, Layout layout = Layout::indented) : layout_(layout), out_(out) {}
 
   struct Container {
     char end;          // '}' or ']'
@@ -49,7 +53,7 @@ class Writer {
   void key(Container& c, std::string_view name) {
     item(c);
     append_quoted(out_, name);
-    out_ += ": ";
+    out_ += layout_ == Layout::compact ? ":" : ": ";
   }
 
   void item(Container& c) {
@@ -102,12 +106,16 @@ class Writer {
   }
 
   void newline() {
+    if (layout_ == Layout::compact) return;
     out_.push_back('\n');
     out_.append(static_cast<std::size_t>(level_) * 4, ' ');
   }
 
-  std::string& out_;
+  Layout layout_;
   int level_ = 0;
+
+ protected:
+  std::string& out_;
 };
 
 }  // namespace zimbrel::config::json

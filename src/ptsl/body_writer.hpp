@@ -7,31 +7,24 @@
 // members as their full names ("ETool_Selector"); integers in decimal; strings with the
 // quotation mark, the backslash and the control bytes below 0x20 escaped and every other
 // byte, UTF-8 or not, unchanged.
-#include <cstddef>
-#include <cstdint>
-#include <iterator>
 #include <new>
 #include <string>
 #include <string_view>
 
-#include <fmt/format.h>
-
 #include "base/error.hpp"
 #include "config/json_text.hpp"
+#include "config/json_writer.hpp"
 #include "config/walk.hpp"
 #include "vocab/hotkeys/describe.hpp"
 
 namespace zimbrel::ptsl {
 
-class BodyWriter {
+// The configuration's JSON writer, compact, with the two rules a request body differs by.
+class BodyWriter : public config::json::Writer {
  public:
-  explicit BodyWriter(std::string& out) : out_(out) {}
+  explicit BodyWriter(std::string& out) : Writer(out, Layout::compact) {}
 
-  struct Container {
-    char end;          // '}' or ']'
-    bool any = false;  // an entry has been written
-  };
-
+  // An absent optional field is left out, whatever its default.
   template <class F, class V>
   static bool writes(const F&, const V& v) {
     if constexpr (describe::is_optional<V>::value)
@@ -39,42 +32,8 @@ class BodyWriter {
     else
       return true;
   }
-
-  Container open_record(std::size_t) { return open('{', '}'); }
-  Container open_list(std::size_t) { return open('[', ']'); }
-  void key(Container& c, std::string_view name) {
-    item(c);
-    config::json::append_quoted(out_, name);
-    out_.push_back(':');
-  }
-  void item(Container& c) {
-    if (c.any) out_.push_back(',');
-    c.any = true;
-  }
-  void close(const Container& c) { out_.push_back(c.end); }
-
-  void write_null() { out_ += "null"; }
-  void write_bool(bool v) { out_ += v ? "true" : "false"; }
-  template <class I>
-  void write_int(I v) {
-    fmt::format_to(std::back_inserter(out_), "{}", v);
-  }
-  template <class E>
-  void write_enum(E v) {
-    if (auto name = describe::name_of(v))
-      config::json::append_quoted(out_, *name);
-    else
-      write_int(static_cast<std::int64_t>(v));
-  }
+  // Every byte of a text as it is, UTF-8 or not, with only the JSON escapes.
   void write_text(std::string_view s) { config::json::append_quoted(out_, s); }
-
- private:
-  Container open(char begin, char end) {
-    out_.push_back(begin);
-    return {end};
-  }
-
-  std::string& out_;
 };
 
 // The body of a request: `value` written whole by the body writer. WriteFailed when the
