@@ -228,7 +228,9 @@ TEST(BuiltinBindings, MatchThePublishedTableRowByRow) {
     EXPECT_EQ(event_tap::keys::name(*got.key), want.key);
 
     EXPECT_EQ(got.modifiers.has_value(), want.has_modifiers);
-    if (got.modifiers) EXPECT_EQ(names(*got.modifiers), want.modifiers);
+    if (got.modifiers) {
+      EXPECT_EQ(names(*got.modifiers), want.modifiers);
+    }
 
     if (std::string_view(want.midi_msg).empty()) {
       EXPECT_FALSE(got.midi.has_value());
@@ -242,10 +244,14 @@ TEST(BuiltinBindings, MatchThePublishedTableRowByRow) {
     }
 
     EXPECT_EQ(got.apps.has_value(), want.has_apps);
-    if (got.apps) EXPECT_EQ(names(*got.apps), want.apps);
+    if (got.apps) {
+      EXPECT_EQ(names(*got.apps), want.apps);
+    }
 
     EXPECT_EQ(got.window.has_value(), want.window != nullptr);
-    if (got.window && want.window) EXPECT_EQ(*got.window, want.window);
+    if (got.window && want.window) {
+      EXPECT_EQ(*got.window, want.window);
+    }
 
     if (want.multitap) {
       EXPECT_FALSE(got.command.has_value());

@@ -121,7 +121,9 @@ class IndexedMatch : public ::testing::TestWithParam<DifferentialCase> {};
 
 TEST_P(IndexedMatch, PicksTheBindingThePlainWalkPicks) {
   test::InstalledDesktop desk;  // Pro Tools in front, its Edit window focused
-  if (GetParam().frontmost) ASSERT_TRUE(desk.sim().person().launch(GetParam().frontmost));
+  if (GetParam().frontmost) {
+    ASSERT_TRUE(desk.sim().person().launch(GetParam().frontmost));
+  }
   const std::string which = GetParam().table;
   std::vector<Hotkey> owned;
   if (which == "1k") owned = generated(1000, 1);

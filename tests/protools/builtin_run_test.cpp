@@ -123,8 +123,9 @@ TEST(BuiltinProToolsCommands, EachRunsThroughTheDaemon) {
     }
     const auto seq = desktop.last_seq();
     ASSERT_EQ(d.request("RUN " + name), "OK\n") << name;
-    if (row->second.journal)
+    if (row->second.journal) {
       EXPECT_TRUE(desktop.wait(row->second.journal, 10s, seq)) << name << "\n" << d.program->stderr_text();
+    }
     EXPECT_TRUE(eventually([&] { return numbers(server->requests()) == row->second.requests; }, 10s))
         << name << ": " << numbers(server->requests()) << "\n"
         << ptsl_fake::body_log(server->requests(), true) << d.program->stderr_text();

@@ -147,7 +147,9 @@ TEST(ProToolsDaemon, BuiltInBindingsOfTheseKindsRunByName) {
     const std::size_t requests = service->request_count();
     const std::size_t written_before = row.written.empty() ? 0 : count(d.program->stderr_text(), row.written);
     ASSERT_EQ(d.request(std::string("RUN ") + row.name), "OK\n") << row.name;
-    if (!row.journal.empty()) EXPECT_TRUE(desktop.wait(row.journal, 10s, seq)) << row.name;
+    if (!row.journal.empty()) {
+      EXPECT_TRUE(desktop.wait(row.journal, 10s, seq)) << row.name;
+    }
     if (!row.written.empty()) {
       // Written once more than before this run (the dumps write the same lines each time).
       EXPECT_TRUE(eventually([&] { return count(d.program->stderr_text(), row.written) > written_before; }, 10s))

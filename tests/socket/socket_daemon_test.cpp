@@ -111,7 +111,9 @@ class SocketDaemon : public ::testing::Test {
   }
   void TearDown() override {
     // A sanitizer build of the daemon reports on its standard error.
-    if (daemon) EXPECT_EQ(daemon->stderr_text().find("Sanitizer"), std::string::npos) << daemon->stderr_text();
+    if (daemon) {
+      EXPECT_EQ(daemon->stderr_text().find("Sanitizer"), std::string::npos) << daemon->stderr_text();
+    }
   }
   void write_config(std::string_view text) const { d.write_config("config.json", text); }
   fs::path support() const { return d.home.support_dir(); }
@@ -326,7 +328,9 @@ TEST_F(SocketDaemon, ListIsAnsweredBehindSixSilentClientsThatAreDroppedAfterThei
   for (int i = 0; i < 6; ++i) {
     silent.push_back(connect_to(socket()));
     ASSERT_GE(silent.back(), 0);
-    if (i % 2 == 0) ASSERT_EQ(::send(silent.back(), "LI", 2, MSG_NOSIGNAL), 2);  // never finishes its line
+    if (i % 2 == 0) {
+      ASSERT_EQ(::send(silent.back(), "LI", 2, MSG_NOSIGNAL), 2);  // never finishes its line
+    }
   }
   Exchange next = converse(socket(), "LIST\n", false, 30s);
   EXPECT_TRUE(next.ended);
