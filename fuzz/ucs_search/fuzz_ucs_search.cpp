@@ -16,12 +16,7 @@ using namespace zimbrel;
 namespace {
 
 std::vector<ucs::ucs::TextRow> rows_of(std::size_t language) {
-  std::vector<ucs::ucs::TextRow> out;
-  for (const auto& row : ucs::ucs::parse_list(ucs::ucs::category_list()).rows) {
-    auto t = ucs::ucs::row_texts(row, language);
-    out.push_back({std::string(t[0]), std::string(t[1]), std::string(t[2]), std::string(t[3]), std::string(t[4])});
-  }
-  return out;
+  return ucs::ucs::text_rows(ucs::ucs::parse_list(ucs::ucs::category_list()), language);
 }
 
 }  // namespace

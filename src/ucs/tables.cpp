@@ -105,6 +105,16 @@ std::array<std::string_view, 5> row_texts(const ParsedRow& row, std::size_t lang
   return {row[0], row[base], row[base + 1], row[base + 2], row[1]};
 }
 
+std::vector<TextRow> text_rows(const ParsedList& list, std::size_t language) {
+  std::vector<TextRow> out;
+  out.reserve(list.rows.size());
+  for (const auto& row : list.rows) {
+    const auto t = row_texts(row, language);
+    out.push_back({std::string(t[0]), std::string(t[1]), std::string(t[2]), std::string(t[3]), std::string(t[4])});
+  }
+  return out;
+}
+
 Status build(std::string_view text, std::pmr::memory_resource& arena) {
   try {
     ParsedList list = parse_list(text);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/error.hpp"
+#include "ucs/search.hpp"
 #include "vocab/ucs/ucs.hpp"
 
 namespace zimbrel::ucs::ucs {
@@ -50,6 +51,9 @@ ParsedList parse_list(std::string_view text);
 // The five texts of a parsed row in one language: catid, category, subcategory, synonyms,
 // explanation.
 std::array<std::string_view, 5> row_texts(const ParsedRow& row, std::size_t language);
+
+// Every row of a parsed list in one language, as the search reads them.
+std::vector<TextRow> text_rows(const ParsedList& list, std::size_t language);
 
 // Start-up: parses `text`, warns on standard error about malformed lines, and builds and
 // publishes the 20 tables from `arena` (which must live as long as the process). Fails only

@@ -15,12 +15,7 @@ namespace {
 // The rows of one language of the delivered list, as the window holds them.
 std::vector<TextRow> language_rows(Language language) {
   static const ParsedList list = parse_list(category_list());
-  std::vector<TextRow> out;
-  for (const auto& row : list.rows) {
-    auto t = row_texts(row, static_cast<std::size_t>(language));
-    out.push_back({std::string(t[0]), std::string(t[1]), std::string(t[2]), std::string(t[3]), std::string(t[4])});
-  }
-  return out;
+  return text_rows(list, static_cast<std::size_t>(language));
 }
 
 std::vector<std::string> catids(Language language, std::string_view query) {
