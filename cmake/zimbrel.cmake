@@ -50,14 +50,15 @@ function(zimbrel_floor name)
 endfunction()
 
 # zimbrel_test(NAME SOURCES... [LIBS ...] [LABELS ...] [DEFINES ...] [NEEDS target...]
-#              [LOCKS resource...] [ENVIRONMENT VAR=value...])
+#              [LOCKS resource...] [ENVIRONMENT VAR=value...] [PREFIX text])
 #
 # One GoogleTest executable registered with CTest, with the tests folder on its include path
 # (tests/support). NEEDS MACRO=target...: programs the tests run (the daemon, a tool); each is
 # built first and its path given to the tests as the macro (ZIMBREL_BINARY=zimbrel).
-# LOCKS: CTest resource locks (the scripting service's fixed port).
+# LOCKS: CTest resource locks (the scripting service's fixed port). PREFIX: put before the
+# name of each test in CTest, for a program that runs another one's tests in other conditions.
 function(zimbrel_test name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;LABELS;DEFINES;NEEDS;LOCKS;ENVIRONMENT" ${ARGN})
+  cmake_parse_arguments(ARG "" "PREFIX" "SOURCES;LIBS;LABELS;DEFINES;NEEDS;LOCKS;ENVIRONMENT" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests)
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main GTest::gmock Threads::Threads)
@@ -88,5 +89,5 @@ function(zimbrel_test name)
   if(ARG_ENVIRONMENT)
     list(APPEND properties ENVIRONMENT "${ARG_ENVIRONMENT}")
   endif()
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ${properties})
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 TEST_PREFIX "${ARG_PREFIX}" PROPERTIES ${properties})
 endfunction()

@@ -20,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "base/os/cloexec_socket.hpp"
 #include "base/unix_socket.hpp"
 #include "common/rounds.hpp"
 #include "support/support.hpp"
@@ -52,7 +53,7 @@ bool round_trip(const std::string& path) {
   if (listening < 0 || ::listen(listening, 128) != 0) ::_exit(1);
   char buf[4096];
   for (;;) {
-    int c = ::accept4(listening, nullptr, nullptr, SOCK_CLOEXEC);
+    int c = zimbrel::base::os::accept_cloexec(listening);
     if (c < 0) continue;
     std::size_t used = 0;
     for (ssize_t n; used < sizeof buf && (n = ::recv(c, buf + used, sizeof buf - used, 0)) > 0;) {

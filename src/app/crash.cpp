@@ -5,8 +5,6 @@
 #include <string.h>
 #include <unistd.h>
 
-#include <initializer_list>
-
 namespace zimbrel::app {
 
 namespace {
@@ -16,10 +14,23 @@ void write_str(const char* s) {
   (void)ignored;
 }
 
+// The signals of a fault in the program, with their names in the report.
+struct Fatal {
+  int sig;
+  const char* name;
+};
+constexpr Fatal fatal_signals[] = {{SIGSEGV, "SEGV"}, {SIGILL, "ILL"}, {SIGBUS, "BUS"}, {SIGFPE, "FPE"}};
+
+const char* name_of(int sig) {
+  for (const Fatal& f : fatal_signals)
+    if (f.sig == sig) return f.name;
+  return "?";
+}
+
 void on_crash(int sig) {
   // Only async-signal-safe calls here.
   write_str("zimbrel: fatal signal ");
-  write_str(sigabbrev_np(sig) ? sigabbrev_np(sig) : "?");
+  write_str(name_of(sig));
   write_str(", stack trace:\n");
   void* frames[64];
   int n = backtrace(frames, 64);
@@ -41,7 +52,7 @@ void install_signal_handlers() {
   sa.sa_handler = on_crash;
   sigemptyset(&sa.sa_mask);
   sa.sa_flags = SA_RESETHAND;
-  for (int sig : {SIGSEGV, SIGILL, SIGBUS, SIGFPE}) sigaction(sig, &sa, nullptr);
+  for (const Fatal& f : fatal_signals) sigaction(f.sig, &sa, nullptr);
 
   struct sigaction pipe {};
   pipe.sa_handler = on_pipe;

@@ -1,8 +1,8 @@
 #include "base/hazard.hpp"
 
-#include <linux/membarrier.h>
-#include <sys/syscall.h>
-#include <unistd.h>
+#include <cstdlib>
+
+#include "base/os/process_barrier.hpp"
 
 namespace zimbrel::base::hazard {
 
@@ -50,15 +50,18 @@ std::atomic<const void*>* take_own_slot() {
   return own;
 }
 
-bool register_light_barrier() {
-  return ::syscall(__NR_membarrier, MEMBARRIER_CMD_REGISTER_PRIVATE_EXPEDITED, 0, 0) == 0;
-}
+bool take_process_barrier() { return os::register_process_barrier() && os::process_barrier(); }
 
 }  // namespace detail
 
 void barrier() {
-  if (!detail::light_barrier || ::syscall(__NR_membarrier, MEMBARRIER_CMD_PRIVATE_EXPEDITED, 0, 0) != 0)
+  if (!detail::light_barrier) {
     std::atomic_thread_fence(std::memory_order_seq_cst);
+    return;
+  }
+  // The readers' compiler fences order nothing without the barrier, and a fence here cannot
+  // make up for them: nothing unpublished could be freed safely from now on.
+  if (!os::process_barrier()) std::abort();
 }
 
 bool is_protected(const void* p) {

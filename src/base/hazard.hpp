@@ -1,8 +1,9 @@
 #pragma once
 // Hazard slots: a reader announces the pointer it is about to use in a slot of its thread; a
 // writer that has unpublished a pointer frees what it points to only once no slot names it.
-// The reader's side costs two loads and a plain store (the ordering is paid by the writer,
-// through a process-wide barrier), so the hottest readers can use it on every event.
+// Where the system has a process-wide barrier, the reader's side costs two loads and a plain
+// store (the ordering is paid by the writer, through the barrier), so the hottest readers can
+// use it on every event; elsewhere both sides order themselves with full fences.
 #include <atomic>
 
 namespace zimbrel::base::hazard {
@@ -10,10 +11,12 @@ namespace zimbrel::base::hazard {
 namespace detail {
 // Takes a slot for the calling thread (given back when the thread ends).
 std::atomic<const void*>* take_own_slot();
-// Whether the system's process-wide barrier is registered: readers then order their
-// announcement with a compiler fence alone, and writers pay with the barrier.
-bool register_light_barrier();
-inline const bool light_barrier = register_light_barrier();
+// Whether the system's process-wide barrier is registered and has run once: readers then
+// order their announcement with a compiler fence alone, and writers pay with the barrier.
+// Decided once, before the first announcement, and never changed: a reader's fence and the
+// writer's must agree.
+bool take_process_barrier();
+inline const bool light_barrier = take_process_barrier();
 inline thread_local std::atomic<const void*>* own = nullptr;
 
 inline std::atomic<const void*>& own_slot() { return own != nullptr ? *own : *take_own_slot(); }
@@ -46,7 +49,8 @@ const T* protect(const std::atomic<const T*>& source) {
 inline void release() { detail::own_slot().store(nullptr, std::memory_order_release); }
 
 // Writer side, after unpublishing pointers (storing another one in their `source`): makes
-// every announcement made before the unpublishing visible to `is_protected`.
+// every announcement made before the unpublishing visible to `is_protected`. Should the
+// system's barrier fail once readers rely on it, the process ends here.
 void barrier();
 
 // True while some thread's slot names `p`. Call after `barrier()` following the unpublishing

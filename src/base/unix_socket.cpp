@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <cstring>
 
+#include "base/os/cloexec_socket.hpp"
+
 namespace zimbrel::base::unix_socket {
 
 namespace {
@@ -15,7 +17,7 @@ template <class Step>
 Result<int> open_with(std::string_view path, Step step) {
   Result<Address> a = address(path);
   if (!a) return fail(a.error());
-  int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  int fd = os::socket_cloexec(AF_UNIX, SOCK_STREAM);
   if (fd < 0) return fail(error_from_errno(errno));
   if (step(fd, a->get(), a->length) != 0) {
     const int err = errno;

@@ -14,8 +14,9 @@ namespace zimbrel::config {
 // "config.json", a name taken only while no entry has it (of two exports at once only one
 // takes it); otherwise as "config_default.zon" / "config_default.json", replacing an older one
 // whole. The text goes to a temporary file in the folder, is flushed, and only then put in
-// place, so no name ever holds a partial file and a failure leaves every file as it was. The
-// file's mode is 0666 less the creation mask. A failure prints "export failed: error.<Name>".
+// place, so no name ever holds a partial file and a failure leaves every file as it was; the
+// hidden files that exports ended part-way left in the folder go first, once their process has
+// ended. The file's mode is 0666 less the creation mask. A failure prints "export failed: error.<Name>".
 void export_bindings(std::string_view dir, bool json, Bindings bindings);
 
 // `config.export_config`: the built-in bindings into `config_dir()`, as above.

@@ -12,7 +12,7 @@
 
 #include <fmt/format.h>
 
-#include "base/rename_no_replace.hpp"
+#include "base/os/rename_no_replace.hpp"
 #include "protools/join.hpp"
 #include "ptsl/exchange.hpp"
 #include "ptsl/operations.hpp"
@@ -109,7 +109,7 @@ Status version_up(const VersionUp& command) {
   std::filesystem::create_directories(old_dir, ec);
   if (ec) return fail(error_from_errno(ec.value()));
   const std::string to = old_dir + "/" + file;
-  if (const int err = base::rename_no_replace(AT_FDCWD, path.c_str(), AT_FDCWD, to.c_str()); err != 0) {
+  if (const int err = base::os::rename_no_replace(AT_FDCWD, path.c_str(), AT_FDCWD, to.c_str()); err != 0) {
     return fail(error_from_errno(err));
   }
   return {};

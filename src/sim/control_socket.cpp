@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <thread>
 
+#include "base/os/cloexec_socket.hpp"
 #include "base/path.hpp"
 #include "base/thread.hpp"
 #include "base/unix_socket.hpp"
@@ -61,7 +62,7 @@ void ControlSocket::serve() {
   while (fd >= 0 && !stopping()) {
     pollfd p{fd, POLLIN, 0};
     if (::poll(&p, 1, 20) <= 0) continue;
-    int conn = ::accept4(fd, nullptr, nullptr, SOCK_CLOEXEC);
+    int conn = base::os::accept_cloexec(fd);
     if (conn < 0) continue;
     {
       std::lock_guard lock(mutex_);

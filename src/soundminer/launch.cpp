@@ -10,8 +10,8 @@
 #include <string>
 
 #include "base/log.hpp"
+#include "base/os/rename_no_replace.hpp"
 #include "base/path.hpp"
-#include "base/rename_no_replace.hpp"
 #include "config/file_io.hpp"
 #include "config/paths.hpp"
 #include "macos/app.hpp"
@@ -40,7 +40,7 @@ Status move_aside(int dir, const std::string& name) {
   for (int n = 1; n <= 100; ++n) {
     std::string aside = name + ".moved-aside";
     if (n > 1) aside += "-" + std::to_string(n);
-    const int err = base::rename_no_replace(dir, name.c_str(), dir, aside.c_str());
+    const int err = base::os::rename_no_replace(dir, name.c_str(), dir, aside.c_str());
     if (err == 0) {
       log::print("soundminer launch: {} moved aside to {}\n", name, aside);
       return {};
@@ -102,7 +102,7 @@ Status launch(LaunchProfile profile) {
   const bool ambrisk = profile == LaunchProfile::Ambrisk;
   const char* from = ambrisk ? "ambrisk_facilitylinks.txt" : "facilitylinks.txt";
   const char* to = ambrisk ? "facilitylinks.txt" : "ambrisk_facilitylinks.txt";
-  if (base::rename_no_replace(dir.get(), from, dir.get(), to) == EEXIST) {
+  if (base::os::rename_no_replace(dir.get(), from, dir.get(), to) == EEXIST) {
     log::print("soundminer launch: {} not renamed: {} is there\n", from, to);
   }
 

@@ -34,15 +34,8 @@ const std::vector<hotkeys::Hotkey>& table() {
 
 std::string text_of(bool json) { return json ? json::write_hotkeys(table()) : literal_writer::write_hotkeys(table()); }
 
-// Every entry of a folder with its content ("<dir>" for a folder).
-using Listing = std::map<std::string, std::string>;
-Listing listing(const fs::path& dir) {
-  Listing out;
-  if (!fs::exists(dir)) return out;
-  for (const auto& e : fs::directory_iterator(dir))
-    out[e.path().filename().string()] = e.is_directory() ? "<dir>" : test::read_file(e.path());
-  return out;
-}
+using test::listing;
+using test::Listing;
 
 // The hook: counts the steps and fails (or ends the process) at one of them.
 std::atomic<int> steps_seen{0};
@@ -57,15 +50,7 @@ Status counting_hook(ExportStep) {
 class Export : public ::testing::Test {
  protected:
   void TearDown() override { set_export_hook(nullptr); }
-  void make(const Listing& files) {
-    fs::create_directories(dir_);
-    for (const auto& [name, content] : files) {
-      if (content == "<dir>")
-        fs::create_directory(dir_ / name);
-      else
-        test::write_file(dir_ / name, content);
-    }
-  }
+  void make(const Listing& files) { test::make_listing(dir_, files); }
   // One export; what it printed on standard error.
   std::string run(bool json) {
     testing::internal::CaptureStderr();
@@ -195,6 +180,44 @@ TEST_F(Export, TwoExportsAtOnceNeverBothTakeTheName) {
     const Listing want = {{"config.json", text_of(true)}, {"config_default.json", text_of(true)}};
     ASSERT_EQ(listing(dir_), want) << "round " << round;
   }
+}
+
+// The pid of a process that has ended (a child, reaped).
+pid_t ended_pid() {
+  const pid_t child = ::fork();
+  if (child == 0) ::_exit(0);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  return child;
+}
+
+TEST_F(Export, RemovesTheHiddenFilesOfEndedExportsOnly) {
+  const std::string dead = std::to_string(ended_pid());
+  const std::string live = std::to_string(::getppid());  // another process, alive while we are
+  const std::string self = std::to_string(::getpid());
+  const Listing stale = {{".config_default.json." + dead + ".0.tmp", "partial"},
+                         {".config.zon." + dead + ".17.tmp", "partial"},
+                         {".config_default.zon." + dead + ".3.tmp", ""}};
+  const Listing kept = {
+      {"config.json", "[]"},
+      {".config_default.json." + live + ".0.tmp", "another daemon's export, under way"},
+      {".config_default.json." + self + ".9.tmp", "this process's other export"},
+      // The user's own names, however close to the temporary ones.
+      {".config.json." + dead + ".tmp", "mine"},
+      {".config.json.bak." + dead + ".0.tmp", "mine"},
+      {".notes." + dead + ".0.tmp", "mine"},
+      {"config_default.json." + dead + ".0.tmp", "mine"},
+      {".config.json.x" + dead + ".0.tmp", "mine"},
+      {".config.json.0.0.tmp", "mine"},
+      {".config.json." + dead + ".0.tmp", "<dir>"},
+  };
+  Listing before = kept;
+  before.insert(stale.begin(), stale.end());
+  make(before);
+  EXPECT_EQ(run(true), "");
+  Listing want = kept;
+  want["config_default.json"] = text_of(true);
+  EXPECT_EQ(listing(dir_), want);
 }
 
 }  // namespace

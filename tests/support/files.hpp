@@ -2,6 +2,7 @@
 // Files as tests read and write them: whole, byte for byte.
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -20,6 +21,27 @@ inline std::string read_file(const std::filesystem::path& path) {
 inline void write_file(const std::filesystem::path& path, std::string_view text) {
   std::ofstream out(path, std::ios::binary);
   out << text;
+}
+
+// Every entry of a folder with its content ("<dir>" for a folder); empty when there is no folder.
+using Listing = std::map<std::string, std::string>;
+inline Listing listing(const std::filesystem::path& dir) {
+  Listing out;
+  if (!std::filesystem::exists(dir)) return out;
+  for (const auto& e : std::filesystem::directory_iterator(dir))
+    out[e.path().filename().string()] = e.is_directory() ? "<dir>" : read_file(e.path());
+  return out;
+}
+
+// Makes the entries of a listing in `dir` (created when missing).
+inline void make_listing(const std::filesystem::path& dir, const Listing& files) {
+  std::filesystem::create_directories(dir);
+  for (const auto& [name, content] : files) {
+    if (content == "<dir>")
+      std::filesystem::create_directory(dir / name);
+    else
+      write_file(dir / name, content);
+  }
 }
 
 }  // namespace zimbrel::test

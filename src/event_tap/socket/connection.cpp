@@ -6,14 +6,15 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <optional>
+
+#include "base/os/peer_uid.hpp"
 
 namespace zimbrel::event_tap::socket {
 
 bool peer_is_own_user(int fd) {
-  ucred cred{};
-  socklen_t len = sizeof cred;
-  if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0 || len != sizeof cred) return false;
-  return cred.uid == ::geteuid();
+  const std::optional<uid_t> uid = base::os::peer_uid(fd);
+  return uid && *uid == ::geteuid();
 }
 
 Frame read_request(int fd, std::array<char, line_buffer_size>& buffer, std::chrono::milliseconds limit,

@@ -17,6 +17,7 @@
 #include <utility>
 
 #include "base/log.hpp"
+#include "base/os/cloexec_socket.hpp"
 #include "base/worker_pool.hpp"
 #include "event_tap/socket/connection.hpp"
 #include "main/command_thread.hpp"
@@ -139,7 +140,7 @@ bool served_here(int listening, int fd, Deadline deadline, Buffer& buffer, std::
 void serve() {
   for (;;) {
     const int listening = server.load(std::memory_order_acquire);
-    int fd = ::accept4(listening, nullptr, nullptr, SOCK_CLOEXEC);
+    int fd = base::os::accept_cloexec(listening);
     if (fd < 0) continue;
     if (!peer_is_own_user(fd)) {
       ::close(fd);
