@@ -45,7 +45,7 @@ uint8_t* send(int32_t command_id, const uint8_t* body, size_t body_len, size_t* 
 
   auto reply = ptsl::send_raw(*command, text);
   if (!reply) {
-    ptsl::write_stderr_line("ptsl_send: transport error: " + reply.error().text + "\n");
+    ptsl::write_stderr_line("ptsl_send: transport error: ", reply.error().text);
     return refuse(out_len, out_is_error);
   }
   // A block of exactly the reply's length, so that ptsl_free gets back what it gave out.

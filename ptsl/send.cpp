@@ -35,12 +35,7 @@ Outcome<Reply> send_raw(ptsl::CommandId command, std::string_view body) {
     if (!session) return std::move(session.error());  // never retried
     auto reply = (*session)->send_inner(command, body);
     if (reply && !reply->is_error) return reply;
-    if (reply) {
-      std::string line = "ptsl: command error, reconnecting: ";
-      line += reply->text;
-      line += '\n';
-      write_stderr_line(line);
-    }
+    if (reply) write_stderr_line("ptsl: command error, reconnecting: ", reply->text);
     slot.session.reset();  // a transport failure is dropped without a word
   }
   // Between the two attempts other threads' requests may run, and one of them may

@@ -3,6 +3,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <string>
+
+#include "base/utf8.hpp"
 
 namespace ptsl {
 
@@ -18,6 +21,13 @@ void write_stderr_line(std::string_view line) {
     p += n;
     left -= static_cast<std::size_t>(n);
   }
+}
+
+void write_stderr_line(std::string_view prefix, std::string_view outside) {
+  std::string line(prefix);
+  zimbrel::utf8::append_escaped(line, outside);
+  line += '\n';
+  write_stderr_line(line);
 }
 
 }  // namespace ptsl

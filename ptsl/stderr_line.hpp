@@ -6,5 +6,7 @@
 namespace ptsl {
 
 void write_stderr_line(std::string_view line);
+// Writes `prefix`, then `outside` (a reply or a message of the peer) escaped, and a line end.
+void write_stderr_line(std::string_view prefix, std::string_view outside);
 
 }  // namespace ptsl

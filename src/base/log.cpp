@@ -6,6 +6,8 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "base/utf8.hpp"
+
 namespace zimbrel::log {
 
 namespace {
@@ -19,6 +21,13 @@ bool set_nonempty(const char* name) {
 }
 
 }  // namespace
+
+std::string escaped(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  utf8::append_escaped(out, text);
+  return out;
+}
 
 void write(std::string_view text) {
   const char* p = text.data();
@@ -63,7 +72,9 @@ void level(Level lvl, std::string_view text) {
   } else {
     line.append(word);
   }
-  line.append(" ").append(text).append("\n");
+  line.append(" ");
+  utf8::append_escaped(line, text);
+  line.append("\n");
   write(line);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // UTF-8 well-formedness, decoding and encoding: one codec for the JSON tokenizer, the
-// struct-literal document, the writers, the PTSL transport and the simulated desktop. Header
+// struct-literal document, the writers, the PTSL transport and the simulated desktop; and the
+// escaped form in which the log shows text from outside the program. Header
 // only, with no other dependency, so the transport library can include it alone.
 #include <cstddef>
 #include <string_view>
@@ -59,6 +60,48 @@ void append(Out& out, char32_t cp) {
     out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
     out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
     out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  }
+}
+
+// Appends `text` to `out` (a container of char) as a terminal may show it: a control
+// character (U+0000-U+001F, U+007F, U+0080-U+009F) becomes an escape ("\n", "\r", "\t",
+// "\x1b", "\u009b") and so does a byte that begins no well-formed sequence ("\xff"); all
+// else is copied unchanged. Text from outside the program can then neither steer the
+// terminal nor break the line it is shown in.
+template <class Out>
+void append_escaped(Out& out, std::string_view text) {
+  constexpr char hex[] = "0123456789abcdef";
+  auto escape = [&](char kind, unsigned value, int digits) {
+    out.push_back('\\');
+    out.push_back(kind);
+    for (int shift = (digits - 1) * 4; shift >= 0; shift -= 4) out.push_back(hex[(value >> shift) & 0xF]);
+  };
+  for (std::size_t i = 0; i < text.size();) {
+    const auto b = static_cast<unsigned char>(text[i]);
+    if (b < 0x80) {
+      if (b == '\n' || b == '\r' || b == '\t') {
+        out.push_back('\\');
+        out.push_back(b == '\n' ? 'n' : b == '\r' ? 'r' : 't');
+      } else if (b < 0x20 || b == 0x7F) {
+        escape('x', b, 2);
+      } else {
+        out.push_back(static_cast<char>(b));
+      }
+      ++i;
+      continue;
+    }
+    char32_t cp = 0;
+    const std::size_t n = decode(text, i, cp);
+    if (n == 0) {
+      escape('x', b, 2);
+      ++i;
+    } else if (cp <= 0x9F) {
+      escape('u', static_cast<unsigned>(cp), 4);
+      i += n;
+    } else {
+      for (std::size_t k = 0; k < n; ++k) out.push_back(text[i + k]);
+      i += n;
+    }
   }
 }
 

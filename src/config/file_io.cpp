@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdint>
 #include <string>
 
 namespace zimbrel::config::file_io {
@@ -35,13 +34,14 @@ bool exists_in(const Fd& dir, const char* name) {
   return ::fstatat(dir.get(), name, &st, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
-Result<bool> read_regular(const Fd& dir, const char* name, std::string& text, std::size_t limit) {
+Status read_regular(const Fd& dir, const char* name, std::string& text) {
   text.clear();
   Fd file(::openat(dir.get(), name, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
   if (file.get() < 0) return fail(error_from_errno(errno));
   struct stat st;
   if (::fstat(file.get(), &st) != 0) return fail(error_from_errno(errno));
-  if (!S_ISREG(st.st_mode) || static_cast<std::uint64_t>(st.st_size) > limit) return false;
+  if (S_ISDIR(st.st_mode)) return fail(Error::IsDir);
+  if (!S_ISREG(st.st_mode)) return fail(Error::NotRegularFile);
   try {
     text.reserve(static_cast<std::size_t>(st.st_size));
     char buf[65536];
@@ -53,14 +53,9 @@ Result<bool> read_regular(const Fd& dir, const char* name, std::string& text, st
         text.clear();
         return fail(error_from_errno(err));
       }
-      if (n == 0) break;
-      if (static_cast<std::size_t>(n) > limit - text.size()) {  // it grew past the limit while read
-        text.clear();
-        return false;
-      }
+      if (n == 0) return {};
       text.append(buf, static_cast<std::size_t>(n));
     }
-    return true;
   } catch (const std::bad_alloc&) {
     text.clear();
     return fail(Error::OutOfMemory);

@@ -34,14 +34,11 @@ class Fd {
 Status open_dir(std::string_view path, Fd& out);
 // Whether an entry of that name exists in the folder (any kind; a dangling link counts).
 bool exists_in(const Fd& dir, const char* name);
-// The longest configuration file read: anything longer is not a configuration.
-inline constexpr std::size_t max_file_size = std::size_t{256} << 20;
-
-// Reads the whole file `name` of the folder into `out`. Only a regular file of at most `limit`
-// bytes is read, opened without blocking (a FIFO or a device at the name never holds the
-// caller): true once read; false, with `out` empty, for any other kind of entry or a longer
-// file. An entry that cannot be opened or read gives its error.
-Result<bool> read_regular(const Fd& dir, const char* name, std::string& out, std::size_t limit = max_file_size);
+// Reads the whole file `name` of the folder into `out`, however long. It is opened without
+// blocking, so a FIFO or a device at the name never holds the caller; anything but a regular
+// file is a file that cannot be read: IsDir for a folder, NotRegularFile for any other kind.
+// An entry that cannot be opened or read gives its error, with `out` empty.
+Status read_regular(const Fd& dir, const char* name, std::string& out);
 // Writes every byte, retrying short writes; the first failure is returned.
 Status write_all(int fd, std::string_view bytes);
 

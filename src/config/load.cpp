@@ -26,9 +26,8 @@ Result<std::optional<std::vector<hotkeys::Hotkey>>> read_bindings(std::string_vi
   if (auto st = file_io::open_dir(dir, folder); !st) return std::unexpected<Error>(st.error());
   const bool zon = file_io::exists_in(folder, "config.zon");
   std::string text;
-  auto read = file_io::read_regular(folder, zon ? "config.zon" : "config.json", text);
-  if (!read) return std::unexpected<Error>(read.error());
-  if (!*read) return std::nullopt;  // not a regular file, or too long: no configuration
+  if (auto read = file_io::read_regular(folder, zon ? "config.zon" : "config.json", text); !read)
+    return std::unexpected<Error>(read.error());
 
   std::vector<hotkeys::Hotkey> list;
   if (auto st = zon ? read_zon(text, list) : json::read_hotkeys(text, file_policy, list); !st) return std::nullopt;

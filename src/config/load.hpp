@@ -16,9 +16,9 @@ using hotkeys::Bindings;
 // Loads the bindings of the folder `dir`:
 // - "config.zon" when an entry of that name exists (of any kind), else "config.json";
 // - the folder or the chosen file cannot be opened or read: that error (FileNotFound when
-//   neither file exists); the caller keeps the bindings in force;
-// - the chosen entry is not a regular file (a folder, a FIFO, a device), or is longer than
-//   256 MiB: `fallback`, as for a file that cannot be parsed; nothing blocks on it;
+//   neither file exists); the caller keeps the bindings in force. An entry that is not a
+//   regular file (a folder, a FIFO, a device) is one that cannot be read, and nothing blocks
+//   on it;
 // - the text cannot be parsed in its notation (the JSON form under the strict file policy):
 //   `fallback` itself, not a copy, and no error;
 // - otherwise the list read, in file order, allocated in `memory` and never given back.

@@ -23,6 +23,10 @@ constexpr int search_depth = 2;
 struct Watcher {
   std::span<const Rule> rules;
   std::map<Pid, platform::Observer> observers;  // the watched processes; the map owns each observer
+  // The installed platform whose workspace delivers our launch and termination notices and
+  // whose accessibility holds the observers. Installed sets are never freed, so the address
+  // names one installation for good.
+  const platform::Platform* platform = nullptr;
 };
 
 Watcher& watcher() {
@@ -121,16 +125,24 @@ void attach(Pid pid, int retries) {
 
 void dialog_watch_start(std::span<const Rule> rules) {
   auto& w = watcher();
+  const platform::Platform& installed = platform::get();
+  const bool same_platform = w.platform == &installed;
+  if (same_platform) {
+    // Starting over: the old observers stop and go before the new rules pick processes.
+    while (!w.observers.empty()) forget(w.observers.begin()->first);
+  } else {
+    w.observers.clear();  // they belonged to a platform that is no longer installed
+  }
   w.rules = rules;
-  w.observers.clear();
-  auto& workspace = platform::get().workspace;
-  for (const auto& app : workspace.running_all()) {
+  w.platform = &installed;
+  for (const auto& app : installed.workspace.running_all()) {
     if (watched_bundle(app.bundle_id)) attach(app.pid, attach_retries);
   }
-  workspace.on_launched([](const platform::RunningApp& app) {
+  if (same_platform) return;  // its workspace already sends us its notices
+  installed.workspace.on_launched([](const platform::RunningApp& app) {
     if (watched_bundle(app.bundle_id)) attach(app.pid, attach_retries);
   });
-  workspace.on_terminated([](const platform::RunningApp& app) { forget(app.pid); });
+  installed.workspace.on_terminated([](const platform::RunningApp& app) { forget(app.pid); });
 }
 
 }  // namespace zimbrel::macos::dialog_watch

@@ -14,8 +14,9 @@
 namespace zimbrel::macos::dialog_watch {
 
 // Watches every running application a rule names, and those launched later; forgets a process
-// when it ends. Called once, on the main thread (a later call starts over with new rules, as on
-// a freshly installed platform). The rules are borrowed for the process.
+// when it ends. Called once, on the main thread. A later call starts over with the new rules:
+// the processes watched so far are let go, and the platform's notices keep coming once (a
+// freshly installed platform gets asked for them anew). The rules are borrowed for the process.
 void dialog_watch_start(std::span<const Rule> rules);
 
 // Starts watching one process; when its accessibility interface does not answer yet, tries

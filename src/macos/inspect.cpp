@@ -35,7 +35,7 @@ std::string actions_text(Element e, bool always) {
   auto names = ax::port().action_names(e);
   if (!names || (names->empty() && !always)) return {};
   std::string out = "  actions:";
-  for (auto& name : *names) out += " " + ax::fit(name, action_text);
+  for (auto& name : *names) out += " " + log::escaped(ax::fit(name, action_text));
   return out;
 }
 
@@ -53,12 +53,12 @@ void dump_node(std::string& out, Element e, int depth, int max_depth, bool show_
   auto identifier = ax::value_text(a[4], short_text);
   auto value = ax::value_text(a[5], long_text);
   out += std::string(static_cast<std::size_t>(depth) * 2, ' ');
-  out += role.empty() ? "?" : role;
-  if (!subrole.empty()) out += "/" + subrole;
-  if (!title.empty()) out += fmt::format(" \"{}\"", title);
-  if (!description.empty()) out += fmt::format(" desc=\"{}\"", description);
-  if (!identifier.empty()) out += " id=" + identifier;
-  if (!value.empty()) out += fmt::format(" val=\"{}\"", value);
+  out += role.empty() ? "?" : log::escaped(role);
+  if (!subrole.empty()) out += "/" + log::escaped(subrole);
+  if (!title.empty()) out += log::format(" \"{}\"", title);
+  if (!description.empty()) out += log::format(" desc=\"{}\"", description);
+  if (!identifier.empty()) out += " id=" + log::escaped(identifier);
+  if (!value.empty()) out += log::format(" val=\"{}\"", value);
   if (a[6] && a[6]->point() != nullptr) {
     const platform::Point p = *a[6]->point();
     const platform::Size s = a[7] && a[7]->size() != nullptr ? *a[7]->size() : platform::Size{};
@@ -76,8 +76,8 @@ void dump_popup_tree(std::string& out, Element menu, int depth) {
     if (ax::text(child, "AXRole") != "AXMenuItem") continue;
     auto raw = ax::text(child, "AXTitle");
     std::string title = raw ? normalize_item_title(*raw) : std::string();
-    out += fmt::format("{}{}{}\n", std::string(static_cast<std::size_t>(depth) * 2, ' '),
-                       ax_menu_item_checked(child) ? "[x] " : "- ", title.empty() ? "(separator)" : title);
+    out += std::string(static_cast<std::size_t>(depth) * 2, ' ');
+    out += log::format("{}{}\n", ax_menu_item_checked(child) ? "[x] " : "- ", title.empty() ? "(separator)" : title);
     if (auto sub = ax_copy_submenu_window(child)) dump_popup_tree(out, *sub, depth + 1);
   }
 }
@@ -114,7 +114,7 @@ void ax_dump_tree(std::string_view bundle_id, int max_depth, int delay_ms, bool 
   Element app = ax::port().application(pid);
   if (!app) return log::write("ax_dump_tree: no AX app ref\n");
   (void)ax::port().set_timeout(app, tree_timeout_s);
-  std::string out = fmt::format("=== AX tree: {} (pid {}) ===\n", bundle_id, pid);
+  std::string out = log::format("=== AX tree: {} (pid {}) ===\n", bundle_id, pid);
   dump_node(out, app, 0, max_depth, show_actions);
   out += "=== end AX tree ===\n";
   log::write(out);
@@ -156,9 +156,9 @@ void ax_dump_popup_by_id(std::string_view bundle_id, std::string_view id, std::s
   if (!trigger) return log::print("ax_dump_popup: trigger '{}' not found\n", id);
   auto popup = ax_copy_open_popup_for_trigger(*app, *trigger, timeout_ms);
   if (!popup) return log::print("ax_dump_popup: '{}' popup did not appear\n", id);
-  std::string out = fmt::format("=== popup id={} ===\n", id);
+  std::string out = log::format("=== popup id={} ===\n", id);
   dump_popup_tree(out, *popup, 0);
-  out += fmt::format("=== end popup id={} ===\n", id);
+  out += log::format("=== end popup id={} ===\n", id);
   log::write(out);
   (void)ax::port().perform(*popup, "AXCancel");
   if (auto pid = ax::port().pid(*app)) ax_send_escape(*pid);

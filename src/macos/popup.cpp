@@ -63,7 +63,7 @@ std::string opened_items(platform::Element popup) {
   std::string out = "  opened menu items:";
   for (auto child : *items) {
     if (ax::text(child, "AXRole") != "AXMenuItem") continue;
-    out += fmt::format(" \"{}\"", ax::text(child, "AXTitle").value_or(""));
+    out += log::format(" \"{}\"", ax::text(child, "AXTitle").value_or(""));
   }
   return out + "\n";
 }

@@ -37,7 +37,7 @@ Result<std::string> send(std::int32_t command, std::string_view body) {
 
 void log_command_error(std::int32_t command, std::string_view reply) {
   try {
-    log::write(fmt::format("PTSL error ({}): {}\n", command, reply));
+    log::print("PTSL error ({}): {}\n", command, reply);
   } catch (const std::bad_alloc&) {
     // The line is lost; the command still ends with its error.
   }

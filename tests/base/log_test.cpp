@@ -7,6 +7,8 @@
 
 #include "base/log.hpp"
 
+using namespace std::string_literals;
+
 namespace {
 
 // Captures what the logger writes to standard error while `body` runs.
@@ -56,9 +58,47 @@ TEST(Log, ColourFollowsNoColorAndClicolorForce) {
   unsetenv("NO_COLOR");
   unsetenv("CLICOLOR_FORCE");
   zimbrel::log::reset_colour();
+  // Lines built up before they are written escape the same way, whatever the text's type.
+  const char* id = "a\x1b[2J";
+  EXPECT_EQ(zimbrel::log::format("id={} n={:02}\n", id, 3), "id=a\\x1b[2J n=03\n");
 }
 
 TEST(Log, FailedLineNamesTheError) {
   std::string got = capture_stderr([] { zimbrel::log::failed("hotkey command failed: ", zimbrel::Error::SendFailed); });
   EXPECT_EQ(got, "hotkey command failed: error.SendFailed\n");
+}
+
+// Text arguments are shown escaped; the format string, numbers and the level word's colour are
+// the log's own and stay as they are.
+TEST(Log, TextFromOutsideIsEscaped) {
+  struct Case {
+    std::string text;
+    std::string shown;
+  };
+  const Case cases[] = {
+      {"Plain name, with ümlauts and a \\ backslash", "Plain name, with ümlauts and a \\ backslash"},
+      {"red\x1b[31m", "red\\x1b[31m"},
+      {"two\nlines\r\tand a bell\x07, nul\0, del\x7f"s, "two\\nlines\\r\\tand a bell\\x07, nul\\x00, del\\x7f"},
+      {"C1 \xc2\x9b"
+       "2J, not C1 \xc2\xa0",
+       "C1 \\u009b2J, not C1 \xc2\xa0"},
+      {"stray \x9b and cut \xe2\x82", "stray \\x9b and cut \\xe2\\x82"},
+  };
+  setenv("CLICOLOR_FORCE", "1", 1);
+  unsetenv("NO_COLOR");
+  zimbrel::log::reset_colour();
+  for (const auto& c : cases) {
+    const std::string_view text = c.text;
+    EXPECT_EQ(capture_stderr([&] { zimbrel::log::print("[{}] {} {}\n", text, 7, std::string(text)); }),
+              "[" + c.shown + "] 7 " + c.shown + "\n")
+        << c.shown;
+    EXPECT_EQ(capture_stderr([&] { zimbrel::log::level(zimbrel::log::Level::warning, text); }),
+              "\x1b[1;33mwarning:\x1b[0m " + c.shown + "\n")
+        << c.shown;
+  }
+  unsetenv("CLICOLOR_FORCE");
+  zimbrel::log::reset_colour();
+  // Lines built up before they are written escape the same way, whatever the text's type.
+  const char* id = "a\x1b[2J";
+  EXPECT_EQ(zimbrel::log::format("id={} n={:02}\n", id, 3), "id=a\\x1b[2J n=03\n");
 }

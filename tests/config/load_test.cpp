@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -58,6 +59,20 @@ std::string outcome(const Result<Bindings>& r) {
   return std::to_string(r->size()) + " bindings";
 }
 
+// `text`, then spaces up to `size` bytes, written a block at a time.
+void write_padded(const fs::path& path, std::string_view text, std::uintmax_t size) {
+  ASSERT_LE(text.size(), size);
+  std::ofstream out(path, std::ios::binary);
+  out << text;
+  const std::string block(std::size_t{1} << 20, ' ');
+  for (std::uintmax_t left = size - text.size(); left > 0;) {
+    const auto n = static_cast<std::size_t>(std::min<std::uintmax_t>(left, block.size()));
+    out.write(block.data(), static_cast<std::streamsize>(n));
+    left -= n;
+  }
+  ASSERT_TRUE(out.flush());
+}
+
 struct LoadCase {
   std::string label;
   std::map<std::string, std::string> files;  // name -> content; the content "<dir>" makes a folder
@@ -76,16 +91,16 @@ TEST_F(TempFolder, LoadOutcomes) {
        {{"config.zon", ".{ .{ .nme = \"x\" } }"}, {"config.json", valid}},
        "built-in"},
       {"config.zon empty", {{"config.zon", ""}}, "built-in"},
-      // Only a regular file is read; anything else at the name is no configuration.
-      {"folder named config.zon", {{"config.zon", "<dir>"}, {"config.json", valid}}, "built-in"},
-      {"folder named config.json", {{"config.json", "<dir>"}}, "built-in"},
-      {"FIFO named config.json", {{"config.json", "<fifo>"}}, "built-in"},
-      {"FIFO named config.zon", {{"config.zon", "<fifo>"}, {"config.json", valid}}, "built-in"},
-      {"config.json linked to a device", {{"config.json", "<link>/dev/zero"}}, "built-in"},
+      // Only a regular file can be read; anything else at the name is an error, never waited on.
+      {"folder named config.zon", {{"config.zon", "<dir>"}, {"config.json", valid}}, "error.IsDir"},
+      {"folder named config.json", {{"config.json", "<dir>"}}, "error.IsDir"},
+      {"FIFO named config.json", {{"config.json", "<fifo>"}}, "error.NotRegularFile"},
+      {"FIFO named config.zon", {{"config.zon", "<fifo>"}, {"config.json", valid}}, "error.NotRegularFile"},
+      {"config.json linked to a device", {{"config.json", "<link>/dev/zero"}}, "error.NotRegularFile"},
       {"config.json linked to a valid file",
        {{"config.json", "<link>other.json"}, {"other.json", valid}},
        "1 bindings"},
-      {"config.json of 256 MiB and one byte", {{"config.json", "<size>268435457"}}, "built-in"},
+      {"config.json of 256 MiB and one byte", {{"config.json", "<padded>268435457"}}, "1 bindings"},
       {"empty file", {{"config.json", ""}}, "built-in"},
       {"null", {{"config.json", "null"}}, "built-in"},
       {"object", {{"config.json", "{}"}}, "built-in"},
@@ -112,9 +127,8 @@ TEST_F(TempFolder, LoadOutcomes) {
         ASSERT_EQ(::mkfifo((dir_ / name).c_str(), 0600), 0) << c.label;
       } else if (content.starts_with("<link>")) {
         fs::create_symlink(content.substr(6), dir_ / name);
-      } else if (content.starts_with("<size>")) {  // a sparse file: long, and quick to make
-        write_file(dir_ / name, "[]");
-        fs::resize_file(dir_ / name, std::stoull(content.substr(6)));
+      } else if (content.starts_with("<padded>")) {  // one binding, then spaces up to that size
+        ASSERT_NO_FATAL_FAILURE(write_padded(dir_ / name, valid, std::stoull(content.substr(8)))) << c.label;
       } else {
         write_file(dir_ / name, content);
       }
@@ -138,16 +152,15 @@ TEST_F(TempFolder, MissingFolderAndUnreadableFile) {
   }
 }
 
-TEST_F(TempFolder, ReadsARegularFileUpToTheLimit) {
+TEST_F(TempFolder, ReadsARegularFileWhole) {
   write_file(dir_ / "ten", "0123456789");
   file_io::Fd folder;
   ASSERT_TRUE(file_io::open_dir(dir_.string(), folder));
   std::string text;
-  EXPECT_EQ(file_io::read_regular(folder, "ten", text, 10), true);
+  EXPECT_TRUE(file_io::read_regular(folder, "ten", text));
   EXPECT_EQ(text, "0123456789");
-  EXPECT_EQ(file_io::read_regular(folder, "ten", text, 9), false);
-  EXPECT_EQ(text, "");
   EXPECT_EQ(file_io::read_regular(folder, "absent", text), fail(Error::FileNotFound));
+  EXPECT_EQ(text, "");
 }
 
 TEST_F(TempFolder, AFileEqualToTheBuiltInTableIsNotTheBuiltInTable) {

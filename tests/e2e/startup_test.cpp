@@ -176,7 +176,7 @@ TEST(Startup, ASkippedSocketBlockSaysWhy) {
 }
 
 TEST(Startup, AConfigurationThatIsNoRegularFileGivesTheBuiltInBindings) {
-  const char* kinds[] = {"fifo", "device", "folder", "over 256 MiB"};
+  const char* kinds[] = {"fifo", "device", "folder"};
   for (std::string kind : kinds) {
     Daemon d;
     const std::string path = d.home.support_dir() + "/config.json";
@@ -185,10 +185,6 @@ TEST(Startup, AConfigurationThatIsNoRegularFileGivesTheBuiltInBindings) {
     }
     if (kind == "device") fs::create_symlink("/dev/zero", path);
     if (kind == "folder") fs::create_directory(path);
-    if (kind == "over 256 MiB") {  // sparse: valid JSON, then zero bytes
-      d.write_config("config.json", "[]");
-      fs::resize_file(path, (std::uintmax_t{256} << 20) + 1);
-    }
     ASSERT_NO_FATAL_FAILURE(d.start_serving()) << kind;
     EXPECT_TRUE(d.request("LIST").starts_with("Debug info about current window\n")) << kind;
     EXPECT_EQ(d.program->stderr_text().find("error"), std::string::npos) << kind;

@@ -8,10 +8,12 @@
 #include <chrono>
 #include <functional>
 #include <future>
+#include <mutex>
 #include <string>
 #include <thread>
 
 #include "macos/dialog_watch.hpp"
+#include "sim/machine.hpp"
 #include "support/sim_desktop.hpp"
 #include "support/stderr_capture.hpp"
 #include "support/support.hpp"
@@ -152,6 +154,26 @@ TEST(DialogWatch, WatchesTheRulesApplicationsOnlyAndAgainAfterARelaunch) {
   ASSERT_TRUE(w.person().open_window(kProTools, "capitals"));
   w.settle();
   EXPECT_EQ(err.text(), "auto-dismissed: NO AUDIO WAS SELECTED.\n");
+}
+
+TEST(DialogWatch, StartingAgainWatchesEachProcessOnceWithOneSetOfNotices) {
+  StderrCapture err;
+  Watching w;
+  w.on_main([] { dialog_watch_start(rules); });
+  auto& machine = w.desk().sim().machine();
+  {
+    std::lock_guard lock(machine.mutex);
+    EXPECT_EQ(machine.launched_handlers.size(), 1u);
+    EXPECT_EQ(machine.terminated_handlers.size(), 1u);
+    const auto live = std::count_if(machine.observers.begin(), machine.observers.end(), [](const auto& entry) {
+      return entry.second.pid == 501 && entry.second.attached && !entry.second.released;
+    });
+    EXPECT_EQ(live, 1);
+  }
+  ASSERT_TRUE(w.person().open_window(kProTools, "capitals"));
+  w.settle();
+  EXPECT_EQ(err.text(), "auto-dismissed: NO AUDIO WAS SELECTED.\n");
+  EXPECT_EQ(w.count("button.press"), 1u);
 }
 
 TEST(DialogWatch, FindsChildrenThreeLevelsDownAtMost) {

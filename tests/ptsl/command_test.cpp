@@ -145,6 +145,9 @@ TEST_F(CommandLayer, EveryPathGivesTheBufferBackOnce) {
        [] { return outcome(create_memory_location(MemoryLocation{})); }, "error.InvalidCharacter", "", 1},
       {"fixed body, error reply", {Answer::error, "refused"}, [] { return outcome(sendTyped(Command::save_session)); },
        "error.PtCommandFailed", "PTSL error (18): refused\n", 1},
+      {"error reply with control characters", {Answer::error, "refused\x1b[2J\nforged"},
+       [] { return outcome(sendTyped(Command::save_session)); }, "error.PtCommandFailed",
+       "PTSL error (18): refused\\x1b[2J\\nforged\n", 1},
   };
   // clang-format on
   for (const auto& c : cases) {

@@ -153,6 +153,10 @@ TEST_F(PtslSend, Sequences) {
          reconnecting + R"({"e":1})"
                         "\n"}},
        "70@- 38@session-1 70@- 38@session-2"},
+      {"the reply's control characters are escaped in the line",
+       {{38, ptsl_fake::error_reply("{\"e\":\"\x1b[2J\nforged\"}")}},
+       {{38, R"({"a":1})", R"({"a":1})", 0, reconnecting + "{\"e\":\"\\x1b[2J\\nforged\"}\n"}},
+       "70@- 38@session-1 70@- 38@session-2"},
       {"transport failure then success prints nothing",
        {{38, ptsl_fake::grpc_error(14, "gone")}},
        {{38, R"({"a":1})", R"({"a":1})", 0, ""}},

@@ -54,13 +54,8 @@ int check(std::string_view path) {
     return 1;
   }
   std::string text;
-  auto read = config::file_io::read_regular(here, p.c_str(), text);
-  if (!read) {
+  if (auto read = config::file_io::read_regular(here, p.c_str(), text); !read) {
     log::error(read.error());
-    return 1;
-  }
-  if (!*read) {
-    log::level(log::Level::error, fmt::format("{} is not a regular file of at most 256 MiB", p));
     return 1;
   }
   std::vector<hotkeys::Hotkey> list;

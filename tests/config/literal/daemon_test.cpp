@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <string>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "config/builtin.hpp"
@@ -47,6 +48,19 @@ struct ConfigDaemon : Daemon {
   void reload() {
     ASSERT_TRUE(desktop().ready(5s));
     ASSERT_TRUE(desktop().ok("pick Reload Config File"));
+  }
+  // Waits until the main loop has handled every pick made so far: it installs the plug-in
+  // once more and writes its "streamdeck: " line.
+  void main_loop_caught_up() {
+    const auto lines = [&] {
+      const std::string err = program->stderr_text();
+      std::size_t n = 0;
+      for (auto at = err.find("streamdeck: "); at != std::string::npos; at = err.find("streamdeck: ", at + 1)) ++n;
+      return n;
+    };
+    const std::size_t before = lines();
+    ASSERT_TRUE(desktop().ok("pick Install Stream Deck Plugin"));
+    ASSERT_TRUE(eventually([&] { return lines() == before + 1; }, 5s)) << program->stderr_text();
   }
   // LIST until it answers `want` (a reload runs on the main loop), within a bound.
   std::string list_until(const std::string& want) {
@@ -102,6 +116,36 @@ TEST(ConfigZon, ReloadReadsItAgainAndARejectedFileGivesBuiltIns) {
   d.reload();
   EXPECT_EQ(d.list_until("Again\n"), "Again\n");
   EXPECT_EQ(d.program->stderr_text(), started) << "reloading prints nothing";
+}
+
+// Something other than a regular file at "config.zon" is a file that cannot be read, even
+// with a valid "config.json" beside it: a start keeps the built-in bindings, a reload the
+// bindings in force. Nothing waits on a FIFO.
+TEST(ConfigZon, NotARegularFileCannotBeRead) {
+  const auto make = [](const std::string& kind, const fs::path& path) {
+    if (kind == "folder") fs::create_directory(path);
+    if (kind == "fifo") ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+  };
+  ConfigDaemon reloaded;
+  reloaded.write("config.json", json_text);
+  reloaded.start();
+  ASSERT_EQ(reloaded.list(), "From json\n");
+  ASSERT_TRUE(reloaded.program->wait_stderr("streamdeck: ", 5s));  // the last line of a start
+  const fs::path zon = reloaded.home.support_dir() + "/config.zon";
+  for (std::string kind : {"folder", "fifo"}) {
+    ConfigDaemon started;
+    started.write("config.json", json_text);
+    ASSERT_NO_FATAL_FAILURE(make(kind, started.home.support_dir() + "/config.zon"));
+    started.start();
+    EXPECT_EQ(started.list(), builtin_list()) << kind;
+
+    ASSERT_NO_FATAL_FAILURE(make(kind, zon));
+    reloaded.reload();
+    ASSERT_NO_FATAL_FAILURE(reloaded.main_loop_caught_up());
+    EXPECT_EQ(reloaded.list(), "From json\n") << kind;
+    fs::remove(zon);
+  }
+  EXPECT_EQ(reloaded.program->stderr_text().find("error"), std::string::npos) << reloaded.program->stderr_text();
 }
 
 }  // namespace
