@@ -32,7 +32,7 @@ double median(std::vector<double> v) {
 }
 
 std::vector<ucs::ucs::TextRow> rows_of(std::size_t language) {
-  return ucs::ucs::text_rows(ucs::ucs::parse_list(ucs::ucs::category_list()), language);
+  return ucs::ucs::text_rows(ucs::ucs::category_list(), language);
 }
 
 std::string lower(std::string_view s) {
@@ -100,7 +100,7 @@ int main(int argc, char** argv) {
     daemon_ms.push_back(daemon_start_ms());
     base::Arena arena;
     const auto begin = Clock::now();
-    (void)ucs::ucs::build(ucs::ucs::category_list(), arena);
+    (void)ucs::ucs::make_tables(ucs::ucs::category_list(), arena);
     build_ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - begin).count());
   }
   const double start = median(daemon_ms), tables = median(build_ms);

@@ -16,7 +16,7 @@ using namespace zimbrel;
 namespace {
 
 std::vector<ucs::ucs::TextRow> rows_of(std::size_t language) {
-  return ucs::ucs::text_rows(ucs::ucs::parse_list(ucs::ucs::category_list()), language);
+  return ucs::ucs::text_rows(ucs::ucs::category_list(), language);
 }
 
 }  // namespace

@@ -14,8 +14,7 @@ namespace {
 
 // The rows of one language of the delivered list, as the window holds them.
 std::vector<TextRow> language_rows(Language language) {
-  static const ParsedList list = parse_list(category_list());
-  return text_rows(list, static_cast<std::size_t>(language));
+  return text_rows(category_list(), static_cast<std::size_t>(language));
 }
 
 std::vector<std::string> catids(Language language, std::string_view query) {
