@@ -91,6 +91,43 @@ TEST(UcsSearch, AccentsAndCaseAreIgnoredInFrenchRows) {
   EXPECT_EQ(rows[found.front()][0], "AIRBlow");
 }
 
+// Typing on long past every text: a word longer than every text, once folded, finds nothing;
+// one that is long only as typed still finds what its folded form finds.
+TEST(UcsSearch, LongWordsAreMeasuredFolded) {
+  std::string marked = "wood";
+  for (int i = 0; i < 400; ++i) marked += "\xCC\x81";  // combining acute accents, dropped by the fold
+  EXPECT_EQ(catids(Language::english, marked), wood);
+  std::string full_width;
+  for (int i = 0; i < 200; ++i) full_width += "\xEF\xBD\x97";  // 600 bytes folding to 200 "w"
+  EXPECT_EQ(catids(Language::english, full_width), std::vector<std::string>{});
+
+  std::string longest;  // the longest CatID, as long as a word in that column can be and match
+  for (const auto& row : language_rows(Language::english)) {
+    if (row[0].size() > longest.size()) longest = row[0];
+  }
+  ASSERT_FALSE(catids(Language::english, longest).empty());
+  EXPECT_EQ(catids(Language::english, longest).front(), longest);
+  std::string many = "wood ";
+  for (int i = 0; i < 2000; ++i) many += "wood";
+  EXPECT_EQ(catids(Language::english, many), std::vector<std::string>{});
+}
+
+// The fold that gives up past a length is the fold up to it, also where normalization works
+// across characters (accents, Hangul jamo, compatibility forms, ill-formed bytes), in texts
+// longer than the pieces it takes them in.
+TEST(UcsSearch, FoldWithinALimitIsTheFold) {
+  std::string jamo, mixed;
+  for (int i = 0; i < 70; ++i) jamo += "\xE1\x84\x80\xE1\x85\xA1";  // L + V: composes to a syllable
+  for (int i = 0; i < 40; ++i) mixed += "E\xCC\x81\xEF\xBC\xA1\xC3\x9F\xFF\xE3\x82\xAB\xE3\x82\x99 ";
+  for (const std::string& text : {std::string(""), std::string("Wood"), std::string(300, 'A'), jamo, mixed}) {
+    const std::string whole = fold(text);
+    EXPECT_EQ(fold_within(text, whole.size()), whole) << text;
+    if (!whole.empty()) {
+      EXPECT_EQ(fold_within(text, whole.size() - 1), std::nullopt) << text;
+    }
+  }
+}
+
 TEST(UcsSearch, QueryWordsSplitAtBlanksOnly) {
   EXPECT_EQ(query_words(" a\tb\xC2\xA0"
                         "c  "),
