@@ -91,3 +91,16 @@ function(zimbrel_test name)
   endif()
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 TEST_PREFIX "${ARG_PREFIX}" PROPERTIES ${properties})
 endfunction()
+
+# zimbrel_compile_ucs_list(OUTPUT LIST FUNCTION)
+#
+# Runs the generator (tools/ucs-tables) over the UCS category list LIST: OUTPUT is a C++ source
+# defining `const CompiledList& FUNCTION()` (a qualified name) with the parsed list in
+# read-only data. Add OUTPUT to a target of the same folder.
+function(zimbrel_compile_ucs_list output list function)
+  add_custom_command(OUTPUT ${output}
+    COMMAND ucs-tables ${list} ${output} ${function}
+    DEPENDS ucs-tables ${list}
+    COMMENT "Compiling the UCS category list into ${output}"
+    VERBATIM)
+endfunction()

@@ -4,9 +4,9 @@
 // built on the way), beside the in-process build of the 20 tables alone; goal: accepting
 // within 20 ms with every language built.
 // Search: microseconds per keystroke while typing a query letter by letter (each keystroke a
-// whole search of the 753 rows), for one and for three words, in English and in Japanese;
-// goal: at most 200 us. The floor: a plain case-folded (ASCII) substring scan of the same rows
-// and columns, in the same rounds; the ratio is search / floor.
+// whole search of the 753 rows), for one and for three words, in English and in Japanese, and
+// the keystroke that makes one word 8,000 or 32,000 characters long; goal: at most 200 us. The floor: a plain
+// case-folded (ASCII) substring scan of the same rows and columns, in the same rounds; the ratio is search / floor.
 #include <algorithm>
 #include <cctype>
 #include <chrono>
@@ -32,7 +32,7 @@ double median(std::vector<double> v) {
 }
 
 std::vector<ucs::ucs::TextRow> rows_of(std::size_t language) {
-  return ucs::ucs::text_rows(ucs::ucs::parse_list(ucs::ucs::category_list()), language);
+  return ucs::ucs::text_rows(ucs::ucs::category_list(), language);
 }
 
 std::string lower(std::string_view s) {
@@ -100,7 +100,7 @@ int main(int argc, char** argv) {
     daemon_ms.push_back(daemon_start_ms());
     base::Arena arena;
     const auto begin = Clock::now();
-    (void)ucs::ucs::build(ucs::ucs::category_list(), arena);
+    (void)ucs::ucs::make_tables(ucs::ucs::category_list(), arena);
     build_ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - begin).count());
   }
   const double start = median(daemon_ms), tables = median(build_ms);
@@ -132,5 +132,30 @@ int main(int argc, char** argv) {
     const double us = median(ours), base = median(plain);
     std::printf("search %-22s %7.1f us per keystroke (goal 200 us: %.2f); plain scan %6.1f us; ratio %.2f\n", q.name,
                 us, us / 200.0, base, us / base);
+  }
+
+  // Typing on past every text: the keystroke that makes one word 8,000 or 32,000 characters long.
+  const auto english = rows_of(0);
+  const ucs::ucs::SearchTable table(english);
+  const PlainScan floor(english);
+  for (std::size_t length : {8000, 32000}) {
+    std::string query;
+    while (query.size() < length) query += "Wood";
+    std::vector<double> ours, plain;
+    for (int r = 0; r < rounds * 5; ++r) {
+      std::size_t sink = 0;
+      auto begin = Clock::now();
+      sink += table.search(query).size();
+      ours.push_back(std::chrono::duration<double, std::micro>(Clock::now() - begin).count());
+      begin = Clock::now();
+      sink += floor.search(query);
+      plain.push_back(std::chrono::duration<double, std::micro>(Clock::now() - begin).count());
+      if (sink != 0) std::puts("a word longer than every text matched");
+    }
+    const double us = median(ours), base = median(plain);
+    std::printf(
+        "search, one word of %5zu characters %7.1f us per keystroke (goal 200 us: %.2f); plain scan %6.1f us; "
+        "ratio %.2f\n",
+        length, us, us / 200.0, base, us / base);
   }
 }

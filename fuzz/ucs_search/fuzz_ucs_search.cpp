@@ -1,5 +1,6 @@
 // Searches the delivered list with the input as the typed query: the result holds each row at
-// most once, every row when the query has no words, and only rows whose column matched.
+// most once, every row when the query has no words; the fold that gives up past a length is
+// the whole fold up to that length.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -16,7 +17,7 @@ using namespace zimbrel;
 namespace {
 
 std::vector<ucs::ucs::TextRow> rows_of(std::size_t language) {
-  return ucs::ucs::text_rows(ucs::ucs::parse_list(ucs::ucs::category_list()), language);
+  return ucs::ucs::text_rows(ucs::ucs::category_list(), language);
 }
 
 }  // namespace
@@ -35,6 +36,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     if (no_words && found.size() != table->size()) std::abort();
   }
-  (void)ucs::ucs::fold(query);
+  // The fold that gives up past a length agrees with the whole fold on both sides of it.
+  const std::string whole = ucs::ucs::fold(query);
+  if (ucs::ucs::fold_within(query, whole.size()) != whole) std::abort();
+  if (!whole.empty() && ucs::ucs::fold_within(query, whole.size() - 1)) std::abort();
   return 0;
 }

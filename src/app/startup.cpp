@@ -24,7 +24,6 @@
 #include "main/registry.hpp"
 #include "main/tap_sequence.hpp"
 #include "platform/platform.hpp"
-#include "ucs/category_list.hpp"
 #include "ucs/tables.hpp"
 
 namespace zimbrel::app {
@@ -53,7 +52,7 @@ bool start_control_socket() {
 int start(std::string_view version) {
   // 1-2. Process basics and the arena.
   install_signal_handlers();
-  base::Arena& arena = base::arena();
+  (void)base::arena();
 
   // 3. HOME; an empty value is accepted.
   const char* home = std::getenv("HOME");
@@ -71,8 +70,8 @@ int start(std::string_view version) {
     (void)main::set_registry(std::move(**loaded));
   }
 
-  // 6. UCS tables, one per language, from the compiled-in list.
-  if (auto built = ucs::ucs::build(ucs::ucs::category_list(), arena); !built) {
+  // 6. UCS tables, one per language, over the compiled-in list, in the process arena.
+  if (auto built = ucs::ucs::build(); !built) {
     log::error(built.error());
     return 1;
   }

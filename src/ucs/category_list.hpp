@@ -1,10 +1,11 @@
 #pragma once
-// The UCS category list compiled into the program ("_categorylist.csv"), byte for byte.
-#include <string_view>
+// The UCS category list compiled into the program ("_categorylist.csv"), parsed by the build.
+#include "ucs/list/compiled.hpp"
 
 namespace zimbrel::ucs::ucs {
 
-// The whole text of the compiled-in list; it lives as long as the program.
-std::string_view category_list();
+// The compiled-in list; it lives as long as the program. Defined by the source the build
+// generates from the list.
+const CompiledList& category_list();
 
 }  // namespace zimbrel::ucs::ucs

@@ -5,6 +5,7 @@
 #include <unicode/unistr.h>
 #include <unicode/utf8.h>
 
+#include <algorithm>
 #include <numeric>
 
 namespace zimbrel::ucs::ucs {
@@ -39,6 +40,70 @@ std::string fold(std::string_view text) {
   return out;
 }
 
+std::optional<std::string> fold_within(std::string_view text, std::size_t limit) {
+  UErrorCode status = U_ZERO_ERROR;
+  static const icu::Normalizer2* decompose = icu::Normalizer2::getNFKDInstance(status);
+  static const icu::Normalizer2* fold_case = icu::Normalizer2::getNFKCCasefoldInstance(status);
+  if (decompose == nullptr || fold_case == nullptr) return fold(text);
+  // The text is taken in pieces that begin where a normalizer has a boundary before the
+  // character, so each piece normalizes on its own to what the whole would give there: the
+  // decomposition in pieces of the text, the folding composition in pieces of what is left
+  // once the marks are gone. What the composition has finished is final output.
+  constexpr int32_t piece = 32;  // code points gathered before looking for a cut
+  status = U_ZERO_ERROR;
+  icu::UnicodeString raw, bare;
+  std::string out;
+  auto drop_marks = [&] {
+    icu::UnicodeString apart = decompose->normalize(raw, status);
+    for (int32_t i = 0; i < apart.length();) {
+      UChar32 c = apart.char32At(i);
+      if (u_charType(c) != U_NON_SPACING_MARK) bare.append(c);
+      i += U16_LENGTH(c);
+    }
+    raw.remove();
+  };
+  // Composes `bare` up to its last boundary (all of it when `all`).
+  auto compose = [&](bool all) {
+    int32_t cut = bare.length();
+    if (!all) {
+      cut = 0;
+      for (int32_t i = bare.length(); i > 0;) {
+        i = bare.moveIndex32(i, -1);
+        if (i > 0 && fold_case->hasBoundaryBefore(bare.char32At(i))) {
+          cut = i;
+          break;
+        }
+      }
+    }
+    if (cut == 0) return;
+    icu::UnicodeString head(bare, 0, cut);
+    fold_case->normalize(head, status).toUTF8String(out);
+    bare.remove(0, cut);
+  };
+  const auto* s = reinterpret_cast<const uint8_t*>(text.data());
+  const auto n = static_cast<int32_t>(text.size());
+  int32_t count = 0;
+  for (int32_t i = 0; i < n;) {
+    UChar32 c = 0;
+    U8_NEXT(s, i, n, c);
+    if (c < 0) c = 0xFFFD;
+    if (count >= piece && decompose->hasBoundaryBefore(c)) {
+      drop_marks();
+      if (bare.length() >= piece) compose(false);
+      if (U_FAILURE(status)) return std::string();
+      if (out.size() > limit) return std::nullopt;
+      count = 0;
+    }
+    raw.append(c);
+    ++count;
+  }
+  drop_marks();
+  compose(true);
+  if (U_FAILURE(status)) return std::string();
+  if (out.size() > limit) return std::nullopt;
+  return out;
+}
+
 std::vector<std::string_view> query_words(std::string_view query) {
   std::vector<std::string_view> words;
   const auto* s = reinterpret_cast<const uint8_t*>(query.data());
@@ -63,7 +128,10 @@ SearchTable::SearchTable(const std::vector<TextRow>& rows) {
   folded_.reserve(rows.size());
   for (const auto& row : rows) {
     auto& f = folded_.emplace_back();
-    for (std::size_t c = 0; c < searched_columns; ++c) f[c] = fold(row[c]);
+    for (std::size_t c = 0; c < searched_columns; ++c) {
+      f[c] = fold(row[c]);
+      longest_[c] = std::max(longest_[c], f[c].size());
+    }
   }
 }
 
@@ -75,12 +143,21 @@ std::vector<std::size_t> SearchTable::search(std::string_view query) const {
     std::iota(result.begin(), result.end(), std::size_t{0});
     return result;
   }
+  // A word longer than every text cannot occur in any: no need to fold all of it, nor to scan.
+  const std::size_t longest = *std::max_element(longest_.begin(), longest_.end());
   std::vector<std::string> words;
   words.reserve(raw.size());
-  for (auto w : raw) words.push_back(fold(w));
+  std::size_t longest_word = 0;
+  for (auto w : raw) {
+    auto folded = fold_within(w, longest);
+    if (!folded) return result;
+    longest_word = std::max(longest_word, folded->size());
+    words.push_back(std::move(*folded));
+  }
 
   std::vector<std::size_t> later;
   for (std::size_t column = 0; column < searched_columns; ++column) {
+    if (longest_word > longest_[column]) continue;
     for (std::size_t r = 0; r < folded_.size(); ++r) {
       const std::string& text = folded_[r][column];
       bool all = true;

@@ -5,6 +5,7 @@
 // first word ahead of the others, each group in table order.
 #include <array>
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,6 +19,11 @@ inline constexpr std::size_t searched_columns = 4;
 // The text with case, accents (non-spacing marks) and width folded away, so that two texts
 // that the search takes as equal fold to the same bytes. Ill-formed UTF-8 folds to U+FFFD.
 std::string fold(std::string_view text);
+
+// The same fold, given up (nothing) as soon as the folded text is known to be longer than
+// `limit` bytes: its cost follows `limit`, not the text's length, for any text that does not
+// fold to almost nothing.
+std::optional<std::string> fold_within(std::string_view text, std::size_t limit);
 
 // The query's words: trimmed and split at blanks (space separators and tab, not line
 // breaks), empty pieces dropped, in typed order. No words for a query of blanks.
@@ -36,6 +42,8 @@ class SearchTable {
 
  private:
   std::vector<std::array<std::string, searched_columns>> folded_;
+  // The longest folded text of each column: a longer word cannot occur in it.
+  std::array<std::size_t, searched_columns> longest_{};
 };
 
 }  // namespace zimbrel::ucs::ucs

@@ -1,21 +1,19 @@
 #pragma once
-// The UCS category tables: the compiled-in list parsed once at start-up into one table of
-// display rows per language, read-only afterwards.
+// The UCS category tables: one table of display rows per language over the compiled-in list,
+// made and published once at start-up, read-only afterwards.
 #include <array>
 #include <cstddef>
+#include <expected>
 #include <memory_resource>
-#include <string_view>
+#include <span>
 #include <vector>
 
 #include "base/error.hpp"
+#include "ucs/list/compiled.hpp"
 #include "ucs/search.hpp"
 #include "vocab/ucs/ucs.hpp"
 
 namespace zimbrel::ucs::ucs {
-
-inline constexpr std::size_t language_count = 20;
-// Columns a line needs to be a row.
-inline constexpr std::size_t list_columns = 63;
 
 // One display row handed to the window code: NUL-terminated UTF-8 texts. The explanation is
 // the English one in every language.
@@ -36,32 +34,23 @@ struct LanguageEntry {
 // The 20 languages in `Language` order.
 extern const std::array<LanguageEntry, language_count> languages;
 
-// One line of the list that is a row: 62 texts pointing into the list (no copies): CatID,
-// Explanations, then Category, SubCategory and Synonyms of each language in `Language` order.
-using ParsedRow = std::array<std::string_view, 62>;
+// The rows of each language, in `Language` order.
+using Tables = std::array<std::span<const Row>, language_count>;
 
-struct ParsedList {
-  std::vector<ParsedRow> rows;
-  std::size_t malformed = 0;  // lines with fewer than 63 fields, empty ones included
-};
+// Warns on standard error when the list had malformed lines, then makes the 20 tables: the
+// rows from `arena`, their texts those of the list itself, which must outlive them. Fails only
+// with OutOfMemory. Publishes nothing.
+std::expected<Tables, Error> make_tables(const CompiledList& list, std::pmr::memory_resource& arena);
 
-// Splits the list into rows (the header line is skipped). Never fails.
-ParsedList parse_list(std::string_view text);
-
-// The five texts of a parsed row in one language: catid, category, subcategory, synonyms,
-// explanation.
-std::array<std::string_view, 5> row_texts(const ParsedRow& row, std::size_t language);
-
-// Every row of a parsed list in one language, as the search reads them.
-std::vector<TextRow> text_rows(const ParsedList& list, std::size_t language);
-
-// Start-up: parses `text`, warns on standard error about malformed lines, and builds and
-// publishes the 20 tables from `arena` (which must live as long as the process). Fails only
-// with OutOfMemory. Runs once, before any thread that reads the tables exists.
-Status build(std::string_view text, std::pmr::memory_resource& arena);
+// Start-up: makes the tables of the compiled-in list in the process arena and publishes them.
+// Runs once, before any thread that reads the tables exists.
+Status build();
 
 // The table of a language (0-19): its first row, and its length stored in `count`. Any other
 // index gives nullptr and 0. Empty until `build` has run.
 const Row* ucs_rows_for_language(int index, std::size_t* count);
+
+// Every row of a list in one language, as the search reads them.
+std::vector<TextRow> text_rows(const CompiledList& list, std::size_t language);
 
 }  // namespace zimbrel::ucs::ucs

@@ -4,9 +4,11 @@
 // requests (by command number) and the journal line of its last key, menu or button press.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -131,6 +133,32 @@ TEST(BuiltinProToolsCommands, EachRunsThroughTheDaemon) {
         << ptsl_fake::body_log(server->requests(), true) << d.program->stderr_text();
   }
   EXPECT_EQ(d.program->stderr_text().find("cmd failed"), std::string::npos) << d.program->stderr_text();
+  d.quit();
+}
+
+// Whether a library whose file name contains `name` is mapped into the process.
+bool mapped(pid_t pid, std::string_view name) {
+  std::ifstream maps("/proc/" + std::to_string(pid) + "/maps");
+  std::string line;
+  while (std::getline(maps, line))
+    if (line.find(name) != std::string::npos) return true;
+  return false;
+}
+
+// gRPC is loaded with the transport library at the daemon's first request, not at its start.
+TEST(BuiltinProToolsCommands, TheTransportLoadsAtTheFirstRequest) {
+  auto server = ptsl_fake::FakeServer::start(31416);
+  if (!server) GTEST_SKIP() << "port 31416 is taken on this machine";
+  auto answer = ptsl_fake::reply_from_file(std::string(PTSL_FIXTURES) + "/track_list_mixed.json");
+  ASSERT_TRUE(answer.has_value());
+  server->add(ptsl_fake::Rule(3, *answer));
+
+  Daemon d;
+  d.start_serving();
+  EXPECT_FALSE(mapped(d.program->pid(), "libgrpc"));
+  ASSERT_EQ(d.request("RUN Clear All Track Solos"), "OK\n");
+  EXPECT_TRUE(eventually([&] { return numbers(server->requests()) == "3 86"; }, 10s)) << d.program->stderr_text();
+  EXPECT_TRUE(mapped(d.program->pid(), "libgrpc"));
   d.quit();
 }
 

@@ -14,8 +14,7 @@ namespace {
 
 // The rows of one language of the delivered list, as the window holds them.
 std::vector<TextRow> language_rows(Language language) {
-  static const ParsedList list = parse_list(category_list());
-  return text_rows(list, static_cast<std::size_t>(language));
+  return text_rows(category_list(), static_cast<std::size_t>(language));
 }
 
 std::vector<std::string> catids(Language language, std::string_view query) {
@@ -90,6 +89,43 @@ TEST(UcsSearch, AccentsAndCaseAreIgnoredInFrenchRows) {
   auto found = table.search("depressuriser");
   ASSERT_FALSE(found.empty());
   EXPECT_EQ(rows[found.front()][0], "AIRBlow");
+}
+
+// Typing on long past every text: a word longer than every text, once folded, finds nothing;
+// one that is long only as typed still finds what its folded form finds.
+TEST(UcsSearch, LongWordsAreMeasuredFolded) {
+  std::string marked = "wood";
+  for (int i = 0; i < 400; ++i) marked += "\xCC\x81";  // combining acute accents, dropped by the fold
+  EXPECT_EQ(catids(Language::english, marked), wood);
+  std::string full_width;
+  for (int i = 0; i < 200; ++i) full_width += "\xEF\xBD\x97";  // 600 bytes folding to 200 "w"
+  EXPECT_EQ(catids(Language::english, full_width), std::vector<std::string>{});
+
+  std::string longest;  // the longest CatID, as long as a word in that column can be and match
+  for (const auto& row : language_rows(Language::english)) {
+    if (row[0].size() > longest.size()) longest = row[0];
+  }
+  ASSERT_FALSE(catids(Language::english, longest).empty());
+  EXPECT_EQ(catids(Language::english, longest).front(), longest);
+  std::string many = "wood ";
+  for (int i = 0; i < 2000; ++i) many += "wood";
+  EXPECT_EQ(catids(Language::english, many), std::vector<std::string>{});
+}
+
+// The fold that gives up past a length is the fold up to it, also where normalization works
+// across characters (accents, Hangul jamo, compatibility forms, ill-formed bytes), in texts
+// longer than the pieces it takes them in.
+TEST(UcsSearch, FoldWithinALimitIsTheFold) {
+  std::string jamo, mixed;
+  for (int i = 0; i < 70; ++i) jamo += "\xE1\x84\x80\xE1\x85\xA1";  // L + V: composes to a syllable
+  for (int i = 0; i < 40; ++i) mixed += "E\xCC\x81\xEF\xBC\xA1\xC3\x9F\xFF\xE3\x82\xAB\xE3\x82\x99 ";
+  for (const std::string& text : {std::string(""), std::string("Wood"), std::string(300, 'A'), jamo, mixed}) {
+    const std::string whole = fold(text);
+    EXPECT_EQ(fold_within(text, whole.size()), whole) << text;
+    if (!whole.empty()) {
+      EXPECT_EQ(fold_within(text, whole.size() - 1), std::nullopt) << text;
+    }
+  }
 }
 
 TEST(UcsSearch, QueryWordsSplitAtBlanksOnly) {

@@ -1,6 +1,8 @@
-// The UCS tables: the delivered list in every language, and the line rules on small texts.
+// The UCS tables: the delivered list in every language, the line rules on small texts, and the
+// generator's output for a list with awkward bytes.
 #include <gtest/gtest.h>
 
+#include <memory_resource>
 #include <string>
 
 #include "base/arena.hpp"
@@ -9,6 +11,10 @@
 #include "ucs/tables.hpp"
 
 namespace zimbrel::ucs::ucs {
+
+// tests/ucs/fixtures/tricky_list.csv as the build compiles it.
+const CompiledList& fixture_list();
+
 namespace {
 
 constexpr std::string_view header =
@@ -23,9 +29,8 @@ std::string line(std::size_t n) {
 }
 
 TEST(UcsTables, TheDeliveredListGives753RowsInEveryLanguageAndNoWarning) {
-  base::Arena arena;
   test::StderrCapture err;
-  ASSERT_TRUE(build(category_list(), arena));
+  ASSERT_TRUE(build());
   EXPECT_EQ(err.text(), "");
   for (int lang = 0; lang < static_cast<int>(language_count); ++lang) {
     std::size_t n = 0;
@@ -74,12 +79,12 @@ class UcsLines : public testing::TestWithParam<LineCase> {};
 
 TEST_P(UcsLines, RowsAndMalformedLines) {
   const auto& c = GetParam();
+  const CompiledListData list = compile_list(c.text);
   base::Arena arena;
   test::StderrCapture err;
-  ASSERT_TRUE(build(c.text, arena));
-  std::size_t n = 99;
-  ASSERT_NE(ucs_rows_for_language(0, &n), nullptr);
-  EXPECT_EQ(n, c.rows);
+  auto tables = make_tables(list.view(), arena);
+  ASSERT_TRUE(tables);
+  for (const auto& rows : *tables) EXPECT_EQ(rows.size(), c.rows);
   EXPECT_EQ(err.text(),
             c.warning.empty() ? "" : "warning: UCS: skipped " + c.warning + " malformed row(s) in _categorylist.csv\n");
 }
@@ -122,6 +127,53 @@ TEST(UcsLines, FieldsLoseLineEndsAndOnePairOfQuotes) {
   auto kr = row_texts(list.rows[0], 19);
   EXPECT_EQ(kr[1], "g60");
   EXPECT_EQ(kr[3], "g62");
+}
+
+TEST(UcsTables, MakingTablesPublishesNothingAndFailsOnlyForMemory) {
+  ASSERT_TRUE(build());
+  std::size_t before = 0;
+  const Row* published = ucs_rows_for_language(0, &before);
+  {
+    base::Arena scratch;
+    const CompiledListData list = compile_list(text({line(63)}));
+    ASSERT_TRUE(make_tables(list.view(), scratch));
+  }
+  // The published tables are still the compiled-in list's, and still readable.
+  std::size_t n = 0;
+  EXPECT_EQ(ucs_rows_for_language(0, &n), published);
+  EXPECT_EQ(n, before);
+  EXPECT_STREQ(published[0].catid, "AIRBlow");
+
+  auto none = make_tables(category_list(), *std::pmr::null_memory_resource());
+  ASSERT_FALSE(none);
+  EXPECT_EQ(none.error(), Error::OutOfMemory);
+}
+
+// The generator keeps every byte: backslashes, question marks, digits after a backslash,
+// quotes kept inside a field, tabs, multi-byte characters; and it counts the short line.
+TEST(UcsTables, TheGeneratedListKeepsEveryByte) {
+  const CompiledList& list = fixture_list();
+  base::Arena arena;
+  test::StderrCapture err;
+  auto tables = make_tables(list, arena);
+  ASSERT_TRUE(tables);
+  EXPECT_EQ(err.text(), "warning: UCS: skipped 1 malformed row(s) in _categorylist.csv\n");
+  const auto& en = (*tables)[0];
+  ASSERT_EQ(en.size(), 2u);
+  EXPECT_STREQ(en[0].category, "Back\\slash");
+  EXPECT_STREQ(en[0].subcategory, "Quoted, with comma");
+  EXPECT_STREQ(en[0].catid, "ID?\?/1\\012");
+  EXPECT_STREQ(en[0].explanation, "Ünïcödé 日本語 🇯🇵");
+  EXPECT_STREQ(en[0].synonyms, "a \"\"b\"\" c");
+  EXPECT_STREQ(en[1].catid, "ID2");
+  EXPECT_STREQ(en[1].explanation, "Tab\there");
+  EXPECT_STREQ(en[1].synonyms, "");
+  // Equal texts are one copy.
+  EXPECT_EQ(en[0].category, en[1].category);
+  const auto& kr = (*tables)[19];
+  EXPECT_STREQ(kr[1].category, "g60");
+  EXPECT_STREQ(kr[1].synonyms, "g62");
+  EXPECT_EQ(kr[0].explanation, en[0].explanation);
 }
 
 }  // namespace
