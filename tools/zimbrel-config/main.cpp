@@ -8,7 +8,7 @@
 //                                   error, followed by where it stopped (" at line L, column
 //                                   C" and the path of the value, "[3].command.protools...";
 //                                   for the struct-literal notation, whose one error is
-//                                   ParseZon, the finer fault in brackets after the name),
+//                                   ParseZon, the finer fault in parentheses after it),
 //                                   and exits with status 1; a file it cannot open is named
 //   zimbrel-config export zon|json  prints the built-in bindings in that notation, then a
 //                                   line end
