@@ -22,13 +22,23 @@ void resolve_thread() {
   const Sequence taken = take();
   if (taken.pending_action == nullptr || taken.pending_action->empty()) return;
   const auto& items = *taken.pending_action;
+  const std::size_t index = chosen_index(taken.count, items.size());
   Status ran = fail(Error::OutOfMemory);
   try {
-    const TapItem item = items[chosen_index(taken.count, items.size())];
+    const TapItem item = items[index];
     ran = call(item, base::arena());
   } catch (const std::bad_alloc&) {
   }
-  if (!ran) log::failed("multitap failed: ", ran.error());
+  if (ran) return;
+  // Which binding and item failed: the failure line itself names only the error.
+  try {
+    const std::optional<std::string>& item_name = items[index].name;
+    log::print("multitap: {}, item {} of {}{}\n",
+               taken.binding.empty() ? std::string("a binding without a name") : fmt::format("\"{}\"", taken.binding),
+               index + 1, items.size(), item_name ? fmt::format(" \"{}\"", *item_name) : std::string());
+  } catch (const std::bad_alloc&) {
+  }
+  log::failed("multitap failed: ", ran.error());
 }
 
 }  // namespace zimbrel::event_tap::multitap

@@ -80,7 +80,8 @@ void record_tap(const hotkeys::Hotkey& binding, const Table& table) {
   // The pending items keep their table alive: a reload may replace it before the resolver runs.
   std::shared_ptr<const std::vector<event_tap::multitap::TapItem>> items(table.shared_from_this(),
                                                                          &binding.multitap->items);
-  if (!event_tap::multitap::record_tap(std::move(items), platform::get().clock.now_ms())) return;
+  const std::string_view name = binding.name ? std::string_view(*binding.name) : std::string_view();
+  if (!event_tap::multitap::record_tap(std::move(items), platform::get().clock.now_ms(), name)) return;
   // No resolver was running: start one. When that fails, drop the sequence so that the next
   // tap starts afresh rather than waiting for a resolver that never comes.
   if (!event_tap::multitap::start_resolver_thread()) event_tap::multitap::take();

@@ -16,12 +16,13 @@ Sequence sequence;
 std::atomic<Resolver> resolver{nullptr};
 }  // namespace
 
-bool record_tap(std::shared_ptr<const std::vector<TapItem>> items, std::int64_t now_ms) {
+bool record_tap(std::shared_ptr<const std::vector<TapItem>> items, std::int64_t now_ms, std::string_view binding) {
   std::lock_guard guard(sequence_lock);
   sequence.last_trigger = now_ms;
   sequence.count += 1;
   const std::size_t item_count = items->size();
   sequence.pending_action = std::move(items);
+  sequence.binding = binding;
   if (sequence.count >= item_count) sequence.last_trigger = 0;
   if (sequence.running) return false;
   sequence.running = true;

@@ -7,6 +7,7 @@
 // registered at start-up. Its names keep their module path (`event_tap::multitap`).
 #include <cstdint>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 #include "base/error.hpp"
@@ -22,13 +23,16 @@ struct Sequence {
   // The items of the binding tapped last (holding their registry table while pending); null
   // when nothing is pending.
   std::shared_ptr<const std::vector<TapItem>> pending_action;
+  // The name of that binding ("" when it has none), for reports; it lives in the same table.
+  std::string_view binding;
 };
 
-// Records one tap of a binding with `items` at monotonic time `now_ms`: the time, one more
-// tap, these items (taking the sequence over from another binding's), and "resolve at once"
-// when the count reaches the number of items. Returns true when no resolver was running: the
-// caller must now start one (`running` is already set).
-bool record_tap(std::shared_ptr<const std::vector<TapItem>> items, std::int64_t now_ms);
+// Records one tap of the binding named `binding` with `items` at monotonic time `now_ms`: the
+// time, one more tap, these items (taking the sequence over from another binding's), and
+// "resolve at once" when the count reaches the number of items. `binding` must live as long as
+// `items`. Returns true when no resolver was running: the caller must now start one (`running`
+// is already set).
+bool record_tap(std::shared_ptr<const std::vector<TapItem>> items, std::int64_t now_ms, std::string_view binding);
 
 // The resolver's wait test: 200 ms or more since the last tap, or "resolve at once".
 bool due(std::int64_t now_ms);

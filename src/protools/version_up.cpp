@@ -12,6 +12,7 @@
 
 #include <fmt/format.h>
 
+#include "base/log.hpp"
 #include "base/os/rename_no_replace.hpp"
 #include "protools/join.hpp"
 #include "ptsl/exchange.hpp"
@@ -38,6 +39,17 @@ Result<std::string> successor(std::string_view digits) {
   std::string text = fmt::format("{:02}", value + 1);
   if (text.size() > max_number_digits) return fail(Error::NoSpaceLeft);
   return text;
+}
+
+// A "zOLD" that is a symbolic link to nothing cannot become a folder, and the error alone does
+// not say why (the name is taken, yet no folder is there to see): say it.
+void report_dangling_link(const std::string& old_dir) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  if (!fs::is_symlink(fs::symlink_status(old_dir, ec)) || fs::exists(old_dir, ec)) return;
+  const fs::path target = fs::read_symlink(old_dir, ec);
+  if (ec) return;
+  log::print("version up: {} is a link to {}, which does not exist\n", old_dir, target.string());
 }
 
 std::vector<std::string> split(std::string_view text, char separator) {
@@ -107,7 +119,10 @@ Status version_up(const VersionUp& command) {
   const std::string old_dir = dir + "/zOLD";
   std::error_code ec;
   std::filesystem::create_directories(old_dir, ec);
-  if (ec) return fail(error_from_errno(ec.value()));
+  if (ec) {
+    report_dangling_link(old_dir);
+    return fail(error_from_errno(ec.value()));
+  }
   const std::string to = old_dir + "/" + file;
   if (const int err = base::os::rename_no_replace(AT_FDCWD, path.c_str(), AT_FDCWD, to.c_str()); err != 0) {
     return fail(error_from_errno(err));

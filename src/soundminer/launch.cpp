@@ -66,6 +66,13 @@ Status link_preference(int dir, const std::string& name, const std::string& targ
   return {};
 }
 
+// The failure `e` of a file or folder the profile needs; a missing one is named, since the
+// command's failure line names only the error.
+Status needed(const std::string& path, Error e) {
+  if (e == Error::FileNotFound) log::print("soundminer launch: missing {}\n", path);
+  return fail(e);
+}
+
 }  // namespace
 
 std::string_view profile_name(LaunchProfile profile) {
@@ -86,10 +93,11 @@ Status launch(LaunchProfile profile) {
                                          "_categorylist.csv"};
 
   Fd dir;
-  if (auto opened = config::file_io::open_dir(folder, dir); !opened) return opened;
+  if (auto opened = config::file_io::open_dir(folder, dir); !opened) return needed(folder, opened.error());
   for (const auto& name : files) {
     struct stat st {};
-    if (::stat(base::join_path({profile_dir, name}).c_str(), &st) != 0) return fail(error_from_errno(errno));
+    const std::string path = base::join_path({profile_dir, name});
+    if (::stat(path.c_str(), &st) != 0) return needed(path, error_from_errno(errno));
   }
 
   macos::quit_app(sm.bundle_id);

@@ -16,8 +16,8 @@ std::string_view profile_name(LaunchProfile profile);
 
 // In Soundminer's support folder S ("Library/Application Support/SoundminerV<digit>" under the
 // home folder):
-// - the profile's three files must be in S/Preferences/<profile>/, else FileNotFound and
-//   nothing is done;
+// - S and the profile's three files in S/Preferences/<profile>/ must be there, else
+//   FileNotFound (the missing one named on standard error) and nothing is done;
 // - Soundminer is asked to quit and waited for (Timeout after `quit_timeout_ms`, with no file
 //   touched);
 // - "v<digit>Prefs.xml", "facilityprefs.xml" and "_categorylist.csv" in S become symbolic links

@@ -39,14 +39,14 @@ ToolRun run(const std::string& args) {
   return r;
 }
 
-TEST(ConfigTool, ExportPrintsTheBuiltInBindingsExactly) {
+TEST(ConfigTool, ExportPrintsTheBuiltInBindingsExactlyThenALineEnd) {
   const ToolRun j = run("export json");
   EXPECT_EQ(j.status, 0);
-  EXPECT_EQ(j.out, json::write_hotkeys(builtin_bindings()));
+  EXPECT_EQ(j.out, json::write_hotkeys(builtin_bindings()) + "\n");
   EXPECT_EQ(j.err, "");
   const ToolRun z = run("export zon");
   EXPECT_EQ(z.status, 0);
-  EXPECT_EQ(z.out, literal_writer::write_hotkeys(builtin_bindings()));
+  EXPECT_EQ(z.out, literal_writer::write_hotkeys(builtin_bindings()) + "\n");
 }
 
 TEST(ConfigTool, CheckPrintsWhatItReadOrTheError) {
@@ -59,7 +59,7 @@ TEST(ConfigTool, CheckPrintsWhatItReadOrTheError) {
   EXPECT_EQ(good.err, "");
   auto expected = json::read_hotkeys(test::read_file(fs::path(fixtures) / "every_field.json"));
   ASSERT_TRUE(expected);
-  EXPECT_EQ(good.out, json::write_hotkeys(*expected));
+  EXPECT_EQ(good.out, json::write_hotkeys(*expected) + "\n");
 
   const ToolRun bad = run("check " + fixtures + "/unknown_deep.json");
   EXPECT_EQ(bad.status, 1);
@@ -73,7 +73,7 @@ TEST(ConfigTool, CheckPrintsWhatItReadOrTheError) {
 
   const ToolRun missing = run("check /nonexistent/config.json");
   EXPECT_EQ(missing.status, 1);
-  EXPECT_EQ(missing.err, "error: FileNotFound\n");
+  EXPECT_EQ(missing.err, "error: FileNotFound (cannot open /nonexistent/config.json)\n");
 }
 
 TEST(ConfigTool, CheckReadsTheStructLiteralNotationByName) {
@@ -83,10 +83,10 @@ TEST(ConfigTool, CheckReadsTheStructLiteralNotationByName) {
   std::ofstream(dir / "bad.zon") << ".{ .{ .name = .x } }";
   const ToolRun good = run("check " + (dir / "config.zon").string());
   EXPECT_EQ(good.status, 0);
-  EXPECT_EQ(good.out, json::write_hotkeys(builtin_bindings()));
+  EXPECT_EQ(good.out, json::write_hotkeys(builtin_bindings()) + "\n");
   const ToolRun bad = run("check " + (dir / "bad.zon").string());
   EXPECT_EQ(bad.status, 1);
-  EXPECT_EQ(bad.err, "error: ParseZon: [0].name\n");
+  EXPECT_EQ(bad.err, "error: ParseZon (UnexpectedToken) at line 1, column 15: [0].name\n");
   fs::remove_all(dir);
 }
 
@@ -94,7 +94,7 @@ TEST(ConfigTool, CheckSaysWhereTheFaultIs) {
   struct Case {
     const char* name;
     const char* text;
-    std::string err;  // standard error starts with this
+    std::string err;
   };
   const Case cases[] = {
       {"bad_key.json", "[\n  {\"name\": \"a\"},\n  {\"name\": \"b\", \"key\": \"nokey\"}\n]",
@@ -102,10 +102,23 @@ TEST(ConfigTool, CheckSaysWhereTheFaultIs) {
       {"unknown_tag.json", R"([{}, {"command": {"protools": {"bogus": {}}}}])",
        "error: UnknownField at line 1, column 32: [1].command.protools.bogus\n"},
       {"cut_short.json", "[{}", "error: UnexpectedEndOfInput at line 1, column 4\n"},
+      // The struct-literal notation: line, column and path as for JSON, and the fault behind
+      // its one error, of the notation or of the vocabulary.
       {"two_commas.zon", ".{\n    .{ .name = \"a\" },\n    .{ .name = \"b\" ,, },\n}",
-       "error: ParseZon at line 3, column "},
+       "error: ParseZon (SyntaxError) at line 3, column 21: [1]\n"},
+      {"cut_short.zon", ".{ .{ .name = \"a\"", "error: ParseZon (UnexpectedEndOfInput) at line 1, column 18: [0]\n"},
+      {"bad_number.zon", ".{ .{ .midi = .{ .msg = .NoteOn, .note = 0x } } }",
+       "error: ParseZon (InvalidNumber) at line 1, column 42: [0].midi.note\n"},
+      {"twice.zon", ".{ .{ .name = \"a\", .name = \"b\" } }",
+       "error: ParseZon (DuplicateField) at line 1, column 21: [0].name\n"},
       {"unknown_tag.zon", ".{ .{}, .{ .command = .{ .protools = .{ .bogus = .{} } } } }",
-       "error: ParseZon: [1].command.protools.bogus\n"},
+       "error: ParseZon (UnknownField) at line 1, column 42: [1].command.protools.bogus\n"},
+      {"bad_key.zon", ".{\n  .{ .name = \"a\" },\n  .{ .name = \"b\", .key = .nokey },\n}",
+       "error: ParseZon (InvalidEnumTag) at line 3, column 26: [1].key\n"},
+      {"no_note.zon", ".{ .{ .midi = .{ .msg = .NoteOn } } }",
+       "error: ParseZon (MissingField) at line 1, column 15: [0].midi\n"},
+      {"note_too_big.zon", ".{ .{ .midi = .{ .msg = .NoteOn, .note = 300 } } }",
+       "error: ParseZon (Overflow) at line 1, column 42: [0].midi.note\n"},
   };
   char tmpl[] = "/tmp/zimbrel-where-XXXXXX";
   const fs::path dir = ::mkdtemp(tmpl);
@@ -113,7 +126,7 @@ TEST(ConfigTool, CheckSaysWhereTheFaultIs) {
     std::ofstream(dir / c.name) << c.text;
     const ToolRun r = run("check " + (dir / c.name).string());
     EXPECT_EQ(r.status, 1) << c.name;
-    EXPECT_TRUE(r.err.starts_with(c.err)) << c.name << ": " << r.err;
+    EXPECT_EQ(r.err, c.err) << c.name;
   }
   fs::remove_all(dir);
 }

@@ -13,6 +13,7 @@
 #include "protools_commands/run_command.hpp"
 #include "support/files.hpp"
 #include "support/sim_desktop.hpp"
+#include "support/stderr_capture.hpp"
 #include "support/support.hpp"
 
 namespace fs = std::filesystem;
@@ -103,14 +104,34 @@ TEST_F(VersionUp, AnOlderBackupInZoldIsNeverReplaced) {
   EXPECT_EQ(test::read_file(folder() + "/zOLD/Film_05.ptx"), "older backup");
 }
 
-TEST_F(VersionUp, AFailedMoveLeavesTheOldFileInPlace) {
-  fs::create_directories(folder());
-  test::write_file(folder() + "/zOLD", "a file where the folder goes");
-  const std::string path = session("Film_05.ptx");
-  EXPECT_FALSE(run(protools(R"({"version_up":{}})")));
-  EXPECT_EQ(service.bodies(), save_as("Film_06"));
-  EXPECT_EQ(test::read_file(path), "session Film_05.ptx");
-  EXPECT_EQ(test::read_file(folder() + "/zOLD"), "a file where the folder goes");
+TEST_F(VersionUp, AFailedMoveLeavesTheOldFileInPlaceAndADanglingZoldIsNamed) {
+  struct Case {
+    const char* what;
+    bool dangling;  // zOLD is a link to nothing, else a file
+    Error error;
+    std::string printed;  // on standard error
+  };
+  const Case cases[] = {
+      {"a file where the folder goes", false, Error::NotDir, ""},
+      {"a link to nothing", true, Error::PathAlreadyExists,
+       fmt::format("version up: {0}/zOLD is a link to {0}/Old takes, which does not exist\n", folder())},
+  };
+  for (const auto& c : cases) {
+    fs::remove_all(folder());
+    fs::create_directories(folder());
+    if (c.dangling) {
+      fs::create_symlink(folder() + "/Old takes", folder() + "/zOLD");
+    } else {
+      test::write_file(folder() + "/zOLD", c.what);
+    }
+    const std::string path = session("Film_05.ptx");
+    test::StderrCapture err;
+    EXPECT_EQ(run(protools(R"({"version_up":{}})")), fail(c.error)) << c.what;
+    EXPECT_EQ(err.text(), c.printed) << c.what;
+    EXPECT_EQ(service.bodies(), save_as("Film_06")) << c.what;
+    EXPECT_EQ(test::read_file(path), "session Film_05.ptx") << c.what;
+    EXPECT_FALSE(fs::exists(folder() + "/Old takes")) << c.what;
+  }
 }
 
 TEST_F(VersionUp, BadNamesAndNumbersAreErrorsBeforeAnythingIsSavedOrMoved) {

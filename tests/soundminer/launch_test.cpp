@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -140,12 +141,19 @@ TEST(SoundminerLaunch, NothingChangesWhenItCannotBeDone) {
     bool no_folder;       // no support folder at all
     int quit_ms;          // Soundminer's answer to a request to quit
     const char* expected;
-    std::vector<std::string> apps;  // what happened to Soundminer
+    std::vector<std::string> apps;     // what happened to Soundminer
+    std::optional<std::string> named;  // the missing path named on standard error, after S
   };
   const Case cases[] = {
-      {"profile file missing", "facilityprefs.xml", false, 0, "FileNotFound", {}},
-      {"no support folder", nullptr, true, 0, "FileNotFound", {}},
-      {"Soundminer never quits", nullptr, false, -1, "Timeout", {"app.terminate com.soundminer.v7"}},
+      {"profile file missing",
+       "facilityprefs.xml",
+       false,
+       0,
+       "FileNotFound",
+       {},
+       "/Preferences/Velt/facilityprefs.xml"},
+      {"no support folder", nullptr, true, 0, "FileNotFound", {}, ""},
+      {"Soundminer never quits", nullptr, false, -1, "Timeout", {"app.terminate com.soundminer.v7"}, std::nullopt},
   };
   for (const auto& c : cases) {
     SoundminerHome sm;
@@ -154,7 +162,10 @@ TEST(SoundminerLaunch, NothingChangesWhenItCannotBeDone) {
     if (c.missing) fs::remove(sm.folder / "Preferences/Velt" / c.missing);
     if (c.no_folder) fs::remove_all(sm.folder);
     test::InstalledDesktop desk(test::SoundminerMachine{.quit_ms = c.quit_ms}.fixture(), true);
+    test::StderrCapture err;
     EXPECT_EQ(outcome(run(Commands{P::Velt})), c.expected) << c.what;
+    EXPECT_EQ(err.text(), c.named ? "soundminer launch: missing " + sm.folder.string() + *c.named + "\n" : "")
+        << c.what;
     EXPECT_THAT(test::only(desk.lines(), app_effects), ::testing::ElementsAreArray(c.apps)) << c.what;
     if (c.no_folder) continue;
     EXPECT_EQ(sm.read("v7Prefs.xml"), "my own prefs") << c.what;

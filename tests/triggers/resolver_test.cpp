@@ -1,6 +1,7 @@
 // The multi-tap resolver in the matcher's own process: a sequence whose resolver cannot start
 // is reported and cleared so the next tap starts afresh; an item's error ends its sequence
-// with "multitap failed: "; a command item runs its command whatever else it names.
+// with a line naming the binding and the item, then "multitap failed: "; a command item runs
+// its command whatever else it names.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -38,8 +39,8 @@ class Resolver : public ::testing::Test {
     set_resolver(nullptr);
     (void)main::set_registry(config_table_->bindings());
   }
-  void bind(const std::vector<TapItem>& items) {
-    table_ = {hotkeys::Hotkey{.key = Code::a, .multitap = Multitap{items}}};
+  void bind(const std::vector<TapItem>& items, std::optional<std::string> name = std::nullopt) {
+    table_ = {hotkeys::Hotkey{.name = std::move(name), .key = Code::a, .multitap = Multitap{items}}};
     ASSERT_TRUE(main::set_registry(table_));
   }
   test::InstalledDesktop desk;
@@ -64,38 +65,59 @@ TEST_F(Resolver, ASequenceWhoseResolverCannotStartIsReportedAndTheNextTapStartsA
   EXPECT_EQ(test::dispatched(), std::vector{text_command("first")});
 }
 
-TEST_F(Resolver, AnItemsErrorEndsItsSequenceWithTheMultitapLine) {
+TEST_F(Resolver, AnItemsErrorEndsItsSequenceWithTheMultitapLineAfterNamingBindingAndItem) {
+  const TapItem fails_to_send{.name = "Reverse", .command = text_command("runs")};
   struct Case {
-    TapItem item;
+    std::vector<TapItem> items;
+    int taps;
+    std::optional<std::string> binding;
     std::optional<Error> dispatch_result;
-    std::string printed;
+    std::string printed;  // after the binding's name
   };
   const Case cases[] = {
-      {TapItem{.name = "Reverse", .command = text_command("runs")}, Error::SendFailed,
-       "multitap failed: error.SendFailed\n"},
-      {TapItem{.name = "Reverse", .command = text_command("runs")}, std::nullopt, ""},
-      {TapItem{.parent_menu = "Avid"}, std::nullopt, "multitap failed: error.MissingField\n"},  // nothing to open
-      {TapItem{.name = "", .analyze = true}, std::nullopt, "multitap failed: error.MissingField\n"},
+      {{fails_to_send},
+       1,
+       "Pad",
+       Error::SendFailed,
+       "multitap: \"Pad\", item 1 of 1 \"Reverse\"\nmultitap failed: error.SendFailed\n"},
+      {{TapItem{.command = text_command("first")}, fails_to_send},
+       2,
+       "Pad",
+       Error::SendFailed,
+       "multitap: \"Pad\", item 2 of 2 \"Reverse\"\nmultitap failed: error.SendFailed\n"},
+      {{fails_to_send}, 1, "Pad", std::nullopt, ""},
+      {{TapItem{.parent_menu = "Avid"}},
+       1,
+       std::nullopt,
+       std::nullopt,  // nothing to open
+       "multitap: a binding without a name, item 1 of 1\nmultitap failed: error.MissingField\n"},
+      {{TapItem{.name = "", .analyze = true}},
+       1,
+       "Pad",
+       std::nullopt,
+       "multitap: \"Pad\", item 1 of 1 \"\"\nmultitap failed: error.MissingField\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.printed);
     test::clear_dispatched();
     test::set_dispatch_result(c.dispatch_result);
-    bind({c.item});  // one item: resolved at once
+    bind(c.items, c.binding);  // as many taps as items: resolved at once
     test::StderrCapture err;
-    EXPECT_TRUE(main::run(key_a()));
-    if (c.item.command) {
+    for (int i = 0; i < c.taps; ++i) EXPECT_TRUE(main::run(key_a()));
+    const TapItem& chosen = c.items[static_cast<std::size_t>(c.taps) - 1];
+    if (chosen.command) {
       ASSERT_TRUE(test::wait_dispatched(1));
-      EXPECT_EQ(test::dispatched(), std::vector{*c.item.command});
-    }
-    if (!c.printed.empty()) {
-      EXPECT_TRUE(err.wait_for(c.printed)) << err.text();
+      EXPECT_EQ(test::dispatched(), std::vector{*chosen.command});
     }
     // The sequence is over either way (a command item is only dispatched once it was taken).
     EXPECT_TRUE(test::eventually([] { return !snapshot().running; }));
-    if (c.printed.empty()) {
-      EXPECT_EQ(err.text(), "");
+    std::string expected;
+    for (int i = 0; i < c.taps && c.binding; ++i) expected += *c.binding + "\n";
+    expected += c.printed;
+    if (!c.printed.empty()) {
+      EXPECT_TRUE(err.wait_for(expected)) << err.text();
     }
+    EXPECT_EQ(err.text(), expected);
   }
 }
 

@@ -3,12 +3,15 @@
 //   zimbrel-config check FILE       reads FILE as the daemon would ("*.zon" in the
 //                                   struct-literal notation, anything else as JSON under the
 //                                   file's strict rules) and prints what it read in the JSON
-//                                   form (as the JSON export lays it out, no line break
-//                                   after it); on a rejected file prints "error: <Name>" on
-//                                   standard error (for JSON followed by " at line L, column
-//                                   C" and the path of the field, "[3].command.protools...")
-//                                   and exits with status 1
-//   zimbrel-config export zon|json  prints the built-in bindings in that notation
+//                                   form (as the JSON export lays it out, then a line end);
+//                                   on a rejected file prints "error: <Name>" on standard
+//                                   error, followed by where it stopped (" at line L, column
+//                                   C" and the path of the value, "[3].command.protools...";
+//                                   for the struct-literal notation, whose one error is
+//                                   ParseZon, the finer fault in parentheses after it),
+//                                   and exits with status 1; a file it cannot open is named
+//   zimbrel-config export zon|json  prints the built-in bindings in that notation, then a
+//                                   line end
 #include <algorithm>
 #include <cstdio>
 #include <string>
@@ -33,8 +36,11 @@ constexpr std::string_view usage =
     "                                       or the error (status 1)\n"
     "       zimbrel-config export zon|json  prints the built-in bindings in that notation\n";
 
-// The text exactly as a file would hold it: no line break after the document.
-int print(std::string_view text) { return config::file_io::write_all(1, text) ? 0 : 1; }
+// The document as a file would hold it, then a line end for the terminal or the next tool.
+int print(std::string text) {
+  text += '\n';
+  return config::file_io::write_all(1, text) ? 0 : 1;
+}
 
 // "line L, column C" of a byte offset: lines and columns count from 1, columns in bytes.
 std::string line_and_column(std::string_view text, std::size_t offset) {
@@ -55,7 +61,7 @@ int check(std::string_view path) {
   }
   std::string text;
   if (auto read = config::file_io::read_regular(here, p.c_str(), text); !read) {
-    log::error(read.error());
+    log::level(log::Level::error, fmt::format("{} (cannot open {})", error_name(read.error()), p));
     return 1;
   }
   std::vector<hotkeys::Hotkey> list;
@@ -66,6 +72,7 @@ int check(std::string_view path) {
   if (!st) {
     // Where it stopped, so that the fault can be found: the daemon itself says nothing.
     std::string line(error_name(st.error()));
+    if (where.fault) line += fmt::format(" ({})", error_name(*where.fault));
     if (where.offset != config::Where::unknown) line += " at " + line_and_column(text, where.offset);
     if (!where.path.empty()) line += ": " + where.path;
     log::level(log::Level::error, line);

@@ -6,11 +6,14 @@
 #include <string>
 #include <unordered_set>
 
+#include <fmt/format.h>
+
 #include "base/utf8.hpp"
 
 namespace zimbrel::config::literal {
 
-Document::Document(std::pmr::memory_resource* memory) : nodes_(memory), extra_(memory), bytes_(memory) {}
+Document::Document(std::pmr::memory_resource* memory)
+    : nodes_(memory), extra_(memory), bytes_(memory), starts_(memory) {}
 
 std::string_view Document::view(std::size_t where, std::size_t length) const {
   const std::size_t offset = where >> 1;
@@ -53,6 +56,13 @@ std::string_view Node::field_name(std::size_t i) const {
 
 Node Node::field_value(std::size_t i) const { return Node(doc_, doc_->extra_[doc_->nodes_[index_].a + 3 * i + 2]); }
 
+std::size_t Node::start() const { return index_ < doc_->starts_.size() ? doc_->starts_[index_] : Where::unknown; }
+
+std::size_t Node::field_start(std::size_t i) const {
+  const std::size_t name_at = doc_->extra_[doc_->nodes_[index_].a + 3 * i];
+  return name_at & 1 ? name_at >> 1 : field_value(i).start();
+}
+
 namespace {
 
 struct Rejected {};  // thrown inside the parser only, caught in parse_document
@@ -71,18 +81,21 @@ int hex_value(unsigned char c) {
 
 class Parser {
  public:
-  Parser(Document& doc, std::string_view text)
-      : doc_(doc), s_(reinterpret_cast<const unsigned char*>(text.data())), n_(text.size()) {
+  // With `where`, the parser keeps each node's start and the path of the value it is in, so
+  // that a rejection can say where it stopped.
+  Parser(Document& doc, std::string_view text, Where* where)
+      : doc_(doc), s_(reinterpret_cast<const unsigned char*>(text.data())), n_(text.size()), where_(where) {
     doc_.text_ = text;
   }
 
-  // Where the parsing is (or stopped).
+  // Where the parsing is (or stopped), and why it stopped.
   std::size_t offset() const { return p_; }
+  Error fault() const { return fault_; }
 
   void document() {
     if (const void* nul = std::memchr(s_, 0, n_); nul != nullptr) {
       p_ = static_cast<std::size_t>(static_cast<const unsigned char*>(nul) - s_);
-      reject();
+      reject(Error::SyntaxError);
     }
     // About one node per 16 bytes of a typical file; growing past that stays amortised.
     doc_.nodes_.reserve(n_ / 16 + 1);
@@ -98,7 +111,39 @@ class Parser {
   using Data = Document::Data;
   using Span = Document::Span;
 
-  [[noreturn]] static void reject() { throw Rejected{}; }
+  // Stops at p_: a text cut short when p_ is at its end, else a syntax error.
+  [[noreturn]] void reject() { reject(p_ >= n_ ? Error::UnexpectedEndOfInput : Error::SyntaxError); }
+  [[noreturn]] void reject(Error fault) {
+    fault_ = fault;
+    throw Rejected{};
+  }
+
+  // The node begins at `start` (kept only for a caller that asked where faults lie).
+  std::size_t started(std::size_t node, std::size_t start) {
+    if (where_ != nullptr) {
+      if (doc_.starts_.size() <= node) doc_.starts_.resize(node + 1, Where::unknown);
+      doc_.starts_[node] = start;
+    }
+    return node;
+  }
+
+  // The path of the value being parsed: one step more (a field's name or a list position),
+  // and back again; each returns or takes the length to go back to.
+  std::size_t enter_field(Span name) {
+    if (where_ == nullptr) return 0;
+    const std::size_t mark = where_->path.size();
+    where_->path.append(".").append(doc_.view(name.where, name.length));
+    return mark;
+  }
+  std::size_t enter_element(std::size_t i) {
+    if (where_ == nullptr) return 0;
+    const std::size_t mark = where_->path.size();
+    where_->path.append(fmt::format("[{}]", i));
+    return mark;
+  }
+  void leave(std::size_t mark) {
+    if (where_ != nullptr) where_->path.resize(mark);
+  }
 
   unsigned char at(std::size_t i) const { return i < n_ ? s_[i] : 0; }
   unsigned char peek() const { return at(p_); }
@@ -148,6 +193,11 @@ class Parser {
 
   // A value; `depth` is the number of containers around it.
   std::size_t value(std::size_t depth) {
+    const std::size_t start = p_;
+    return started(value_here(depth), start);
+  }
+
+  std::size_t value_here(std::size_t depth) {
     const unsigned char c = peek();
     if (c == '.') {
       ++p_;
@@ -229,7 +279,7 @@ class Parser {
 
   // After ".{"; `depth` counts this container.
   std::size_t container(std::size_t depth) {
-    if (depth > max_depth) reject();
+    if (depth > max_depth) reject(Error::SyntaxError);
     space();
     if (peek() == '}') {
       ++p_;
@@ -237,6 +287,7 @@ class Parser {
     }
     const std::size_t mark = scratch_.size();
     bool record = false;
+    const std::size_t first_start = p_;
     if (peek() == '.') {
       ++p_;
       space();
@@ -253,13 +304,17 @@ class Parser {
           d.kind = Kind::enum_literal;
           d.a = first.where;
           d.b = first.length;
-          scratch_.push_back(add(d));
+          scratch_.push_back(started(add(d), first_start));
         }
       } else {
-        scratch_.push_back(after_period(depth));
+        const std::size_t step = enter_element(0);
+        scratch_.push_back(started(after_period(depth), first_start));
+        leave(step);
       }
     } else {
+      const std::size_t step = enter_element(0);
       scratch_.push_back(value(depth));
+      leave(step);
     }
     for (;;) {
       space();
@@ -286,7 +341,9 @@ class Parser {
         space();
         field(fname, depth);
       } else {
+        const std::size_t step = enter_element(scratch_.size() - mark);
         scratch_.push_back(value(depth));
+        leave(step);
       }
     }
     Data d;
@@ -302,7 +359,9 @@ class Parser {
 
   void field(Span fname, std::size_t depth) {
     // The value first: nested containers use the scratch stack above this field's entries.
+    const std::size_t step = enter_field(fname);
     const std::size_t v = value(depth);
+    leave(step);
     scratch_.push_back(fname.where);
     scratch_.push_back(fname.length);
     scratch_.push_back(v);
@@ -313,13 +372,20 @@ class Parser {
     if (count <= 16) {
       for (std::size_t i = 1; i < count; ++i)
         for (std::size_t j = 0; j < i; ++j)
-          if (name_at(i) == name_at(j)) reject();
+          if (name_at(i) == name_at(j)) duplicate(Span{scratch_[mark + 3 * i], scratch_[mark + 3 * i + 1]});
       return;
     }
     std::unordered_set<std::string_view> seen;
     seen.reserve(count);
     for (std::size_t i = 0; i < count; ++i)
-      if (!seen.insert(name_at(i)).second) reject();
+      if (!seen.insert(name_at(i)).second) duplicate(Span{scratch_[mark + 3 * i], scratch_[mark + 3 * i + 1]});
+  }
+
+  // The second field of a record under `name`: stops at that name.
+  [[noreturn]] void duplicate(Span name) {
+    if (name.where & 1) p_ = name.where >> 1;
+    enter_field(name);
+    reject(Error::DuplicateField);
   }
 
   // One escape after a backslash at p_; returns a code point, or a byte when `byte` is set.
@@ -486,7 +552,10 @@ class Parser {
       }
     }
     Number num;
-    if (!scan_number(std::string_view(reinterpret_cast<const char*>(s_ + start), p_ - start), num)) reject();
+    if (!scan_number(std::string_view(reinterpret_cast<const char*>(s_ + start), p_ - start), num)) {
+      p_ = start;
+      reject(Error::InvalidNumber);
+    }
     Data d;
     d.negative = negative;
     if (num.is_float) {
@@ -498,7 +567,10 @@ class Parser {
       d.kind = Kind::integer;
       d.huge = num.integer.huge;
       d.set_value(num.integer.magnitude);
-      if (negative && !d.huge && num.integer.magnitude == 0) reject();  // -0 in any base
+      if (negative && !d.huge && num.integer.magnitude == 0) {  // -0 in any base
+        p_ = start;
+        reject(Error::InvalidNumber);
+      }
     }
     return add(d);
   }
@@ -508,15 +580,20 @@ class Parser {
   std::size_t n_;
   std::size_t p_ = 0;
   std::vector<std::size_t> scratch_;
+  Where* where_;
+  Error fault_ = Error::SyntaxError;
 };
 
-Status parse_document(std::string_view text, Document& out, std::size_t* stopped_at) {
-  Parser parser(out, text);
+Status parse_document(std::string_view text, Document& out, Where* where) {
+  Parser parser(out, text, where);
   try {
     parser.document();
     return {};
   } catch (const Rejected&) {
-    if (stopped_at != nullptr) *stopped_at = parser.offset();
+    if (where != nullptr) {
+      where->offset = parser.offset();
+      where->fault = parser.fault();
+    }
     return fail(Error::ParseZon);
   } catch (const std::bad_alloc&) {
     return fail(Error::OutOfMemory);

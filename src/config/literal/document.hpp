@@ -14,6 +14,7 @@
 
 #include "base/error.hpp"
 #include "config/literal/number.hpp"
+#include "config/where.hpp"
 
 namespace zimbrel::config::literal {
 
@@ -52,6 +53,12 @@ class Node {
   Node element(std::size_t i) const;
   std::string_view field_name(std::size_t i) const;
   Node field_value(std::size_t i) const;
+  // Where the value begins in the text, when the document was parsed for a caller that asked
+  // where a fault lies; Where::unknown otherwise.
+  std::size_t start() const;
+  // Where the field's name is written in the text; the value's start when the name is not
+  // there verbatim (a quoted name with escapes).
+  std::size_t field_start(std::size_t i) const;
 
  private:
   friend class Document;
@@ -98,13 +105,17 @@ class Document {
   // list: one node index per element; record: three entries per field (name where, name length, node index)
   std::pmr::vector<std::size_t> extra_;
   std::pmr::vector<char> bytes_;
+  // Each node's offset in the text, by node index; kept only when parsed with a Where.
+  std::pmr::vector<std::size_t> starts_;
   std::size_t root_ = 0;
 };
 
 // `text` is the whole document; the byte after it (text.data()[text.size()]) is a NUL that is
 // not part of it. Fills `out`, a fresh document, which then refers into `text`; after a
 // failure `out` holds nothing usable.
-// With `stopped_at`, a rejected text leaves there the byte offset where parsing stopped.
-Status parse_document(std::string_view text, Document& out, std::size_t* stopped_at = nullptr);
+// With `where`, the document keeps where each value begins (Node::start), and a rejected text
+// leaves there the byte offset where parsing stopped, the path of the value being parsed and
+// the fault: SyntaxError, UnexpectedEndOfInput, InvalidNumber or DuplicateField.
+Status parse_document(std::string_view text, Document& out, Where* where = nullptr);
 
 }  // namespace zimbrel::config::literal

@@ -2,7 +2,8 @@
 // Reading a struct-literal document by type: the notation's leaf rules, and the value source
 // the structural walk (config/walk.hpp) uses to read records, unions and lists from the tree.
 //
-// Every mismatch is the one failure `ParseZon`; the walk stops at the first. Rules by kind:
+// Every mismatch is the one failure `ParseZon` (with a Where, the finer fault is kept there);
+// the walk stops at the first. Rules by kind:
 // - record: a record node or .{} (no field written); a field name not declared fails unless
 //   `skip_unknown_fields`; required fields must be written; the rest keep their defaults.
 // - optional: `null` is absent; anything else is read as the inner type.
@@ -45,13 +46,13 @@ struct Options {
 // The reading context at one node of a document.
 class Reader {
  public:
-  // With `trail`, the path of the value being read is kept there: a failure leaves the path of
-  // its value.
-  Reader(Node node, Options options, std::string* trail = nullptr) : node_(node), options_(options), trail_(trail) {}
+  // With `where`, the path of the value being read is kept there: a failure leaves the path of
+  // its value, where that value begins (when the document kept it) and the fault.
+  Reader(Node node, Options options, Where* where = nullptr) : node_(node), options_(options), where_(where) {}
 
   Node node() const { return node_; }
   bool skip_unknown_fields() const { return options_.skip_unknown_fields; }
-  static std::unexpected<Error> mismatch(Error) { return fail(Error::ParseZon); }
+  std::unexpected<Error> mismatch(Error fault) const { return mismatch_at(node_.start(), fault); }
 
   Result<bool> take_null() const { return node_.kind() == Kind::null; }
 
@@ -117,7 +118,7 @@ class Reader {
         out.reserve(node_.size());
         for (std::size_t i = 0; i < node_.size(); ++i) {
           std::uint8_t byte = 0;
-          if (auto st = Reader(node_.element(i), options_).read_int(byte); !st) return st;
+          if (auto st = Reader(node_.element(i), options_, where_).read_int(byte); !st) return st;
           out.push_back(static_cast<char>(byte));
         }
         return {};
@@ -140,11 +141,11 @@ class Reader {
     if (node_.kind() == Kind::empty) return {};
     if (node_.kind() != Kind::record) return mismatch(Error::UnexpectedToken);
     for (std::size_t i = 0; i < node_.size(); ++i) {
-      Reader at(node_.field_value(i), options_, trail_);
+      Reader at(node_.field_value(i), options_, where_);
       const std::size_t mark = enter(".", node_.field_name(i));
       auto found = field(node_.field_name(i), at);
       if (!found) return std::unexpected(found.error());
-      if (!*found && !options_.skip_unknown_fields) return mismatch(Error::UnknownField);
+      if (!*found && !options_.skip_unknown_fields) return mismatch_at(node_.field_start(i), Error::UnknownField);
       leave(mark);
     }
     return {};
@@ -153,11 +154,11 @@ class Reader {
   template <class F>
   Status read_union(F&& tag) const {
     if (node_.kind() != Kind::record || node_.size() != 1) return mismatch(Error::UnexpectedToken);
-    Reader at(node_.field_value(0), options_, trail_);
+    Reader at(node_.field_value(0), options_, where_);
     const std::size_t mark = enter(".", node_.field_name(0));
     auto found = tag(node_.field_name(0), at);
     if (!found) return std::unexpected(found.error());
-    if (!*found) return mismatch(Error::UnknownField);
+    if (!*found) return mismatch_at(node_.field_start(0), Error::UnknownField);
     leave(mark);
     return {};
   }
@@ -171,8 +172,8 @@ class Reader {
     if (node_.kind() != Kind::list) return mismatch(Error::UnexpectedToken);
     reserve(node_.size());
     for (std::size_t i = 0; i < node_.size(); ++i) {
-      Reader at(node_.element(i), options_, trail_);
-      const std::size_t mark = trail_ ? enter("[", std::to_string(i) + "]") : 0;
+      Reader at(node_.element(i), options_, where_);
+      const std::size_t mark = where_ ? enter("[", std::to_string(i) + "]") : 0;
       if (auto st = element(at); !st) return st;
       leave(mark);
     }
@@ -180,27 +181,36 @@ class Reader {
   }
 
  private:
-  // Adds one step to the trail; returns the length to go back to.
+  // The first fault found is the one reported: the failure then only travels outwards.
+  std::unexpected<Error> mismatch_at(std::size_t offset, Error fault) const {
+    if (where_ && !where_->fault) {
+      where_->offset = offset;
+      where_->fault = fault;
+    }
+    return fail(Error::ParseZon);
+  }
+
+  // Adds one step to the path; returns the length to go back to.
   std::size_t enter(std::string_view sep, std::string_view step) const {
-    if (!trail_) return 0;
-    const std::size_t mark = trail_->size();
-    trail_->append(sep).append(step);
+    if (!where_) return 0;
+    const std::size_t mark = where_->path.size();
+    where_->path.append(sep).append(step);
     return mark;
   }
   void leave(std::size_t mark) const {
-    if (trail_) trail_->resize(mark);
+    if (where_) where_->path.resize(mark);
   }
 
   Node node_;
   Options options_;
-  std::string* trail_;
+  Where* where_;
 };
 
-// Reads `node` as a T (the value starts from T's defaults); with `trail`, a failure leaves the
-// path of its value there.
+// Reads `node` as a T (the value starts from T's defaults); with `where`, a failure says there
+// what it was and where.
 template <class T>
-Status read(Node node, Options options, T& out, std::string* trail = nullptr) {
-  Reader reader(node, options, trail);
+Status read(Node node, Options options, T& out, Where* where = nullptr) {
+  Reader reader(node, options, where);
   return walk::read_value(reader, out);
 }
 
@@ -211,15 +221,15 @@ namespace zimbrel::config::literal {
 // Parses `text` (a NUL follows it in memory) and reads its one value as a T into `out`. The
 // value is built aside and moved into `out` only when complete, so a failure leaves `out` as it
 // was; the document is released before returning.
-// With `where`, a failure says where it stopped: the offset of a fault of the notation, the path
-// of a value the vocabulary rejects.
+// With `where`, a failure says where it stopped (offset and path) and the fault, whether of the
+// notation or of a value the vocabulary rejects.
 template <class T>
 Status read_document(std::string_view text, Options options, T& out, Where* where = nullptr) {
   try {
     Document doc;
-    if (auto st = parse_document(text, doc, where ? &where->offset : nullptr); !st) return st;
+    if (auto st = parse_document(text, doc, where); !st) return st;
     T value{};
-    if (auto st = read(doc.root(), options, value, where ? &where->path : nullptr); !st) return st;
+    if (auto st = read(doc.root(), options, value, where); !st) return st;
     out = std::move(value);
     return {};
   } catch (const std::bad_alloc&) {
