@@ -1,11 +1,12 @@
 // Resident memory of the daemon against its idle size: after 2,000 shows of the hot-key list,
-// after 1,500 shows of the UCS browser alternating English and French, during and after a burst
+// after 1,500 shows of the UCS browser alternating English and French (each show waited for
+// until the window is in front, so they run one after the other), during and after a burst
 // of 1,000 `ucs` commands sent at once, after 100 runs of "Set Preferences to Velt Favorites"
 // (six popups each), and over a mixed load (every 50 ms a "RUN" of a built-in, a key press and
 // a MIDI note; every 100 ms a reload, a French UCS show and a hot-key-list show) sampled every
 // tenth of its length. Each case starts a daemon of its own; its idle size is taken once it
 // serves, and its last figure once its worker threads have gone idle and ended. The first
-// argument is the mixed load's length in seconds (600 for the ten-minute run).
+// argument is the mixed load's length in seconds (60 by default, 600 for the ten-minute run).
 #include <signal.h>
 
 #include <algorithm>
