@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -96,25 +97,17 @@ std::string ucs_in(std::string_view language) {
   return R"(EXEC {"ucs":{"language":")" + std::string(language) + "\"}}";
 }
 
-void shows() {
+// `count` requests one after the other, each waited for until the journal shows `marker`; the
+// resident set after the first `midway` and after all.
+void one_by_one(const char* what, int count, int midway, const std::function<std::string(int)>& line,
+                std::string_view marker) {
   Daemon d;
-  std::printf("2,000 hot-key list shows (idle %.1f MB)\n", d.idle);
-  for (int i = 1; i <= 2000; ++i) {
-    d.request_until(show_hotkeys, hotkeys_shown);
-    if (i == 1000) print("after 1,000", d.rss(), d.idle);
+  std::printf("%s (idle %.1f MB)\n", what, d.idle);
+  for (int i = 1; i <= count; ++i) {
+    d.request_until(line(i), marker);
+    if (i == midway) print(("after " + std::to_string(midway)).c_str(), d.rss(), d.idle);
   }
-  print("after 2,000", d.rss(), d.idle);
-  print("settled", d.settled(), d.idle);
-}
-
-void languages() {
-  Daemon d;
-  std::printf("1,500 UCS browser shows, English and French in turn (idle %.1f MB)\n", d.idle);
-  for (int i = 1; i <= 1500; ++i) {
-    d.request_until(ucs_in(i % 2 != 0 ? "english" : "french"), ucs_shown);
-    if (i == 500) print("after 500", d.rss(), d.idle);
-  }
-  print("after 1,500", d.rss(), d.idle);
+  print(("after " + std::to_string(count)).c_str(), d.rss(), d.idle);
   print("settled", d.settled(), d.idle);
 }
 
@@ -146,16 +139,6 @@ void burst() {
   std::printf("  (the last of them shown %.1f s after the last answer)\n", took);
   std::this_thread::sleep_for(1s);
   print("1 s after the last shown", d.rss(), d.idle);
-  print("settled", d.settled(), d.idle);
-}
-
-void popups() {
-  Daemon d;
-  std::printf("100 runs of \"Set Preferences to Velt Favorites\" (idle %.1f MB)\n", d.idle);
-  // The command's last step presses an item of the grid popup.
-  for (int i = 0; i < 100; ++i)
-    d.request_until("RUN Set Preferences to Velt Favorites", "popup.press com.avid.ProTools sta0");
-  print("after 100", d.rss(), d.idle);
   print("settled", d.settled(), d.idle);
 }
 
@@ -194,9 +177,15 @@ void mixed(int seconds) {
 int main(int argc, char** argv) {
   std::setvbuf(stdout, nullptr, _IOLBF, 0);  // each figure as it comes
   const int seconds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 60;
-  shows();
-  languages();
+  one_by_one(
+      "2,000 hot-key list shows", 2000, 1000, [](int) { return std::string(show_hotkeys); }, hotkeys_shown);
+  one_by_one(
+      "1,500 UCS browser shows, English and French in turn", 1500, 500,
+      [](int i) { return ucs_in(i % 2 != 0 ? "english" : "french"); }, ucs_shown);
   burst();
-  popups();
+  // The command's last step presses an item of the grid popup.
+  one_by_one(
+      "100 runs of \"Set Preferences to Velt Favorites\"", 100, 50,
+      [](int) { return std::string("RUN Set Preferences to Velt Favorites"); }, "popup.press com.avid.ProTools sta0");
   mixed(seconds);
 }
