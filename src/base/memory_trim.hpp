@@ -12,9 +12,10 @@ namespace zimbrel::base {
 void trim_heap();
 
 // Held by every piece of work a trigger starts while it runs (a command, and the window work it
-// queues on the main thread): the holder that leaves none running trims the heap, so what a
-// burst took is given back once the burst is over. Each copy is one more holder, so a copy can
-// travel with work handed to another thread.
+// queues on the main thread). Once none is held, and none has been for a short quiet spell, a
+// thread of its own trims the heap: what a burst took is given back once the burst is over, at
+// the cost of one trim per quiet spell rather than one per command. Each copy is one more
+// holder, so a copy can travel with work handed to another thread.
 class HeapUse {
  public:
   HeapUse() noexcept { running_.fetch_add(1, std::memory_order_relaxed); }
