@@ -1,7 +1,8 @@
 #pragma once
 // The process arena: a memory resource shared by every thread, lock-free, that never frees.
-// What lives for the process (UCS tables, paths, commands parsed from requests) is allocated
-// here; registry tables own their memory instead, and are freed once replaced and unread.
+// Only what lives as long as the process (the UCS tables, the paths) is allocated here;
+// registry tables own their memory instead, and are freed once replaced and unread, and a
+// command's memory is its own, given back when the command ends.
 #include <atomic>
 #include <cstddef>
 #include <memory_resource>

@@ -1,10 +1,10 @@
 #include "event_tap/on_menu.hpp"
 
+#include <memory_resource>
 #include <new>
 #include <optional>
 #include <utility>
 
-#include "base/arena.hpp"
 #include "event_tap/socket/plugin.hpp"
 #include "main/dispatch.hpp"
 #include "platform/platform.hpp"
@@ -43,7 +43,8 @@ void on_menu(int tag) {
     case MenuTag::InstallPlugin: event_tap::socket::install_plugin(); return;
     default:
       try {
-        if (auto command = command_of(picked)) (void)dispatch(*command, base::arena());
+        std::pmr::monotonic_buffer_resource scratch;  // the command's memory, gone with it
+        if (auto command = command_of(picked)) (void)dispatch(*command, scratch);
       } catch (const std::bad_alloc&) {
         // No memory for the command: the pick does nothing.
       }

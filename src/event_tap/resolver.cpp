@@ -1,6 +1,7 @@
 #include "event_tap/resolver.hpp"
 
-#include "base/arena.hpp"
+#include <memory_resource>
+
 #include "base/log.hpp"
 #include "event_tap/tap_item.hpp"
 #include "main/tap_sequence.hpp"
@@ -26,7 +27,8 @@ void resolve_thread() {
   Status ran = fail(Error::OutOfMemory);
   try {
     const TapItem item = items[index];
-    ran = call(item, base::arena());
+    std::pmr::monotonic_buffer_resource scratch;  // the item's memory, gone with it
+    ran = call(item, scratch);
   } catch (const std::bad_alloc&) {
   }
   if (ran) return;

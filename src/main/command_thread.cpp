@@ -1,18 +1,21 @@
 #include "main/command_thread.hpp"
 
+#include <memory_resource>
 #include <new>
 
-#include "base/arena.hpp"
 #include "base/log.hpp"
+#include "base/memory_trim.hpp"
 #include "base/worker_pool.hpp"
 #include "main/dispatch.hpp"
 
 namespace zimbrel::main {
 
 void command_thread(const hotkeys::Command& command, std::string_view failure_prefix) {
+  const base::HeapUse in_use;  // the last command of a burst gives the heap back
   Status done;
   try {
-    done = dispatch(command, base::arena());
+    std::pmr::monotonic_buffer_resource scratch;  // what the command allocates, given back when it ends
+    done = dispatch(command, scratch);
   } catch (const std::bad_alloc&) {
     done = fail(Error::OutOfMemory);
   }

@@ -11,7 +11,8 @@ namespace zimbrel::main {
 // What a key or MIDI binding's command thread prints before a failed command's error name.
 inline constexpr std::string_view hotkey_failure = "hotkey command failed: ";
 
-// Body of a command thread: runs the command through `main::dispatch` with the process arena.
+// Body of a command thread: runs the command through `main::dispatch` with memory of its own,
+// given back when the command ends.
 // An error ends the command with `failure_prefix` and "error.<Name>" on standard error.
 void command_thread(const hotkeys::Command& command, std::string_view failure_prefix);
 

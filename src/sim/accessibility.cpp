@@ -34,7 +34,7 @@ Element SimAccessibility::system_wide() {
 AxResult<Node*> SimAccessibility::live_locked(Element element) {
   if (!m_.trusted) return ax_fail(AxError::api_disabled);
   Node* n = m_.node_locked(element.id);
-  if (n == nullptr || !n->alive) return ax_fail(AxError::invalid_element);
+  if (n == nullptr) return ax_fail(AxError::invalid_element);
   return n;
 }
 
@@ -56,7 +56,7 @@ AxResult<Element> SimAccessibility::element_at(Element root, platform::Point whe
   auto popups = m_.popups_locked(*app);
   for (auto it = popups.rbegin(); it != popups.rend(); ++it) {
     for (auto item : m_.node_locked(*it)->children) {
-      if (Node* i = m_.node_locked(item); i && i->alive && covers(*i, where)) return Element{item};
+      if (Node* i = m_.node_locked(item); i && covers(*i, where)) return Element{item};
     }
   }
   for (auto w : m_.windows_locked(*app)) {
@@ -73,7 +73,7 @@ AxResult<Value> SimAccessibility::read_locked(Node& n, std::string_view name) {
   auto children = [&](const std::vector<std::uint64_t>& ids) {
     std::vector<Element> out;
     for (auto c : ids) {
-      if (Node* cn = m_.node_locked(c); cn && cn->alive) out.push_back(Element{c});
+      if (m_.node_locked(c) != nullptr) out.push_back(Element{c});
     }
     return Value(std::move(out));
   };
@@ -117,7 +117,7 @@ AxResult<Value> SimAccessibility::read_locked(Node& n, std::string_view name) {
     if (name == "AXCloseButton") {
       for (auto c : n.children) {
         Node* cn = m_.node_locked(c);
-        if (cn && cn->alive && cn->subrole == "AXCloseButton") return Value(Element{c});
+        if (cn && cn->subrole == "AXCloseButton") return Value(Element{c});
       }
       return ax_fail(AxError::no_value);
     }
@@ -169,8 +169,7 @@ AxStatus SimAccessibility::set_attribute(Element element, std::string_view name,
     if (n->role == "AXApplication" && (name == "AXFocusedWindow" || name == "AXMainWindow")) {
       const Element* w = value.element();
       Node* wn = w ? m_.node_locked(w->id) : nullptr;
-      if (wn == nullptr || !wn->alive || wn->role != "AXWindow" || wn->pid != app->pid)
-        return ax_fail(AxError::illegal_argument);
+      if (wn == nullptr || wn->role != "AXWindow" || wn->pid != app->pid) return ax_fail(AxError::illegal_argument);
       m_.record(fmt::format("window.focus {} {} {}", app->bundle_id, name, wn->title.value_or("")));
       m_.focus_window_locked(*app, w->id, out);
     } else if (n->role == "AXApplication" && name == "AXFrontmost") {
@@ -229,16 +228,16 @@ AxStatus SimAccessibility::perform(Element element, std::string_view action) {
 
 AxStatus SimAccessibility::set_timeout(Element element, double seconds) {
   std::lock_guard lock(m_.mutex);
-  Node* n = m_.node_locked(element.id);
-  if (n == nullptr) return ax_fail(AxError::illegal_argument);
-  n->timeout = seconds;
+  // An element that is gone takes the timeout and forgets it; a number never given is refused.
+  if (element.id == 0 || element.id >= m_.next_id) return ax_fail(AxError::illegal_argument);
+  if (Node* n = m_.node_locked(element.id)) n->timeout = seconds;
   return {};
 }
 
 AxResult<Pid> SimAccessibility::pid(Element element) {
   std::lock_guard lock(m_.mutex);
   Node* n = m_.node_locked(element.id);
-  if (n == nullptr || !n->alive || n->pid == platform::no_pid) return ax_fail(AxError::invalid_element);
+  if (n == nullptr || n->pid == platform::no_pid) return ax_fail(AxError::invalid_element);
   return n->pid;
 }
 

@@ -93,7 +93,7 @@ void SimInput::post_mouse(EventType type, platform::Point where, std::uint64_t f
       if (hit != 0) break;
       hit = m_.hit_test_locked(w, where);
     }
-    for (Node* n = m_.node_locked(hit); n != nullptr && n->alive; n = m_.node_locked(n->parent)) {
+    for (Node* n = m_.node_locked(hit); n != nullptr; n = m_.node_locked(n->parent)) {
       if (n->role == "AXMenuItem" && n->popup_item != nullptr) {
         m_.press_locked(*app, *n, out);
         break;

@@ -78,7 +78,7 @@ class Machine {
   std::unordered_map<std::uint64_t, Node> nodes;
   std::uint64_t next_id = 1;
   std::uint64_t system_node = 0;
-  std::map<platform::Pid, std::uint64_t> dead_app_nodes;  // the elements of processes that are gone
+  std::map<platform::Pid, std::uint64_t> dead_app_nodes;  // the (invalid) elements of processes that are gone
   bool trusted = true;
   std::map<std::uint64_t, ObserverRec> observers;
 
@@ -124,8 +124,10 @@ class Machine {
   // ---- elements (machine_elements.cpp) ----
   Node* node_locked(std::uint64_t id);
   Node& new_node_locked(platform::Pid pid, std::uint64_t parent, std::string role);
-  void kill_subtree_locked(std::uint64_t id);
-  // The (dead) application element of a process that is not running.
+  // Takes the element and everything below it out of the machine (and out of its parent's
+  // children): handles of them read as invalid from then on.
+  void remove_subtree_locked(std::uint64_t id);
+  // The application element of a process that is not running: an id no node has.
   std::uint64_t dead_app_node_locked(platform::Pid pid);
   // The window an element lies in (popup windows do not count); 0 when none.
   std::uint64_t owning_window_locked(std::uint64_t id);

@@ -29,7 +29,7 @@ App* Machine::app_by_bundle_locked(std::string_view bundle_id, bool running_only
   return found;
 }
 
-App* Machine::app_of_node_locked(const Node& n) { return n.alive ? app_by_pid_locked(n.pid) : nullptr; }
+App* Machine::app_of_node_locked(const Node& n) { return app_by_pid_locked(n.pid); }
 
 platform::RunningApp Machine::running_app_locked(const App& app) const {
   platform::RunningApp r;
@@ -62,7 +62,7 @@ void Machine::quit_locked(App& app, Deliveries& out) {
   if (!app.running) return;
   record(fmt::format("app.quit {} pid={}", app.bundle_id, app.pid));
   auto info = running_app_locked(app);
-  kill_subtree_locked(app.app_node);
+  remove_subtree_locked(app.app_node);
   dead_app_nodes[app.pid] = app.app_node;
   Pid old = app.pid;
   app.running = false;

@@ -21,20 +21,29 @@ Node& Machine::new_node_locked(Pid pid, std::uint64_t parent, std::string role) 
   return n;
 }
 
-void Machine::kill_subtree_locked(std::uint64_t id) {
+void Machine::remove_subtree_locked(std::uint64_t id) {
   Node* n = node_locked(id);
-  if (n == nullptr || !n->alive) return;
-  n->alive = false;
-  for (auto child : n->children) kill_subtree_locked(child);
+  if (n == nullptr) return;
+  if (Node* p = node_locked(n->parent)) std::erase(p->children, id);
+  // Depth first from a list of ids, so no reference into the map outlives an erase.
+  std::vector<std::uint64_t> doomed{id};
+  while (!doomed.empty()) {
+    const std::uint64_t next = doomed.back();
+    doomed.pop_back();
+    auto it = nodes.find(next);
+    if (it == nodes.end()) continue;
+    doomed.insert(doomed.end(), it->second.children.begin(), it->second.children.end());
+    nodes.erase(it);
+  }
 }
 
 std::uint64_t Machine::dead_app_node_locked(Pid pid) {
   auto it = dead_app_nodes.find(pid);
   if (it != dead_app_nodes.end()) return it->second;
-  Node& n = new_node_locked(pid, 0, "AXApplication");
-  n.alive = false;
-  dead_app_nodes[pid] = n.id;
-  return n.id;
+  // A number no element has: it reads as invalid, and the same one every time for this process.
+  const std::uint64_t id = next_id++;
+  dead_app_nodes[pid] = id;
+  return id;
 }
 
 std::uint64_t Machine::owning_window_locked(std::uint64_t id) {
@@ -46,7 +55,7 @@ std::uint64_t Machine::owning_window_locked(std::uint64_t id) {
 
 std::uint64_t Machine::hit_test_locked(std::uint64_t id, platform::Point where) {
   Node* n = node_locked(id);
-  if (n == nullptr || !n->alive || !covers(*n, where)) return 0;
+  if (n == nullptr || !covers(*n, where)) return 0;
   for (auto child : n->children) {
     if (auto hit = hit_test_locked(child, where)) return hit;
   }

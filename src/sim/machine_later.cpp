@@ -14,7 +14,7 @@ void Machine::open_window_after_locked(App& app, std::string name, std::int64_t 
 
 void Machine::value_after_locked(std::uint64_t element, std::int64_t delay_ms, platform::Value value) {
   change_after(delay_ms, [this, element, value = std::move(value)](Deliveries&) {
-    if (Node* n = node_locked(element); n != nullptr && n->alive) n->value = value;
+    if (Node* n = node_locked(element); n != nullptr) n->value = value;
   });
 }
 

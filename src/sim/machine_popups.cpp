@@ -13,7 +13,7 @@ std::vector<std::uint64_t> Machine::popups_locked(const App& app) {
   std::vector<std::uint64_t> out;
   for (auto c : node_locked(app.app_node)->children) {
     Node* cn = node_locked(c);
-    if (cn && cn->alive && cn->popup_trigger != 0) out.push_back(c);
+    if (cn && cn->popup_trigger != 0) out.push_back(c);
   }
   return out;
 }
@@ -29,21 +29,20 @@ void Machine::show_menu_locked(App& app, Node& trigger) {
   change_after(spec->second.delay_ms, [this, id, pid](Deliveries&) {
     App* a = app_by_pid_locked(pid);
     Node* t = node_locked(id);
-    if (a != nullptr && t != nullptr && t->alive && t->show_pending) open_popup_locked(*a, id);
+    if (a != nullptr && t != nullptr && t->show_pending) open_popup_locked(*a, id);
   });
 }
 
 void Machine::open_popup_locked(App& app, std::uint64_t trigger) {
   Node* t = node_locked(trigger);
-  if (t == nullptr || !t->alive) return;
-  auto spec = app.popups.find(t->popup);
-  if (spec == app.popups.end()) return;
-  // A new popup replaces one that is open.
+  if (t == nullptr || !app.popups.contains(t->popup)) return;
+  // A new popup replaces one that is open (which may hold the trigger itself).
   for (auto open : popups_locked(app)) close_popup_locked(open);
-  t->show_pending = false;
-  std::uint64_t w = build_popup_menu_locked(app, app.app_node, trigger, spec->second.items);
-  // Items stack below the trigger, 20 points each.
   Node* tn = node_locked(trigger);
+  if (tn == nullptr) return;
+  tn->show_pending = false;
+  std::uint64_t w = build_popup_menu_locked(app, app.app_node, trigger, app.popups.find(tn->popup)->second.items);
+  // Items stack below the trigger, 20 points each.
   if (tn->position) {
     double y = tn->position->y + tn->size.value_or(platform::Size{0, 20}).height;
     for (auto c : node_locked(w)->children) {
@@ -56,7 +55,7 @@ void Machine::open_popup_locked(App& app, std::uint64_t trigger) {
   record(fmt::format("popup.open {} {}", app.bundle_id, trigger_label(tn)));
 }
 
-void Machine::close_popup_locked(std::uint64_t popup_window) { kill_subtree_locked(popup_window); }
+void Machine::close_popup_locked(std::uint64_t popup_window) { remove_subtree_locked(popup_window); }
 
 void Machine::cancel_popup_locked(App& app, Node& popup_window) {
   record(fmt::format("popup.cancel {} {}", app.bundle_id, trigger_label(node_locked(popup_window.popup_trigger))));

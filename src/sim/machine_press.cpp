@@ -26,7 +26,7 @@ AxStatus Machine::press_locked(App& app, Node& n, Deliveries& out) {
     if (!item.items.empty()) {
       if (!item.submenu_opens) return {};
       for (auto c : n.children) {
-        if (Node* cn = node_locked(c); cn && cn->alive) return {};
+        if (node_locked(c) != nullptr) return {};
       }
       build_popup_menu_locked(app, n.id, n.popup_trigger, item.items);
       record(fmt::format("popup.submenu {} {} {}", app.bundle_id, trigger, popup_path_locked(n)));

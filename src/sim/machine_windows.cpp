@@ -16,7 +16,7 @@ std::vector<std::uint64_t> Machine::windows_locked(const App& app) {
   std::vector<std::uint64_t> out;
   for (auto id : app.z) {
     Node* w = node_locked(id);
-    if (w != nullptr && w->alive) out.push_back(id);
+    if (w != nullptr) out.push_back(id);
   }
   return out;
 }
@@ -50,10 +50,11 @@ void Machine::focus_window_locked(App& app, std::uint64_t window, Deliveries& ou
 
 void Machine::close_window_locked(App& app, std::uint64_t window, Deliveries& out) {
   Node* w = node_locked(window);
-  if (w == nullptr || !w->alive) return;
+  if (w == nullptr) return;
   record(fmt::format("window.close {} {}", app.bundle_id, w->title.value_or("")));
   notify_locked(app, "AXUIElementDestroyed", window, out);
-  kill_subtree_locked(window);
+  remove_subtree_locked(window);
+  std::erase(app.z, window);
   if (app.focused_window == window) {
     app.focused_window = 0;
     auto rest = windows_locked(app);

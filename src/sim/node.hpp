@@ -12,13 +12,13 @@
 
 namespace zimbrel::sim {
 
-// Nodes are never removed: a node that goes away is marked dead and reads as an invalid
-// element.
+// A node that goes away (its window closed, its popup dismissed, its application quit) leaves
+// the machine with its subtree; an element handle of it then finds nothing and reads as
+// invalid. Ids are never given twice, so a stale handle never finds a newer node.
 struct Node {
   std::uint64_t id = 0;
   std::uint64_t parent = 0;
   platform::Pid pid = platform::no_pid;
-  bool alive = true;
   std::string role;
   std::optional<std::string> subrole;
   std::optional<std::string> title;

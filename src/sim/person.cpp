@@ -224,7 +224,7 @@ std::expected<void, std::string> Person::set_value(std::string_view bundle_id, s
                                                    std::string_view value) {
   return with_running_app(bundle_id, [&](App& app, Machine::Deliveries&) -> Outcome {
     for (auto& [id, n] : m_.nodes) {
-      if (n.alive && n.pid == app.pid && n.identifier && *n.identifier == identifier) {
+      if (n.pid == app.pid && n.identifier && *n.identifier == identifier) {
         n.value = platform::Value(std::string(value));
         m_.record(fmt::format("ax.value {} {}={}", bundle_id, identifier, journal_escape(value)));
         return {};

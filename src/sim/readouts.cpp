@@ -16,7 +16,7 @@ namespace {
 
 void dump_tree_locked(Machine& m, std::string& out, std::uint64_t id, int depth) {
   Node* n = m.node_locked(id);
-  if (n == nullptr || !n->alive) return;
+  if (n == nullptr) return;
   out += std::string(static_cast<std::size_t>(depth) * 2, ' ') + n->role;
   if (n->subrole) out += "/" + *n->subrole;
   if (n->title) out += fmt::format(" \"{}\"", journal_escape(*n->title));

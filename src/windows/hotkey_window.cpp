@@ -3,6 +3,7 @@
 #include <memory>
 #include <vector>
 
+#include "base/memory_trim.hpp"
 #include "platform/platform.hpp"
 #include "windows/hotkey_table_source.hpp"
 #include "windows/table_columns.hpp"
@@ -74,7 +75,8 @@ void show_hotkey_window(const macos::actions::HotkeyRow* rows, std::size_t count
     copied.push_back(
         {text_of(rows[i].key), text_of(rows[i].modifiers), text_of(rows[i].apps), text_of(rows[i].action)});
   }
-  platform::get().shell.post_main([copied = std::move(copied)]() mutable {
+  // Work in progress until the block is gone, its copies with it (captures end in reverse order).
+  platform::get().shell.post_main([in_use = base::HeapUse(), copied = std::move(copied)]() mutable {
     auto& tk = platform::get().toolkit;
     if (g_hotkey_window) {
       g_hotkey_source->set_rows(std::move(copied));

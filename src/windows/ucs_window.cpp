@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "base/memory_trim.hpp"
 #include "base/utf8.hpp"
 #include "platform/platform.hpp"
 #include "windows/table_columns.hpp"
@@ -257,8 +258,10 @@ void show_ucs_window(const ucs::ucs::Row* rows, std::size_t n_rows, const ucs::u
   for (std::size_t i = 0; i < n_languages; ++i)
     entries.push_back({text_of(languages[i].flag), text_of(languages[i].name)});
 
-  platform::get().shell.post_main([copied = std::move(copied), entries = std::move(entries), language, autocopy,
-                                   add_underscore, minimal]() mutable {
+  // The block counts as work in progress until it is gone, its copies with it (captures end in
+  // reverse order).
+  platform::get().shell.post_main([in_use = base::HeapUse(), copied = std::move(copied), entries = std::move(entries),
+                                   language, autocopy, add_underscore, minimal]() mutable {
     g_ucs_languages = std::move(entries);
     g_ucs_language = language;
     g_ucs_autocopy = autocopy;

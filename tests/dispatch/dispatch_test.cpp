@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <memory_resource>
 #include <nlohmann/json.hpp>
 #include <sstream>
 
@@ -15,6 +16,7 @@
 #include "config/paths.hpp"
 #include "event_tap/key_tap.hpp"
 #include "event_tap/on_menu.hpp"
+#include "main/command_thread.hpp"
 #include "main/hotkey_switch.hpp"
 #include "main/registry.hpp"
 #include "support/files.hpp"
@@ -48,7 +50,10 @@ class Interpreter : public ::testing::Test {
 
   static hotkeys::Command mac(macos::actions::Command c) { return hotkeys::Command{std::move(c)}; }
   static hotkeys::Command cfg(config::Command c) { return hotkeys::Command{c}; }
-  Status run(const hotkeys::Command& c) { return main::dispatch(c, base::arena()); }
+  Status run(const hotkeys::Command& c) {
+    std::pmr::monotonic_buffer_resource scratch;
+    return main::dispatch(c, scratch);
+  }
   std::vector<std::string> journal() const { return desktop.journal_since(mark); }
   std::string journal_text() const {
     std::string all;
@@ -189,6 +194,24 @@ TEST_F(Interpreter, MenuTagsCallTheirServices) {
   EXPECT_FALSE(event_tap::keys::enabled());
   EXPECT_EQ(names(), std::vector<std::string>{"From Menu"});
   EXPECT_EQ(err.text(), "");
+}
+
+TEST_F(Interpreter, CommandsLeaveTheProcessArenaAsItWas) {
+  test::StderrCapture err;
+  write(support / "config.json", config::json::write_hotkeys(config::builtin_bindings()));
+  const std::size_t before = base::arena().used();
+  // On a command thread's body, as fired bindings and control-socket requests run, and from
+  // the status menu.
+  for (const hotkeys::Command& c : {mac({.command = Action::show_hotkeys}), cfg(config::Command::Reload),
+                                    hotkeys::Command{ucs::ucs::Command{.language = ucs::ucs::Language::french}},
+                                    mac({.command = Action::print_current_app})}) {
+    for (int i = 0; i < 3; ++i) main::command_thread(c, main::hotkey_failure);
+  }
+  for (main::MenuTag tag : {main::MenuTag::ShowHotkeys, main::MenuTag::Reload}) {
+    main::on_menu(static_cast<int>(tag));
+  }
+  EXPECT_EQ(base::arena().used(), before);
+  EXPECT_EQ(err.text().find("failed"), std::string::npos) << err.text();
 }
 
 }  // namespace

@@ -156,6 +156,34 @@ TEST(SimPopup, TrackNameTriggersAreFoundByValue) {
   EXPECT_TRUE(journal_has(*d, "popup.press com.avid.ProTools name(FX 1) Hide"));
 }
 
+TEST(SimPopup, ClosedPopupsAndWindowsLeaveTheMachineAndTheirHandlesReadInvalid) {
+  auto d = machine(popup_fixture);
+  Element app = app_element(*d, "x.app");
+  auto elements = [&] {
+    std::lock_guard lock(d->machine().mutex);
+    return d->machine().nodes.size();
+  };
+  const std::size_t before = elements();
+  const std::size_t app_children = children(*d, app).size();
+  std::vector<Element> gone;
+  for (int i = 0; i < 20; ++i) {
+    d->person().click({125, 20});
+    Element popup = open_popup(*d, app);
+    ASSERT_TRUE(popup);
+    gone.insert(gone.end(), {popup, item_titled(*d, popup, "One")});
+    ASSERT_TRUE(d->accessibility().perform(popup, "AXCancel"));
+    ASSERT_TRUE(d->person().open_window("x.app", "Other"));
+    auto windows = children(*d, app, "AXWindows");
+    ASSERT_EQ(windows.size(), 2u);
+    gone.push_back(windows.front());
+    ASSERT_TRUE(d->person().close_window("x.app", "Other"));
+  }
+  EXPECT_EQ(elements(), before);
+  EXPECT_EQ(children(*d, app).size(), app_children);
+  EXPECT_EQ(children(*d, app, "AXWindows").size(), 1u);
+  for (Element e : gone) EXPECT_EQ(d->accessibility().attribute(e, "AXRole").error(), AxError::invalid_element);
+}
+
 TEST(SimApps, QuitInvalidatesElementsAndARelaunchBuildsNewOnes) {
   auto d = machine();
   auto old_pid = d->workspace().running(pt).front().pid;

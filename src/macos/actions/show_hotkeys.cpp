@@ -73,8 +73,8 @@ std::string apps_text(const std::optional<std::vector<App>>& apps) {
   return out;
 }
 
-const char* copy(std::string_view text, std::pmr::memory_resource& arena) {
-  auto* p = static_cast<char*>(arena.allocate(text.size() + 1, 1));
+const char* copy(std::string_view text, std::pmr::memory_resource& memory) {
+  auto* p = static_cast<char*>(memory.allocate(text.size() + 1, 1));
   if (!text.empty()) std::memcpy(p, text.data(), text.size());
   p[text.size()] = '\0';
   return p;
@@ -82,13 +82,13 @@ const char* copy(std::string_view text, std::pmr::memory_resource& arena) {
 
 }  // namespace
 
-Status show_hotkeys(hotkeys::Bindings registry, std::pmr::memory_resource& arena) {
+Status show_hotkeys(hotkeys::Bindings registry, std::pmr::memory_resource& memory) {
   try {
     if (registry.empty()) {
       windows::show_hotkey_window(nullptr, 0);
       return {};
     }
-    auto* rows = static_cast<HotkeyRow*>(arena.allocate(sizeof(HotkeyRow) * registry.size(), alignof(HotkeyRow)));
+    auto* rows = static_cast<HotkeyRow*>(memory.allocate(sizeof(HotkeyRow) * registry.size(), alignof(HotkeyRow)));
     for (std::size_t i = 0; i < registry.size(); ++i) {
       const hotkeys::Hotkey& b = registry[i];
       std::string key(none), mods;
@@ -99,8 +99,8 @@ Status show_hotkeys(hotkeys::Bindings registry, std::pmr::memory_resource& arena
         key = std::to_string(b.midi->note);
         mods = msg_names[static_cast<std::size_t>(b.midi->msg)];
       }
-      rows[i] = HotkeyRow{copy(key, arena), copy(mods, arena), copy(apps_text(b.apps), arena),
-                          copy(b.name ? std::string_view(*b.name) : none, arena)};
+      rows[i] = HotkeyRow{copy(key, memory), copy(mods, memory), copy(apps_text(b.apps), memory),
+                          copy(b.name ? std::string_view(*b.name) : none, memory)};
     }
     windows::show_hotkey_window(rows, registry.size());
     return {};

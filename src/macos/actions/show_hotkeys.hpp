@@ -15,9 +15,9 @@ struct HotkeyRow {
   const char* action = nullptr;     // the binding's name, or "—"
 };
 
-// Builds one row per binding of `registry`, in order, from `arena` (which keeps them: nothing
-// is freed), and hands them to the hot-key list window. Fails only with OutOfMemory, and then
-// the window is left alone.
-Status show_hotkeys(hotkeys::Bindings registry, std::pmr::memory_resource& arena);
+// Builds one row per binding of `registry`, in order, from `memory` (the command's own: nothing
+// is freed here, the window keeps copies) and hands them to the hot-key list window. Fails
+// only with OutOfMemory, and then the window is left alone.
+Status show_hotkeys(hotkeys::Bindings registry, std::pmr::memory_resource& memory);
 
 }  // namespace zimbrel::macos::actions

@@ -1,0 +1,191 @@
+// Resident memory of the daemon against its idle size: after 2,000 shows of the hot-key list,
+// after 1,500 shows of the UCS browser alternating English and French (each show waited for
+// until the window is in front, so they run one after the other), during and after a burst
+// of 1,000 `ucs` commands sent at once, after 100 runs of "Set Preferences to Velt Favorites"
+// (six popups each), and over a mixed load (every 50 ms a "RUN" of a built-in, a key press and
+// a MIDI note; every 100 ms a reload, a French UCS show and a hot-key-list show) sampled every
+// tenth of its length. Each case starts a daemon of its own; its idle size is taken once it
+// serves, and its last figure once its worker threads have gone idle and ended. The first
+// argument is the mixed load's length in seconds (60 by default, 600 for the ten-minute run).
+#include <signal.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/support.hpp"
+
+using namespace std::chrono_literals;
+namespace test = zimbrel::test;
+
+namespace {
+
+// Long enough for every worker thread to pass its idle limit and end.
+constexpr auto settle = 12s;
+
+double resident_mb(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.rfind("VmRSS:", 0) == 0) return std::stod(line.substr(6)) / 1024;
+  return -1;
+}
+
+// A daemon on a home of its own, serving, with its idle size.
+struct Daemon {
+  test::TempHome home;
+  test::Env env;
+  std::unique_ptr<test::Program> program;
+  double idle = 0;
+
+  Daemon() : env(test::base_env(home.path())) {
+    home.make_support_dir();
+    env["NO_COLOR"] = "1";
+    env["ZIMBREL_SIM_SOCKET"] = home.path() + "/desktop.sock";
+    auto started = test::Program::start(ZIMBREL_BINARY, env);
+    if (!started) {
+      std::fprintf(stderr, "cannot start the daemon: %s\n", started.error().c_str());
+      std::exit(1);
+    }
+    program = std::move(*started);
+    if (!desktop().ready(10s) || !test::wait_for_socket(home.daemon_socket(), 10s) ||
+        !desktop().wait("status.menu", 10s)) {
+      std::fprintf(stderr, "the daemon did not start: %s\n", program->stderr_text().c_str());
+      std::exit(1);
+    }
+    std::this_thread::sleep_for(1s);
+    idle = rss();
+  }
+  ~Daemon() { program->signal(SIGKILL); }
+
+  test::Desktop desktop() const { return test::Desktop(env.at("ZIMBREL_SIM_SOCKET")); }
+  double rss() {
+    (void)program->stderr_text();  // keeps the daemon's standard error from filling its pipe
+    return resident_mb(program->pid());
+  }
+  bool request(std::string_view line) const {
+    auto reply = test::send_line(home.daemon_socket(), line, 10s);
+    return reply && *reply == "OK\n";
+  }
+  // Sends `line` and waits for the journal line its command ends with.
+  void request_until(std::string_view line, std::string_view marker) {
+    const std::uint64_t since = desktop().last_seq();
+    if (!request(line) || !desktop().wait(marker, 10s, since)) std::fprintf(stderr, "no \"%s\"\n", marker.data());
+  }
+  // The resident set once the worker threads have ended.
+  double settled() {
+    std::this_thread::sleep_for(settle);
+    return rss();
+  }
+};
+
+void print(const char* what, double mb, double idle) {
+  std::printf("  %-44s %7.1f MB  %+7.1f MB  %5.2fx idle\n", what, mb, mb - idle, mb / idle);
+}
+
+constexpr std::string_view show_hotkeys = R"(EXEC {"macos":{"command":"show_hotkeys"}})";
+constexpr std::string_view hotkeys_shown = "ui.window.front zimbrel Hotkeys";
+constexpr std::string_view ucs_shown = "ui.window.front Universal Category System";
+std::string ucs_in(std::string_view language) {
+  return R"(EXEC {"ucs":{"language":")" + std::string(language) + "\"}}";
+}
+
+// `count` requests one after the other, each waited for until the journal shows `marker`; the
+// resident set after the first `midway` and after all.
+void one_by_one(const char* what, int count, int midway, const std::function<std::string(int)>& line,
+                std::string_view marker) {
+  Daemon d;
+  std::printf("%s (idle %.1f MB)\n", what, d.idle);
+  for (int i = 1; i <= count; ++i) {
+    d.request_until(line(i), marker);
+    if (i == midway) print(("after " + std::to_string(midway)).c_str(), d.rss(), d.idle);
+  }
+  print(("after " + std::to_string(count)).c_str(), d.rss(), d.idle);
+  print("settled", d.settled(), d.idle);
+}
+
+void burst() {
+  Daemon d;
+  std::printf("a burst of 1,000 ucs commands at once (idle %.1f MB)\n", d.idle);
+  constexpr int clients = 100;
+  std::atomic<int> answered{0};
+  std::vector<std::thread> threads;
+  for (int c = 0; c < clients; ++c) {
+    threads.emplace_back([&] {
+      for (int i = 0; i < 1000 / clients; ++i) answered += d.request(ucs_in("french")) ? 1 : 0;
+    });
+  }
+  for (auto& t : threads) t.join();
+  const auto sent = std::chrono::steady_clock::now();
+  print(("all " + std::to_string(answered.load()) + " answered").c_str(), d.rss(), d.idle);
+  // The browser shows them one after the other on the main thread: the burst is over when
+  // the last has been shown.
+  test::Desktop desk = d.desktop();
+  auto shown = [&] {
+    int n = 0;
+    for (const std::string& line : desk.events()) n += line.find(ucs_shown) != std::string::npos ? 1 : 0;
+    return n;
+  };
+  while (shown() < answered.load() && std::chrono::steady_clock::now() - sent < 120s)
+    std::this_thread::sleep_for(100ms);
+  const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - sent).count();
+  std::printf("  (the last of them shown %.1f s after the last answer)\n", took);
+  std::this_thread::sleep_for(1s);
+  print("1 s after the last shown", d.rss(), d.idle);
+  print("settled", d.settled(), d.idle);
+}
+
+void mixed(int seconds) {
+  Daemon d;
+  std::printf("mixed load for %d s (idle %.1f MB)\n", seconds, d.idle);
+  const auto begin = std::chrono::steady_clock::now();
+  const auto end = begin + std::chrono::seconds(seconds);
+  const auto sample = std::chrono::milliseconds(seconds * 100);
+  auto next_sample = begin + sample;
+  test::Desktop desk = d.desktop();
+  for (int tick = 0;; ++tick) {
+    const auto at = begin + tick * 50ms;
+    if (at >= end) break;
+    std::this_thread::sleep_until(at);
+    (void)d.request("RUN Grid Value: 1 frame");
+    (void)desk.request("key a");
+    (void)desk.request("midi Pad 0x20903c64");
+    if (tick % 2 == 0) {
+      (void)d.request(R"(EXEC {"config":"Reload"})");
+      (void)d.request(ucs_in("french"));
+      (void)d.request(show_hotkeys);
+    }
+    if (std::chrono::steady_clock::now() >= next_sample) {
+      const auto s = std::chrono::duration_cast<std::chrono::seconds>(next_sample - begin).count();
+      print(("at " + std::to_string(s) + " s").c_str(), d.rss(), d.idle);
+      next_sample += sample;
+    }
+  }
+  print("at the end", d.rss(), d.idle);
+  print("settled", d.settled(), d.idle);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::setvbuf(stdout, nullptr, _IOLBF, 0);  // each figure as it comes
+  const int seconds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 60;
+  one_by_one(
+      "2,000 hot-key list shows", 2000, 1000, [](int) { return std::string(show_hotkeys); }, hotkeys_shown);
+  one_by_one(
+      "1,500 UCS browser shows, English and French in turn", 1500, 500,
+      [](int i) { return ucs_in(i % 2 != 0 ? "english" : "french"); }, ucs_shown);
+  burst();
+  // The command's last step presses an item of the grid popup.
+  one_by_one(
+      "100 runs of \"Set Preferences to Velt Favorites\"", 100, 50,
+      [](int) { return std::string("RUN Set Preferences to Velt Favorites"); }, "popup.press com.avid.ProTools sta0");
+  mixed(seconds);
+}
