@@ -124,7 +124,9 @@ TEST(ConfigZon, ReloadReadsItAgainAndARejectedFileGivesBuiltIns) {
 TEST(ConfigZon, NotARegularFileCannotBeRead) {
   const auto make = [](const std::string& kind, const fs::path& path) {
     if (kind == "folder") fs::create_directory(path);
-    if (kind == "fifo") ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+    if (kind == "fifo") {
+      ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+    }
   };
   ConfigDaemon reloaded;
   reloaded.write("config.json", json_text);
