@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 #include <pthread.h>
 
+#include <dirent.h>
+
 #include <future>
 #include <latch>
 #include <thread>
@@ -64,6 +66,35 @@ TEST(WorkerPool, ThreadsHaveTheDaemonStackAndLeaveWhenIdle) {
   }));
   EXPECT_GE(size.get(), thread_stack_size);
   EXPECT_TRUE(test::eventually([&] { return pool.idle() == 0; }, 10s));
+}
+
+// The threads of this process, as the system counts them (reading them takes none of the
+// pool's locks, so it orders nothing between the pool's threads and this one).
+std::size_t thread_count() {
+  std::size_t n = 0;
+  if (DIR* tasks = ::opendir("/proc/self/task")) {
+    while (const dirent* e = ::readdir(tasks))
+      if (e->d_name[0] != '.') ++n;
+    ::closedir(tasks);
+  }
+  return n;
+}
+
+// A job handed to a parked thread that then idles out: the hand-over must be over before the
+// thread (and the record it parked with) is gone. Under a sanitizer, a wake-up that can reach
+// the record after its thread has left is reported.
+TEST(WorkerPool, AJobHandedToAParkedThreadThatThenLeavesIsHandedOverWhole) {
+  WorkerPool& pool = lasting_pool(20ms);
+  const std::size_t before = thread_count();
+  for (int round = 0; round < 20; ++round) {
+    ASSERT_TRUE(pool.run([] {}));
+    ASSERT_TRUE(test::eventually([&] { return pool.idle() == 1 || thread_count() == before; }, 10s));
+    std::promise<void> ran;
+    ASSERT_TRUE(pool.run([&] { ran.set_value(); }));  // to the parked thread, when it is still there
+    ran.get_future().wait();
+    // Nothing of the pool is touched until the thread has idled out and ended.
+    ASSERT_TRUE(test::eventually([&] { return thread_count() == before; }, 10s));
+  }
 }
 
 }  // namespace
