@@ -3,6 +3,7 @@
 #include "base/arena.hpp"
 #include "base/log.hpp"
 #include "event_tap/tap_item.hpp"
+#include "main/command_limit.hpp"
 #include "main/tap_sequence.hpp"
 #include "platform/platform.hpp"
 
@@ -22,11 +23,18 @@ void resolve_thread() {
   const Sequence taken = take();
   if (taken.pending_action == nullptr || taken.pending_action->empty()) return;
   const auto& items = *taken.pending_action;
-  Status ran = fail(Error::OutOfMemory);
-  try {
-    const TapItem item = items[chosen_index(taken.count, items.size())];
-    ran = call(item, base::arena());
-  } catch (const std::bad_alloc&) {
+  const TapItem& chosen = items[chosen_index(taken.count, items.size())];
+  // The item runs here, as a command among those running at once.
+  const main::Share share = main::share_of(chosen);
+  Status ran = fail(Error::TooManyCommands);
+  if (main::take_place(share)) {
+    try {
+      const TapItem item = chosen;
+      ran = call(item, base::arena());
+    } catch (const std::bad_alloc&) {
+      ran = fail(Error::OutOfMemory);
+    }
+    main::give_back_place(share);
   }
   if (!ran) log::failed("multitap failed: ", ran.error());
 }
