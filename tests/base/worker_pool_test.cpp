@@ -4,8 +4,7 @@
 
 #include <gtest/gtest.h>
 #include <pthread.h>
-
-#include <dirent.h>
+#include <unistd.h>
 
 #include <future>
 #include <latch>
@@ -68,32 +67,21 @@ TEST(WorkerPool, ThreadsHaveTheDaemonStackAndLeaveWhenIdle) {
   EXPECT_TRUE(test::eventually([&] { return pool.idle() == 0; }, 10s));
 }
 
-// The threads of this process, as the system counts them (reading them takes none of the
-// pool's locks, so it orders nothing between the pool's threads and this one).
-std::size_t thread_count() {
-  std::size_t n = 0;
-  if (DIR* tasks = ::opendir("/proc/self/task")) {
-    while (const dirent* e = ::readdir(tasks))
-      if (e->d_name[0] != '.') ++n;
-    ::closedir(tasks);
-  }
-  return n;
-}
-
 // A job handed to a parked thread that then idles out: the hand-over must be over before the
 // thread (and the record it parked with) is gone. Under a sanitizer, a wake-up that can reach
 // the record after its thread has left is reported.
 TEST(WorkerPool, AJobHandedToAParkedThreadThatThenLeavesIsHandedOverWhole) {
   WorkerPool& pool = lasting_pool(20ms);
-  const std::size_t before = thread_count();
+  const long before = test::thread_count(::getpid());
   for (int round = 0; round < 20; ++round) {
     ASSERT_TRUE(pool.run([] {}));
-    ASSERT_TRUE(test::eventually([&] { return pool.idle() == 1 || thread_count() == before; }, 10s));
+    ASSERT_TRUE(test::eventually([&] { return pool.idle() == 1 || test::thread_count(::getpid()) == before; }, 10s));
     std::promise<void> ran;
     ASSERT_TRUE(pool.run([&] { ran.set_value(); }));  // to the parked thread, when it is still there
     ran.get_future().wait();
-    // Nothing of the pool is touched until the thread has idled out and ended.
-    ASSERT_TRUE(test::eventually([&] { return thread_count() == before; }, 10s));
+    // Nothing of the pool is touched until the thread has idled out and ended (counting the
+    // threads takes none of the pool's locks, so it orders nothing between the two).
+    ASSERT_TRUE(test::eventually([&] { return test::thread_count(::getpid()) == before; }, 10s));
   }
 }
 
