@@ -8,6 +8,7 @@
 
 #include <future>
 #include <latch>
+#include <string>
 #include <thread>
 
 #include "base/thread.hpp"
@@ -67,21 +68,25 @@ TEST(WorkerPool, ThreadsHaveTheDaemonStackAndLeaveWhenIdle) {
   EXPECT_TRUE(test::eventually([&] { return pool.idle() == 0; }, 10s));
 }
 
+// Whether the thread `tid` of this process has ended. Looking takes none of the pool's locks,
+// so it orders nothing between the pool's threads and the one that looks.
+bool ended(pid_t tid) { return ::access(("/proc/self/task/" + std::to_string(tid)).c_str(), F_OK) != 0; }
+
 // A job handed to a parked thread that then idles out: the hand-over must be over before the
 // thread (and the record it parked with) is gone. Under a sanitizer, a wake-up that can reach
 // the record after its thread has left is reported.
 TEST(WorkerPool, AJobHandedToAParkedThreadThatThenLeavesIsHandedOverWhole) {
   WorkerPool& pool = lasting_pool(20ms);
-  const long before = test::thread_count(::getpid());
   for (int round = 0; round < 20; ++round) {
-    ASSERT_TRUE(pool.run([] {}));
-    ASSERT_TRUE(test::eventually([&] { return pool.idle() == 1 || test::thread_count(::getpid()) == before; }, 10s));
-    std::promise<void> ran;
-    ASSERT_TRUE(pool.run([&] { ran.set_value(); }));  // to the parked thread, when it is still there
-    ran.get_future().wait();
-    // Nothing of the pool is touched until the thread has idled out and ended (counting the
-    // threads takes none of the pool's locks, so it orders nothing between the two).
-    ASSERT_TRUE(test::eventually([&] { return test::thread_count(::getpid()) == before; }, 10s));
+    std::promise<pid_t> first;
+    ASSERT_TRUE(pool.run([&] { first.set_value(::gettid()); }));
+    const pid_t worker = first.get_future().get();
+    ASSERT_TRUE(test::eventually([&] { return pool.idle() == 1 || ended(worker); }, 10s));
+    std::promise<pid_t> second;
+    ASSERT_TRUE(pool.run([&] { second.set_value(::gettid()); }));  // to the parked thread, if still there
+    const pid_t taker = second.get_future().get();
+    // Nothing of the pool is touched until that thread has idled out and ended.
+    ASSERT_TRUE(test::eventually([&] { return ended(taker); }, 10s));
   }
 }
 
