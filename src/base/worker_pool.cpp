@@ -22,7 +22,9 @@ Status WorkerPool::run(std::function<void()> job) {
     Parked* p = parked_.back();
     parked_.pop_back();
     p->job = std::move(job);
-    guard.unlock();
+    // Woken while the lock is held: once the thread can see its job it may run it, idle out
+    // and leave, taking its record with it, so nothing of the record is touched after the
+    // lock is let go.
     p->wake.notify_one();
     return {};
   }

@@ -75,15 +75,23 @@ void set_midi_callback(Receiver receiver) { g_midi_callback.store(receiver); }
 
 void start_midi() {
   platform::Midi& port = platform::get().midi;
+  platform::Workspace& workspace = platform::get().workspace;
   const auto client = port.create_client("zimbrel");
-  std::optional<platform::MidiPort> input;
-  if (client) input = port.create_input_port(*client, "Input", receive);
+  if (!client) {
+    workspace.system_log("MIDI: the client could not be created, no MIDI input");
+    return;
+  }
+  const auto input = port.create_input_port(*client, "Input", receive);
+  if (!input) {
+    workspace.system_log("MIDI: the input port could not be created, no MIDI input");
+    return;
+  }
   const std::size_t count = port.source_count();
   for (std::size_t i = 0; i < count; ++i) {
     const platform::MidiSource source = port.source(i);
-    if (input) (void)port.connect(*input, source, source.id);
+    (void)port.connect(*input, source, source.id);
   }
-  platform::get().workspace.system_log(fmt::format("MIDI: Connected to {} source(s)", count));
+  workspace.system_log(fmt::format("MIDI: Connected to {} source(s)", count));
 }
 
 void on_midi(std::uint8_t kind, std::uint8_t channel, std::uint8_t data1, std::uint8_t data2, const char* source) {

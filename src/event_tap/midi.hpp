@@ -15,8 +15,9 @@ using Receiver = void (*)(std::uint8_t kind, std::uint8_t channel, std::uint8_t 
 void set_midi_callback(Receiver receiver);
 
 // Creates the client and its port, connects each source present now in index order and logs
-// "MIDI: Connected to <n> source(s)" through the system log. Failures are not reported: the
-// daemon runs on without MIDI. Sources that appear later are not heard.
+// "MIDI: Connected to <n> source(s)" through the system log. When the client or the port cannot
+// be created, the system log says which instead, and the daemon runs on without MIDI. Sources
+// that appear later are not heard.
 void start_midi();
 
 // The receiver start-up registers: any kind but 1 and 2 counts as NoteOff; prints

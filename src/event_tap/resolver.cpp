@@ -4,6 +4,7 @@
 
 #include "base/log.hpp"
 #include "event_tap/tap_item.hpp"
+#include "main/command_limit.hpp"
 #include "main/tap_sequence.hpp"
 #include "platform/platform.hpp"
 
@@ -24,12 +25,19 @@ void resolve_thread() {
   if (taken.pending_action == nullptr || taken.pending_action->empty()) return;
   const auto& items = *taken.pending_action;
   const std::size_t index = chosen_index(taken.count, items.size());
-  Status ran = fail(Error::OutOfMemory);
-  try {
-    const TapItem item = items[index];
-    std::pmr::monotonic_buffer_resource scratch;  // the item's memory, gone with it
-    ran = call(item, scratch);
-  } catch (const std::bad_alloc&) {
+  const TapItem& chosen = items[index];
+  // The item runs here, as a command among those running at once.
+  const main::Share share = main::share_of(chosen);
+  Status ran = fail(Error::TooManyCommands);
+  if (main::take_place(share)) {
+    try {
+      const TapItem item = chosen;
+      std::pmr::monotonic_buffer_resource scratch;  // the item's memory, gone with it
+      ran = call(item, scratch);
+    } catch (const std::bad_alloc&) {
+      ran = fail(Error::OutOfMemory);
+    }
+    main::give_back_place(share);
   }
   if (ran) return;
   // Which binding and item failed: the failure line itself names only the error.

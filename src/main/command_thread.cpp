@@ -6,6 +6,7 @@
 #include "base/log.hpp"
 #include "base/memory_trim.hpp"
 #include "base/worker_pool.hpp"
+#include "main/command_limit.hpp"
 #include "main/dispatch.hpp"
 
 namespace zimbrel::main {
@@ -23,12 +24,20 @@ void command_thread(const hotkeys::Command& command, std::string_view failure_pr
 }
 
 Status start_command_thread(hotkeys::Command command, std::string_view failure_prefix) {
+  const Share share = share_of(command);
+  if (!take_place(share)) return fail(Error::TooManyCommands);
+  Status started;
   try {
     // The thread owns its command: the binding's table may be replaced while the command runs.
-    return base::worker_pool().run([own = std::move(command), failure_prefix] { command_thread(own, failure_prefix); });
+    started = base::worker_pool().run([own = std::move(command), failure_prefix, share] {
+      command_thread(own, failure_prefix);
+      give_back_place(share);
+    });
   } catch (const std::bad_alloc&) {
-    return fail(Error::OutOfMemory);
+    started = fail(Error::OutOfMemory);
   }
+  if (!started) give_back_place(share);
+  return started;
 }
 
 }  // namespace zimbrel::main

@@ -1,6 +1,7 @@
 #pragma once
 // Command threads: every command a trigger fires (a key or MIDI binding, a control-socket
-// request) runs on a detached thread of its own, taken from the pool of parked threads.
+// request) runs on a detached thread of its own, taken from the pool of parked threads, as long
+// as the bound on commands running at once allows it.
 #include <string_view>
 
 #include "base/error.hpp"
@@ -18,8 +19,9 @@ void command_thread(const hotkeys::Command& command, std::string_view failure_pr
 
 // Starts `command_thread` with the command (the caller's copy, or one it gives up) on a detached
 // thread of the worker pool (16 MiB stack, 4 KiB guard): a parked one, or a new one when none
-// is idle. `failure_prefix` must live for the process (a literal). On failure (no memory, no
-// thread) nothing runs and the error is returned; what it means is the caller's to say.
+// is idle. The command holds its place among those running at once (main/command_limit.hpp)
+// until it ends. `failure_prefix` must live for the process (a literal). On failure (the bound
+// reached, no memory, no thread) nothing runs and the error is returned; the caller reports it.
 Status start_command_thread(hotkeys::Command command, std::string_view failure_prefix = hotkey_failure);
 
 }  // namespace zimbrel::main

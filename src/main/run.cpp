@@ -114,7 +114,9 @@ bool run(const Trigger& trigger) {
   if (binding->multitap) {
     record_tap(*binding, reading.table());
   } else if (binding->command) {
-    (void)start_command_thread(*binding->command);  // handled even when it cannot start
+    // Handled even when it cannot start; the failure is reported like the command's own.
+    if (Status started = start_command_thread(*binding->command); !started)
+      log::failed(hotkey_failure, started.error());
   }
   return true;
 }

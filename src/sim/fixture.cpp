@@ -98,6 +98,7 @@ std::expected<void, std::string> load_checked(Machine& m, const json& doc, std::
     m.trusted = doc.value("accessibility", true);
     m.symbol_images = doc.value("symbol_images", true);
     m.tap_source_fails = doc.value("tap_source_fails", false);
+    m.midi_refuses = doc.value("midi_refuses", std::string());
     // Hot-key combinations another program holds: [{"key": 36, "mods": 6400}].
     where = "hotkeys_taken";
     if (auto it = doc.find("hotkeys_taken"); it != doc.end() && it->is_array()) {

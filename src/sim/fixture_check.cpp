@@ -176,6 +176,7 @@ class Checker {
             {"accessibility", Want::boolean},
             {"symbol_images", Want::boolean},
             {"tap_source_fails", Want::boolean},
+            {"midi_refuses", Want::string},
             {"resources", Want::string},
             {"frontmost", Want::string},
             {"applescript_errors", Want::object}});

@@ -106,6 +106,7 @@ class Machine {
   std::map<std::uint64_t, MidiPortRec> midi_ports;
   std::vector<MidiConnection> midi_connections;
   std::uint64_t next_midi_id = 1;
+  std::string midi_refuses;  // "client" or "port": the one the system will not create
 
   // The shell: status item, pasteboard, activation.
   bool symbol_images = true;

@@ -9,6 +9,10 @@ namespace zimbrel::sim {
 
 std::optional<platform::MidiClient> SimMidi::create_client(std::string_view name) {
   std::lock_guard lock(m_.mutex);
+  if (m_.midi_refuses == "client") {
+    m_.record(fmt::format("midi.client {} refused", name));
+    return std::nullopt;
+  }
   m_.record(fmt::format("midi.client {}", name));
   return platform::MidiClient{m_.next_midi_id++};
 }
@@ -16,6 +20,10 @@ std::optional<platform::MidiClient> SimMidi::create_client(std::string_view name
 std::optional<platform::MidiPort> SimMidi::create_input_port(platform::MidiClient, std::string_view name,
                                                              platform::MidiReceive receive) {
   std::lock_guard lock(m_.mutex);
+  if (m_.midi_refuses == "port") {
+    m_.record(fmt::format("midi.port {} refused", name));
+    return std::nullopt;
+  }
   std::uint64_t id = m_.next_midi_id++;
   m_.midi_ports[id] = MidiPortRec{id, std::move(receive)};
   m_.record(fmt::format("midi.port {}", name));

@@ -4,9 +4,11 @@
 
 #include <gtest/gtest.h>
 #include <pthread.h>
+#include <unistd.h>
 
 #include <future>
 #include <latch>
+#include <string>
 #include <thread>
 
 #include "base/thread.hpp"
@@ -64,6 +66,28 @@ TEST(WorkerPool, ThreadsHaveTheDaemonStackAndLeaveWhenIdle) {
   }));
   EXPECT_GE(size.get(), thread_stack_size);
   EXPECT_TRUE(test::eventually([&] { return pool.idle() == 0; }, 10s));
+}
+
+// Whether the thread `tid` of this process has ended. Looking takes none of the pool's locks,
+// so it orders nothing between the pool's threads and the one that looks.
+bool ended(pid_t tid) { return ::access(("/proc/self/task/" + std::to_string(tid)).c_str(), F_OK) != 0; }
+
+// A job handed to a parked thread that then idles out: the hand-over must be over before the
+// thread (and the record it parked with) is gone. Under a sanitizer, a wake-up that can reach
+// the record after its thread has left is reported.
+TEST(WorkerPool, AJobHandedToAParkedThreadThatThenLeavesIsHandedOverWhole) {
+  WorkerPool& pool = lasting_pool(20ms);
+  for (int round = 0; round < 20; ++round) {
+    std::promise<pid_t> first;
+    ASSERT_TRUE(pool.run([&] { first.set_value(::gettid()); }));
+    const pid_t worker = first.get_future().get();
+    ASSERT_TRUE(test::eventually([&] { return pool.idle() == 1 || ended(worker); }, 10s));
+    std::promise<pid_t> second;
+    ASSERT_TRUE(pool.run([&] { second.set_value(::gettid()); }));  // to the parked thread, if still there
+    const pid_t taker = second.get_future().get();
+    // Nothing of the pool is touched until that thread has idled out and ended.
+    ASSERT_TRUE(test::eventually([&] { return ended(taker); }, 10s));
+  }
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -98,6 +99,21 @@ std::string names_of(std::span<const hotkeys::Hotkey> table) {
     if (b.name && b.command) out += *b.name + "\n";
   }
   return out;
+}
+
+// Processor time the process has used so far (user and system), in clock ticks.
+long cpu_ticks(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::istringstream fields(text.substr(text.rfind(')') + 2));  // after the command's name
+  std::vector<std::string> f{std::istream_iterator<std::string>(fields), {}};
+  return f.size() > 12 ? std::stol(f[11]) + std::stol(f[12]) : -1;
+}
+
+// Whether the daemon has closed the connection (without a reply) by now.
+bool closed_now(int fd) {
+  char byte;
+  return ::recv(fd, &byte, 1, MSG_DONTWAIT) == 0;
 }
 
 class SocketDaemon : public ::testing::Test {
@@ -349,6 +365,70 @@ TEST_F(SocketDaemon, ListIsAnsweredBehindSixSilentClientsThatAreDroppedAfterThei
     EXPECT_TRUE(dropped.ended);
     EXPECT_EQ(dropped.reply, "");
   }
+}
+
+TEST_F(SocketDaemon, ClientsStillSendingTheirLineHoldNoThreadAndPastTheBoundTheOldestIsClosed) {
+  start();
+  const long threads_before = test::thread_count(daemon->pid());
+  ASSERT_GT(threads_before, 0);
+  constexpr int waiting_bound = 256, clients = 300;
+  std::vector<int> silent;
+  for (int i = 0; i < clients; ++i) {
+    silent.push_back(connect_to(socket()));
+    ASSERT_GE(silent.back(), 0) << i;
+    if (i % 3 == 0) {
+      ASSERT_EQ(::send(silent.back(), "LI", 2, MSG_NOSIGNAL), 2);  // never finishes its line
+    }
+  }
+  // Answered after all of them were accepted (in the order they came).
+  EXPECT_EQ(request(socket(), "LIST"), names_of(config::builtin_bindings()));
+  EXPECT_LE(test::thread_count(daemon->pid()), threads_before + 4);
+  // The first ones made room for the last at once, long before their own bound; the request
+  // above may have waited for its line too, and closed one more.
+  const int evicted = clients - waiting_bound;
+  for (int i = 0; i < clients; ++i) {
+    if (i < evicted) {
+      EXPECT_TRUE(closed_now(silent[i])) << i;
+    } else if (i > evicted) {
+      EXPECT_FALSE(closed_now(silent[i])) << i;
+    }
+  }
+  for (int fd : silent) ::close(fd);
+  EXPECT_EQ(request(socket(), "LIST"), names_of(config::builtin_bindings()));
+}
+
+TEST_F(SocketDaemon, AcceptingWithoutDescriptorsPausesWarnsOnceAndServesAgainWhenSomeAreFree) {
+  // The daemon with few descriptors, which its own waiting clients use up.
+  auto started = Program::start("/usr/bin/prlimit", env, {"--nofile=32:32", ZIMBREL_BINARY});
+  ASSERT_TRUE(started) << started.error();
+  d.program = std::move(*started);
+  daemon = d.program.get();
+  ASSERT_TRUE(d.desktop().ready(10s)) << daemon->stderr_text();
+  ASSERT_TRUE(test::wait_for_socket(socket(), 10s)) << daemon->stderr_text();
+
+  std::vector<int> silent;
+  for (int i = 0; i < 40; ++i) {
+    silent.push_back(connect_to(socket()));
+    ASSERT_GE(silent.back(), 0) << i;
+  }
+  const std::string warning = "warning: socket accept failed: error.ProcessFdQuotaExceeded\n";
+  ASSERT_TRUE(daemon->wait_stderr(warning, 10s)) << daemon->stderr_text();
+  // The failure goes on: accepting waits rather than trying again at once, and the episode is
+  // reported once.
+  const long ticks = cpu_ticks(daemon->pid());
+  const auto since = clock_type::now();
+  std::this_thread::sleep_for(1s);
+  const double busy = double(cpu_ticks(daemon->pid()) - ticks) / double(::sysconf(_SC_CLK_TCK)) /
+                      std::chrono::duration<double>(clock_type::now() - since).count();
+  EXPECT_LT(busy, 0.25) << "share of one processor";
+  const std::string err = daemon->stderr_text();
+  std::size_t warnings = 0;
+  for (std::size_t at = err.find(warning); at != std::string::npos; at = err.find(warning, at + 1)) ++warnings;
+  EXPECT_EQ(warnings, 1u) << err;
+
+  for (int fd : silent) ::close(fd);
+  EXPECT_EQ(request(socket(), "LIST"), names_of(config::builtin_bindings()));
+  d.quit();
 }
 
 }  // namespace

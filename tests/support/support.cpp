@@ -184,6 +184,13 @@ std::expected<std::string, std::string> send_line(const std::string& socket_path
   return sim::send_line(socket_path, line, bound);
 }
 
+long thread_count(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+  for (std::string line; std::getline(in, line);)
+    if (line.starts_with("Threads:")) return std::stol(line.substr(8));
+  return -1;
+}
+
 bool wait_for_socket(const std::string& socket_path, std::chrono::milliseconds bound) {
   if (!base::unix_socket::address(socket_path)) return false;
   auto deadline = clock::now() + bound;

@@ -91,6 +91,9 @@ class Program {
   std::optional<int> status_;
 };
 
+// The number of threads the process has now, as the system counts them; -1 when it cannot be read.
+long thread_count(pid_t pid);
+
 // Connects to a Unix socket, sends one line and reads the whole reply within the bound.
 std::expected<std::string, std::string> send_line(const std::string& socket_path, std::string_view line,
                                                   std::chrono::milliseconds bound);

@@ -78,4 +78,30 @@ TEST(DaemonMidi, SourceNamesAreCutAtACharacterBoundaryAndAMissingOneIsUnknown) {
   d.quit();
 }
 
+TEST(DaemonMidi, AClientOrPortTheSystemWillNotCreateIsSaidInsteadOfTheSourceCount) {
+  struct Case {
+    const char* refused;
+    const char* journal;  // the refusal as the desktop saw it
+    const char* said;
+  };
+  const Case cases[] = {
+      {"client", "midi.client zimbrel refused", "nslog MIDI: the client could not be created, no MIDI input"},
+      {"port", "midi.port Input refused", "nslog MIDI: the input port could not be created, no MIDI input"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.refused);
+    Daemon d;
+    d.use_machine(std::string(R"({"midi_sources": [{"name": "Pad"}], "midi_refuses": ")") + c.refused + R"("})");
+    d.start_serving();  // its status menu stands: start-up is past MIDI
+    auto desk = d.desktop();
+    EXPECT_TRUE(desk.wait(c.journal, 5s));
+    EXPECT_TRUE(desk.wait(c.said, 5s));
+    for (const auto& line : desk.events()) {
+      EXPECT_EQ(line.find("MIDI: Connected"), std::string::npos) << line;
+      EXPECT_EQ(line.find("midi.connect"), std::string::npos) << line;
+    }
+    d.quit();
+  }
+}
+
 }  // namespace

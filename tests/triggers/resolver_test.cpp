@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "event_tap/resolver.hpp"
+#include "main/command_limit.hpp"
 #include "main/dispatch_stand_in.hpp"
 #include "main/registry.hpp"
 #include "main/run.hpp"
@@ -119,6 +120,24 @@ TEST_F(Resolver, AnItemsErrorEndsItsSequenceWithTheMultitapLineAfterNamingBindin
     }
     EXPECT_EQ(err.text(), expected);
   }
+}
+
+TEST_F(Resolver, AnItemThatFindsTheBoundReachedDoesNotRunAndSaysSo) {
+  bind({TapItem{.command = text_command("one")}});
+  std::size_t held = 0;  // every place, taken as by commands that run meanwhile
+  while (main::take_place(main::Share::other)) ++held;
+  ASSERT_EQ(held, main::command_limit);
+  {
+    test::StderrCapture err;
+    EXPECT_TRUE(main::run(key_a()));
+    EXPECT_TRUE(err.wait_for("multitap failed: error.TooManyCommands\n")) << err.text();
+    EXPECT_TRUE(test::dispatched().empty());
+  }
+  for (; held > 0; --held) main::give_back_place(main::Share::other);
+  EXPECT_TRUE(test::eventually([] { return !snapshot().running; }));
+  EXPECT_TRUE(main::run(key_a()));  // with room again, the next sequence runs
+  ASSERT_TRUE(test::wait_dispatched(1));
+  EXPECT_EQ(test::dispatched(), std::vector{text_command("one")});
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 #pragma once
-// One accepted connection of the control socket: who the peer is, reading its request line
-// within a time bound, writing the reply.
+// One accepted connection of the control socket: who the peer is, how long it may take to
+// send its request line, writing the reply.
 #include <array>
 #include <chrono>
 #include <string_view>
@@ -10,19 +10,12 @@
 namespace zimbrel::event_tap::socket {
 
 // A client must send its whole request line within this time, or it is closed without a reply:
-// a silent client does not hold a thread (and its connection) for longer.
+// a silent client does not hold its connection for longer.
 inline constexpr std::chrono::milliseconds request_time_limit{5000};
 
 // True when the peer of the connected socket runs under this process's own user id. The
 // requests can run AppleScript, so other users are not served.
 bool peer_is_own_user(int fd);
-
-// Reads the request line of the connection into `buffer`, until a newline arrives, the peer
-// ends its stream, the buffer fills without a newline, reading fails or `limit` has passed.
-// The first `used` bytes of `buffer` were read before (without a newline). The returned
-// frame's line points into `buffer`; its state is `line` or `drop`.
-Frame read_request(int fd, std::array<char, line_buffer_size>& buffer, std::chrono::milliseconds limit,
-                   std::size_t used = 0);
 
 // Writes the whole text in pieces of at most one buffer; errors end the writing silently.
 void write_reply(int fd, std::string_view text);

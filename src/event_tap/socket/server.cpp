@@ -1,10 +1,13 @@
 #include "event_tap/socket/server.hpp"
 
+#include <fcntl.h>
+#include <fmt/format.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <chrono>
@@ -15,11 +18,13 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "base/log.hpp"
 #include "base/os/cloexec_socket.hpp"
 #include "base/worker_pool.hpp"
 #include "event_tap/socket/connection.hpp"
+#include "event_tap/socket/waiting_room.hpp"
 #include "main/command_thread.hpp"
 #include "main/registry.hpp"
 
@@ -41,10 +46,6 @@ namespace {
 
 using Deadline = std::chrono::steady_clock::time_point;
 using Buffer = std::array<char, line_buffer_size>;
-
-std::chrono::milliseconds left_until(Deadline deadline) {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-}
 
 // Answers a request line: starts the worker of an accepted command and returns the reply;
 // nothing when no reply could be built (the connection is closed without one).
@@ -86,73 +87,109 @@ void answer_at_once(int fd, std::string_view line) {
   hand_over([fd, rest = reply->substr(sent)] { finish_reply(fd, rest); });
 }
 
-// On a pool thread: reads the rest of a request that began with `received`, by `deadline`,
-// answers it and closes the connection.
-void serve_beside(int fd, std::string received, Deadline deadline) {
-  Buffer buffer;
-  std::memcpy(buffer.data(), received.data(), received.size());
-  Frame f = read_request(fd, buffer, left_until(deadline), received.size());
-  std::optional<std::string> reply = f.state == Framing::line ? reply_to(f.line) : std::nullopt;
-  if (!reply) {
-    ::close(fd);
-    return;
-  }
-  finish_reply(fd, *reply);
-}
+// Accepting while descriptors (or kernel memory) run out: such a failure repeats at once for
+// as long as the shortage lasts, so accepting pauses, longer while it goes on, and the episode
+// is reported once, when it begins.
+class AcceptPause {
+ public:
+  using Clock = std::chrono::steady_clock;
 
-// On the server thread: reads a new connection's request as it arrives, waiting for more only
-// while no other client waits to be accepted (handing a connection over costs a thread switch,
-// which is most of a round trip), and answers it once whole. True when the connection was
-// served or closed here; false when it is to be served beside the others, with the bytes read
-// so far in `buffer`.
-bool served_here(int listening, int fd, Deadline deadline, Buffer& buffer, std::size_t& used) {
-  for (;;) {
-    const ssize_t n = ::recv(fd, buffer.data() + used, buffer.size() - used, MSG_DONTWAIT);
-    if (n >= 0) {
-      used += static_cast<std::size_t>(n);
-      const Frame f = frame({buffer.data(), used}, n == 0);
-      if (f.state == Framing::line) answer_at_once(fd, f.line);
-      if (f.state != Framing::more) {
-        if (f.state == Framing::drop) ::close(fd);
-        return true;
+  // Whether accepting waits at `now`; `until` is when it tries again.
+  bool active(Clock::time_point now) const { return paused_ && now < until_; }
+  Clock::time_point until() const { return until_; }
+
+  void failed(Error e, Clock::time_point now) {
+    if (!paused_) log::level(log::Level::warning, fmt::format("socket accept failed: error.{}", error_name(e)));
+    wait_ = paused_ ? std::min(wait_ * 2, longest) : shortest;
+    paused_ = true;
+    until_ = now + wait_;
+  }
+  // Accepting went through: the episode, if any, is over.
+  void accepted() { paused_ = false; }
+  // A descriptor of ours was closed: one may be free now.
+  void try_now(Clock::time_point now) { until_ = std::min(until_, now); }
+
+ private:
+  static constexpr std::chrono::milliseconds shortest{10};
+  static constexpr std::chrono::milliseconds longest{250};
+  bool paused_ = false;
+  std::chrono::milliseconds wait_{0};
+  Clock::time_point until_{};
+};
+
+// The most connections accepted in one go before those already waiting are looked at again.
+constexpr int accept_batch = 32;
+
+// Accepts what the listening socket holds: a connection whose line is already whole is
+// answered at once, others join the waiting room.
+void accept_pending(int listening, WaitingRoom& room, AcceptPause& pause) {
+  for (int i = 0; i < accept_batch; ++i) {
+    const int fd = base::os::accept_cloexec(listening);
+    if (fd < 0) {
+      if (errno == EINTR || errno == ECONNABORTED) continue;
+      if (errno == EAGAIN || errno == EWOULDBLOCK) {
+        pause.accepted();  // nothing waits to be accepted, and nothing ran out
+      } else {
+        pause.failed(error_from_errno(errno), Deadline::clock::now());
       }
+      return;
+    }
+    pause.accepted();
+    if (!peer_is_own_user(fd)) {
+      ::close(fd);
       continue;
     }
-    if (errno == EINTR) continue;
-    if (errno != EAGAIN && errno != EWOULDBLOCK) {
+    const Deadline deadline = Deadline::clock::now() + request_time_limit;
+    Buffer buffer;
+    ssize_t n;
+    do {
+      n = ::recv(fd, buffer.data(), buffer.size(), MSG_DONTWAIT);
+    } while (n < 0 && errno == EINTR);
+    if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
       ::close(fd);
-      return true;
+      continue;
     }
-    const auto left = left_until(deadline);
-    pollfd p[2] = {{fd, POLLIN, 0}, {listening, POLLIN, 0}};
-    const int ready = left.count() > 0 ? ::poll(p, 2, static_cast<int>(left.count())) : 0;
-    if (ready < 0 && errno == EINTR) continue;
-    if (ready <= 0) {  // silent until its bound: closed without a reply
-      ::close(fd);
-      return true;
+    const std::size_t used = n > 0 ? static_cast<std::size_t>(n) : 0;
+    const Frame f = n < 0 ? Frame{Framing::more, {}} : frame({buffer.data(), used}, n == 0);
+    switch (f.state) {
+      case Framing::line: answer_at_once(fd, f.line); break;
+      case Framing::drop: ::close(fd); break;
+      case Framing::more: room.add(fd, {buffer.data(), used}, deadline); break;
     }
-    if (p[1].revents != 0) return false;
   }
+}
+
+int poll_timeout(Deadline now, std::optional<Deadline> first) {
+  if (!first) return -1;
+  const auto left = std::chrono::ceil<std::chrono::milliseconds>(*first - now).count();
+  return static_cast<int>(std::clamp<long long>(left, 0, 1 << 30));
 }
 
 }  // namespace
 
 void serve() {
+  const int listening = server.load(std::memory_order_acquire);
+  // Accepting must never block the loop, which also watches the waiting connections.
+  ::fcntl(listening, F_SETFL, ::fcntl(listening, F_GETFL) | O_NONBLOCK);
+  WaitingRoom room;
+  AcceptPause pause;
+  std::vector<pollfd> polled;
+  const WaitingRoom::Serve answer = answer_at_once;
+  bool knocking = true;  // the listening socket may hold a connection
   for (;;) {
-    const int listening = server.load(std::memory_order_acquire);
-    int fd = base::os::accept_cloexec(listening);
-    if (fd < 0) continue;
-    if (!peer_is_own_user(fd)) {
-      ::close(fd);
-      continue;
-    }
-    const Deadline deadline = std::chrono::steady_clock::now() + request_time_limit;
-    Buffer buffer;
-    std::size_t used = 0;
-    if (served_here(listening, fd, deadline, buffer, used)) continue;
-    hand_over([fd, received = std::string(buffer.data(), used), deadline]() mutable {
-      serve_beside(fd, std::move(received), deadline);
-    });
+    Deadline now = Deadline::clock::now();
+    if (knocking && !pause.active(now)) accept_pending(listening, room, pause);
+    const bool listen = !pause.active(now);
+    polled.clear();
+    if (listen) polled.push_back({listening, POLLIN, 0});
+    room.watch(polled);
+    std::optional<Deadline> wake = room.next_deadline();
+    if (!listen) wake = wake ? std::min(*wake, pause.until()) : pause.until();
+    const int ready = ::poll(polled.data(), polled.size(), poll_timeout(now, wake));
+    if (ready < 0) continue;  // interrupted: nothing was reported
+    now = Deadline::clock::now();
+    knocking = !listen || polled[0].revents != 0;  // after a pause, accepting is tried again
+    if (room.step(polled.data() + (listen ? 1 : 0), now, answer) > 0) pause.try_now(now);
   }
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // The control socket server: one request line per connection, one reply, then the connection is
-// closed. Connections are served concurrently, so a slow or silent client never holds back
-// another; accepted commands run on worker threads of their own.
+// closed. Connections are served side by side, so a slow or silent client never holds back
+// another; accepted commands run on command threads.
 #include <atomic>
 
 #include "event_tap/socket/answer.hpp"
@@ -11,12 +11,14 @@ namespace zimbrel::event_tap::socket {
 // The listening socket, stored once by start-up before the server thread starts.
 inline std::atomic<int> server{-1};
 
-// The server thread's body: accepts on `server` for ever. A connection's request is waited for
-// on the server thread while no other client waits to be accepted, and answered there; as soon
-// as another client arrives (or the request comes in pieces) the connection goes to a thread
-// of the worker pool (or is served here when no thread can be started). Each client has 5 s
-// from its acceptance to send its line. Only peers running under this process's user id are
-// served; others are closed without a reply.
+// The server thread's body: accepts on `server` for ever. A request line that is whole when
+// its connection is accepted is answered at once; other connections wait for the rest of their
+// line in the waiting room, watched by the same thread, and are answered as soon as it is
+// whole. Each client has `request_time_limit` from its acceptance to send its line. A reply the client does not
+// take at once is finished on a thread of the worker pool. Only peers running under this
+// process's user id are served; others are closed without a reply. When accepting fails for
+// want of descriptors or memory, it pauses and tries again (at once when the loop has closed a
+// connection of its own), and prints one warning for the whole episode.
 [[noreturn]] void serve();
 
 // Starts a command thread that runs the command and reports its error with the worker's

@@ -1,0 +1,8 @@
+// The system allocator of macOS and the BSDs gives freed pages back by itself.
+#include "base/os/heap_trim.hpp"
+
+namespace zimbrel::base::os {
+
+void trim_heap() {}
+
+}  // namespace zimbrel::base::os

@@ -1,0 +1,131 @@
+// The connections that wait for their request line, over socket pairs: a line that comes in
+// pieces, the end of the stream, a line too long, the time bound and the bound on their number.
+#include "event_tap/socket/waiting_room.hpp"
+
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "event_tap/socket/request.hpp"
+
+using namespace zimbrel::event_tap::socket;
+using namespace std::chrono_literals;
+
+namespace {
+
+using Clock = WaitingRoom::Clock;
+
+class Room : public ::testing::Test {
+ protected:
+  ~Room() override {
+    for (int fd : clients_) ::close(fd);
+  }
+
+  // A new connection in the room that has sent `received`; returns the client's end.
+  int arrive(std::string_view received = "", Clock::time_point deadline = Clock::now() + 1h) {
+    int fds[2];
+    EXPECT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
+    room_.add(fds[0], received, deadline);
+    clients_.push_back(fds[1]);
+    return fds[1];
+  }
+  // One turn of the server's loop at `now`, with whatever has arrived by now.
+  std::size_t turn(Clock::time_point now = Clock::now()) {
+    std::vector<pollfd> polled;
+    room_.watch(polled);
+    EXPECT_GE(::poll(polled.data(), polled.size(), 0), 0);
+    return room_.step(polled.data(), now, [&](int fd, std::string_view line) {
+      served_.emplace_back(line);
+      ::close(fd);
+    });
+  }
+  // Whether the room has closed the connection of `client` (without a reply).
+  static bool closed(int client) {
+    char byte;
+    return ::recv(client, &byte, 1, MSG_DONTWAIT) == 0;
+  }
+
+  WaitingRoom room_{4};
+  std::vector<std::string> served_;
+  std::vector<int> clients_;
+};
+
+void send_all(int fd, std::string_view text) {
+  ASSERT_EQ(::send(fd, text.data(), text.size(), 0), ssize_t(text.size()));
+}
+
+TEST_F(Room, ALineInPiecesIsServedOnceItsNewlineArrives) {
+  const int first = arrive();
+  const int second = arrive("LI");  // read before it joined
+  send_all(first, "LI");
+  EXPECT_EQ(turn(), 0u);
+  EXPECT_EQ(room_.size(), 2u);
+  send_all(first, "ST\r\nSCHEMA\n");
+  send_all(second, "ST\n");
+  EXPECT_EQ(turn(), 2u);
+  EXPECT_EQ(served_, (std::vector<std::string>{"LIST\r", "LIST"}));
+  EXPECT_EQ(room_.size(), 0u);
+}
+
+TEST_F(Room, TheEndOfTheStreamServesWhatCameAndTooMuchIsDropped) {
+  struct Case {
+    std::string bytes;
+    bool end_sending;
+    std::optional<std::string> line;  // nothing: closed without a reply
+  };
+  const Case cases[] = {
+      {"LIST", true, "LIST"},
+      {"", true, std::nullopt},
+      {std::string(line_buffer_size - 1, 'x') + "\n", false, std::string(line_buffer_size - 1, 'x')},
+      {std::string(line_buffer_size, 'x'), false, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.bytes.size());
+    served_.clear();
+    const int client = arrive();
+    send_all(client, c.bytes);
+    if (c.end_sending) ::shutdown(client, SHUT_WR);
+    EXPECT_EQ(turn(), 1u);
+    if (c.line) {
+      EXPECT_EQ(served_, std::vector{*c.line});
+    } else {
+      EXPECT_TRUE(served_.empty());
+      EXPECT_TRUE(closed(client));
+    }
+  }
+}
+
+TEST_F(Room, AConnectionNotDoneByItsDeadlineIsClosed) {
+  const Clock::time_point start = Clock::now();
+  const int silent = arrive("", start + 5s);
+  const int slow = arrive("", start + 6s);
+  send_all(slow, "LI");
+  EXPECT_EQ(turn(start + 4s), 0u);
+  EXPECT_EQ(room_.next_deadline(), start + 5s);
+  EXPECT_EQ(turn(start + 5s), 1u);
+  EXPECT_TRUE(closed(silent));
+  EXPECT_FALSE(closed(slow));
+  EXPECT_EQ(turn(start + 7s), 1u);  // its first bytes do not extend its bound
+  EXPECT_TRUE(closed(slow));
+  EXPECT_TRUE(served_.empty());
+  EXPECT_EQ(room_.next_deadline(), std::nullopt);
+}
+
+TEST_F(Room, PastItsBoundTheConnectionThatWaitedLongestIsClosed) {
+  std::vector<int> clients;
+  for (int i = 0; i < 6; ++i) clients.push_back(arrive());
+  EXPECT_EQ(room_.size(), 4u);
+  EXPECT_TRUE(closed(clients[0]));
+  EXPECT_TRUE(closed(clients[1]));
+  for (int i = 2; i < 6; ++i) EXPECT_FALSE(closed(clients[i])) << i;
+  send_all(clients[5], "LIST\n");
+  EXPECT_EQ(turn(), 1u);
+  EXPECT_EQ(served_, std::vector<std::string>{"LIST"});
+}
+
+}  // namespace
