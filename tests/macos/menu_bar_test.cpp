@@ -43,7 +43,7 @@ void edit(InstalledDesktop& desk, std::string_view title, const std::function<vo
   auto& m = desk.sim().machine();
   std::lock_guard lock(m.mutex);
   for (auto& [id, n] : m.nodes) {
-    if (n.alive && n.title == title) change(n);
+    if (n.title == title) change(n);
   }
 }
 
