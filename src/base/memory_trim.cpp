@@ -1,14 +1,11 @@
 #include "base/memory_trim.hpp"
 
-#if defined(__GLIBC__)
-#include <malloc.h>
-#endif
-
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <new>
 
+#include "base/os/heap_trim.hpp"
 #include "base/thread.hpp"
 
 namespace zimbrel::base {
@@ -38,7 +35,7 @@ struct Trimmer {
       owed = false;
       if (HeapUse::running() != 0) continue;  // work began again: its own end owes the next trim
       guard.unlock();
-      trim_heap();
+      os::trim_heap();
       guard.lock();
     }
   }
@@ -71,12 +68,6 @@ Trimmer& trimmer() {
 }  // namespace
 
 std::atomic<std::size_t> HeapUse::running_{0};
-
-void trim_heap() {
-#if defined(__GLIBC__)
-  (void)::malloc_trim(0);
-#endif
-}
 
 HeapUse::~HeapUse() {
   if (running_.fetch_sub(1, std::memory_order_acq_rel) == 1) trimmer().went_idle();

@@ -1,15 +1,10 @@
 #pragma once
-// Giving the heap's free memory back to the system. glibc's allocator keeps what threads have
-// freed in its arenas, resident: after a burst of commands the daemon would stay as large as
-// at the burst's height. The glibc call lives here alone; with another C library `trim_heap`
-// does nothing.
+// Giving the heap's free memory back once a burst of work is over: without it the daemon would
+// stay as large as at the burst's height (the trim itself is the system's, in base/os).
 #include <atomic>
 #include <cstddef>
 
 namespace zimbrel::base {
-
-// Returns the free pages of every allocator arena to the system.
-void trim_heap();
 
 // Held by every piece of work a trigger starts while it runs (a command, and the window work it
 // queues on the main thread). Once none is held, and none has been for a short quiet spell, a
