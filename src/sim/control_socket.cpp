@@ -36,6 +36,12 @@ ControlSocket::~ControlSocket() {
   idle_.wait(lock, [this] { return active_ == 0; });
 }
 
+void ControlSocket::drain(std::chrono::milliseconds limit) {
+  std::unique_lock lock(mutex_);
+  const int server_thread = stop_ ? 0 : 1;
+  idle_.wait_for(lock, limit, [&] { return active_ <= server_thread; });
+}
+
 void ControlSocket::serve() {
   auto stopping = [this] {
     std::lock_guard lock(mutex_);
@@ -88,7 +94,8 @@ void ControlSocket::serve() {
       }
       ::close(conn);
       std::lock_guard lock(mutex_);
-      if (--active_ == 0) idle_.notify_all();
+      --active_;
+      idle_.notify_all();
     };
     if (!base::spawn_detached(answer)) answer();
   }

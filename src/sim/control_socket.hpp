@@ -8,6 +8,7 @@
 //
 // Replies start with "OK" or "ERR <reason>"; data follows on further lines. The requests are
 // the rows of the table in requests.cpp (`zimbrel-desktop help` lists them).
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <string>
@@ -28,6 +29,9 @@ class ControlSocket {
   ControlSocket(const ControlSocket&) = delete;
   ControlSocket& operator=(const ControlSocket&) = delete;
   const std::string& path() const { return path_; }
+  // Waits, at most `limit`, for the requests being answered to be answered: the process that
+  // quits lets a person's last request (the pick of Quit itself) have its reply.
+  void drain(std::chrono::milliseconds limit);
 
  private:
   void serve();

@@ -56,6 +56,9 @@ SimDesktop& install_default() {
   platform::install(g_desktop->ports());
   make_application_support();
   g_socket = new ControlSocket(*g_desktop, desktop_socket_path());
+  // The daemon's process ends as soon as its run loop returns; the request that made it quit
+  // is still to be answered on its own thread.
+  std::atexit([] { g_socket->drain(std::chrono::seconds(2)); });
   return *g_desktop;
 }
 

@@ -46,7 +46,7 @@ TEST(Readme, TheTriedBlocksWorkAsWrittenInOrderOnAFreshHome) {
   const std::string out_file = d.home.path() + "/out";
   auto shell = Program::start("/bin/bash", d.env, {script}, out_file);
   ASSERT_TRUE(shell) << shell.error();
-  EXPECT_EQ((*shell)->wait_exit(120s), 0) << (*shell)->stderr_text();
+  EXPECT_EQ((*shell)->wait_exit(120s), 0) << (*shell)->stderr_text() << read_file(out_file);
   // The block ends with "pick Quit".
   EXPECT_EQ(d.program->wait_exit(10s), 0) << d.program->stderr_text();
 
