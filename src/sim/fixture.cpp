@@ -77,8 +77,13 @@ std::expected<void, std::string> load_checked(Machine& m, const json& doc, std::
 std::string default_resources() { return ZIMBREL_SIM_RESOURCES; }
 
 std::expected<void, std::string> load_fixture(Machine& m, std::string_view fixture_json) {
-  json doc = json::parse(fixture_json, nullptr, false, true);
-  if (doc.is_discarded() || !doc.is_object()) return std::unexpected(std::string("not a JSON object"));
+  const json doc = json::parse(fixture_json, nullptr, false, true);
+  if (doc.is_discarded()) return std::unexpected(std::string("not a JSON object"));
+  return load_fixture(m, doc);
+}
+
+std::expected<void, std::string> load_fixture(Machine& m, const json& doc) {
+  if (!doc.is_object()) return std::unexpected(std::string("not a JSON object"));
   if (auto bad = fixture_fault(doc)) return std::unexpected(*bad);
   // A fault the shape check does not know of: one line naming the part of the fixture.
   std::string where = "the fixture";
@@ -155,17 +160,7 @@ std::expected<void, std::string> load_checked(Machine& m, const json& doc, std::
         app.installed = a.value("installed", true);
         app.ax_refusals = a.value("ax_refusals", 0);
         app.quit_ms = a.value("quit_ms", std::int64_t{0});
-        json spec = a;
-        // Pro Tools with the built-in menu bar has the plug-in windows its AudioSuite menu opens.
-        if (spec.value("menu_bar", json()).is_string()) {
-          json& templates = spec["templates"];
-          if (!templates.is_object()) templates = json::object();
-          const json plugin_windows = protools_window_templates();
-          for (auto& [title, window] : plugin_windows.items()) {
-            if (!templates.contains(title)) templates[title] = window;
-          }
-        }
-        app.spec = std::make_shared<const json>(std::move(spec));
+        app.spec = std::make_shared<const json>(a);
         if (auto p = a.find("popups"); p != a.end() && p->is_object()) {
           for (auto& [name, spec] : p->items()) app.popups[name] = parse_popup(name, spec);
         }

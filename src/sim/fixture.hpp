@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include <nlohmann/json_fwd.hpp>
+
 #include "sim/machine.hpp"
 
 namespace zimbrel::sim {
@@ -12,6 +14,8 @@ namespace zimbrel::sim {
 // error text says what is wrong.
 // A field of the wrong type is an error that names it.
 std::expected<void, std::string> load_fixture(Machine& machine, std::string_view fixture_json);
+// The same for a fixture already parsed.
+std::expected<void, std::string> load_fixture(Machine& machine, const nlohmann::json& doc);
 
 // The application bundle's resources when the fixture names none: a folder that ships with
 // the simulated machine and holds the Stream Deck plug-in, so the installer links a real one.

@@ -13,14 +13,6 @@ Machine::Machine(Options options) : options_(options), clock_(std::make_unique<S
   clock_->set_catch_up([this](std::int64_t t) { scheduler_->catch_up(t); });
   std::lock_guard lock(mutex);
   system_node = new_node_locked(platform::no_pid, 0, "AXSystemWide").id;
-  // The MIDI thread: a loop of its own that runs the deliveries of event lists in order.
-  auto started = base::spawn_detached([this] {
-    midi_loop_.run();
-    std::lock_guard lock(midi_mutex_);
-    midi_exited_ = true;
-    midi_done_.notify_all();
-  });
-  if (!started) midi_exited_ = true;
 }
 
 Machine::~Machine() {
@@ -53,7 +45,23 @@ void Machine::change_after(std::int64_t delay_ms, std::function<void(Deliveries&
   });
 }
 
-void Machine::to_midi(Deliveries&& sends) { midi_loop_.post_all(std::move(sends)); }
+void Machine::to_midi(Deliveries&& sends) {
+  {
+    // The MIDI thread, a loop of its own that runs the deliveries of event lists in order,
+    // starts with the first of them.
+    std::lock_guard lock(midi_mutex_);
+    if (!midi_started_) {
+      midi_started_ = true;
+      midi_exited_ = !base::spawn_detached([this] {
+        midi_loop_.run();
+        std::lock_guard lock(midi_mutex_);
+        midi_exited_ = true;
+        midi_done_.notify_all();
+      });
+    }
+  }
+  midi_loop_.post_all(std::move(sends));
+}
 
 platform::TapCallback Machine::tap_callback_locked(platform::EventType type) {
   platform::TapCallback callback;

@@ -219,9 +219,10 @@ class Machine {
 
   // The MIDI thread runs its own loop.
   RunLoop midi_loop_;
-  std::mutex midi_mutex_;  // guards midi_exited_
+  std::mutex midi_mutex_;  // guards midi_started_, midi_exited_
   std::condition_variable midi_done_;
-  bool midi_exited_ = false;
+  bool midi_started_ = false;
+  bool midi_exited_ = true;  // no MIDI thread runs (none yet, or it ended)
 };
 
 }  // namespace zimbrel::sim

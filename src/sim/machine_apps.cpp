@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "sim/machine.hpp"
+#include "sim/protools_fixture.hpp"
 
 namespace zimbrel::sim {
 
@@ -98,10 +99,16 @@ void Machine::app_key_locked(App& app, std::uint16_t key_code, std::uint64_t fla
 }
 
 const nlohmann::json* Machine::window_template_locked(const App& app, std::string_view name) {
-  auto templates = app.spec->find("templates");
-  if (templates == app.spec->end() || !templates->is_object()) return nullptr;
-  auto it = templates->find(std::string(name));
-  return it == templates->end() ? nullptr : &*it;
+  const std::string key(name);
+  if (auto templates = app.spec->find("templates"); templates != app.spec->end() && templates->is_object()) {
+    if (auto it = templates->find(key); it != templates->end()) return &*it;
+  }
+  // Pro Tools with the built-in menu bar has the plug-in windows its AudioSuite menu opens,
+  // made the first time any is asked for; the fixture's own templates come first.
+  if (auto bar = app.spec->find("menu_bar"); bar == app.spec->end() || !bar->is_string()) return nullptr;
+  static const nlohmann::json plugin_windows = protools_window_templates();
+  auto it = plugin_windows.find(key);
+  return it == plugin_windows.end() ? nullptr : &*it;
 }
 
 std::uint64_t Machine::open_named_window_locked(App& app, std::string_view name, Deliveries& out) {

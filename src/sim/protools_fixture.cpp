@@ -13,7 +13,9 @@ namespace {
 // Finds or adds the item titled `title` in a JSON item list.
 json& child(json& items, const char* title) {
   for (auto& item : items) {
-    if (item["title"] == title) return item;
+    // Compared in place: comparing with the JSON value would make one of the title first.
+    auto it = item.find("title");
+    if (it != item.end() && it->is_string() && it->get_ref<const std::string&>() == title) return item;
   }
   items.push_back({{"title", title}});
   return items.back();

@@ -6,13 +6,7 @@
 
 namespace zimbrel::sim {
 
-Scheduler::Scheduler(SimClock& clock) : clock_(clock) {
-  auto started = base::spawn_detached([this] { loop(); });
-  if (!started) {
-    std::lock_guard lock(mutex_);
-    exited_ = true;
-  }
-}
+Scheduler::Scheduler(SimClock& clock) : clock_(clock) {}
 
 Scheduler::~Scheduler() {
   std::unique_lock lock(mutex_);
@@ -26,6 +20,10 @@ void Scheduler::at(std::int64_t due, std::function<void()> change) {
   {
     std::lock_guard lock(mutex_);
     queue_.emplace(due, std::move(change));
+    if (!started_) {
+      started_ = true;
+      exited_ = !base::spawn_detached([this] { loop(); });
+    }
   }
   wake_.notify_all();
 }

@@ -6,6 +6,7 @@
 
 #include "base/arena.hpp"
 #include "base/log.hpp"
+#include "base/os/prefault.hpp"
 #include "ucs/category_list.hpp"
 
 namespace zimbrel::ucs::ucs {
@@ -52,10 +53,16 @@ std::expected<Tables, Error> make_tables(const CompiledList& list, std::pmr::mem
                fmt::format("UCS: skipped {} malformed row(s) in _categorylist.csv", list.malformed));
   }
   const std::size_t n = list.rows();
+  // The 20 tables lie end to end in one allocation, filled at once: its pages are made present
+  // together rather than faulted in one by one as the rows reach them.
+  const std::size_t stride = std::max<std::size_t>(n, 1);
   Tables tables;
   try {
+    const std::size_t bytes = sizeof(Row) * stride * language_count;
+    auto* all = static_cast<Row*>(arena.allocate(bytes, alignof(Row)));
+    base::os::prefault_for_writing(all, bytes);
     for (std::size_t lang = 0; lang < language_count; ++lang) {
-      auto* rows = static_cast<Row*>(arena.allocate(sizeof(Row) * std::max<std::size_t>(n, 1), alignof(Row)));
+      Row* rows = all + lang * stride;
       const std::size_t at = language_cell(lang);
       for (std::size_t i = 0; i < n; ++i) {
         rows[i] = Row{list.text(i, 0), list.text(i, at), list.text(i, at + 1), list.text(i, at + 2), list.text(i, 1)};
