@@ -3,6 +3,7 @@
 #include <memory_resource>
 
 #include "base/log.hpp"
+#include "base/memory_trim.hpp"
 #include "event_tap/tap_item.hpp"
 #include "main/command_limit.hpp"
 #include "main/tap_sequence.hpp"
@@ -30,6 +31,7 @@ void resolve_thread() {
   const main::Share share = main::share_of(chosen);
   Status ran = fail(Error::TooManyCommands);
   if (main::take_place(share)) {
+    const base::HeapUse in_use;  // like any command: the last of a burst gives the heap back
     try {
       const TapItem item = chosen;
       std::pmr::monotonic_buffer_resource scratch;  // the item's memory, gone with it
