@@ -22,6 +22,7 @@ enum class Pass { done, again };
 // sleep, reaches the time-out (false). `pass` gets the counter at the start of the pass.
 bool run_passes(std::int32_t timeout, std::int32_t step, const std::function<Pass(std::int64_t counter)>& pass) {
   auto& clock = platform::get().clock;
+  platform::Polling polling(clock);
   for (std::int64_t counter = 0;;) {
     if (pass(counter) == Pass::done) return true;
     clock.sleep_ms(pass_sleep_ms);

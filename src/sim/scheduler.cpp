@@ -58,8 +58,12 @@ void Scheduler::loop() {
     if (!clock_.is_virtual()) {
       wake_.wait_for(lock, std::chrono::milliseconds(due - now));
     } else if (wake_.wait_for(lock, std::chrono::milliseconds(2)) == std::cv_status::timeout) {
-      // Nothing advanced time for a while: jump to the next change.
-      if (!queue_.empty() && queue_.begin()->first == due && clock_.now_ms() < due) clock_.advance_to(due);
+      // Nothing advanced time for a while: jump to the next change, unless a polling loop runs
+      // (its sleeps advance time, and a jump in the middle of one of its looks could let a
+      // change and its undoing both happen unseen).
+      if (!clock_.polling() && !queue_.empty() && queue_.begin()->first == due && clock_.now_ms() < due) {
+        clock_.advance_to(due);
+      }
     }
   }
   exited_ = true;

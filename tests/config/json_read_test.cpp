@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "config/json.hpp"
+#include "support/outcome.hpp"
 
 namespace zimbrel::config::json {
 namespace {
@@ -14,7 +15,7 @@ using hotkeys::Command;
 using hotkeys::Hotkey;
 
 std::string describe_result(const Result<Command>& r) {
-  if (!r) return std::string("error.") + std::string(error_name(r.error()));
+  if (!r) return zimbrel::test::error_text(r.error());
   return write_command(*r);
 }
 
@@ -124,12 +125,12 @@ TEST(JsonCommandReading, RejectsWithTheErrorOfTheFirstMismatch) {
   };
   for (const auto& c : cases) {
     if (c.where != Policies::request_only) {
-      EXPECT_EQ(describe_result(read_command(c.doc, file_policy)), "error." + std::string(error_name(c.error)))
+      EXPECT_EQ(describe_result(read_command(c.doc, file_policy)), zimbrel::test::error_text(c.error))
           << "file policy: " << c.doc;
     }
     const auto req = read_command(c.doc, request_policy);
     if (c.where != Policies::file_only) {
-      EXPECT_EQ(describe_result(req), "error." + std::string(error_name(c.error))) << "request policy: " << c.doc;
+      EXPECT_EQ(describe_result(req), zimbrel::test::error_text(c.error)) << "request policy: " << c.doc;
     } else {
       EXPECT_TRUE(req) << "request policy skips the unknown member: " << c.doc;
     }

@@ -17,6 +17,7 @@
 #include "config/json.hpp"
 #include "config/load.hpp"
 #include "support/files.hpp"
+#include "support/outcome.hpp"
 
 namespace zimbrel::config {
 namespace {
@@ -54,7 +55,7 @@ const std::vector<hotkeys::Hotkey>& fallback() {
 
 // What one load gave, as one comparable text: an error name, "built-in", or the count.
 std::string outcome(const Result<Bindings>& r) {
-  if (!r) return "error." + std::string(error_name(r.error()));
+  if (!r) return test::error_text(r.error());
   if (r->data() == fallback().data()) return "built-in";
   return std::to_string(r->size()) + " bindings";
 }

@@ -162,15 +162,13 @@ TEST(Waits, RunTheirPassesByStepAndTimeOut) {
   }
 }
 
-// On the real clock: the virtual one jumps to the next change whenever the waiting thread is
-// held up for a moment, and could open and close the late dialog between two of its passes.
 TEST(Waits, SeeWindowsComeAndGo) {
   InstalledDesktop desk(R"({
     "frontmost": "com.example.Editor",
     "apps": [{"bundle_id": "com.example.Editor", "running": true, "templates": {
-      "Processing": {"role": "AXWindow", "subrole": "AXDialog", "title": "Processing", "auto_close_ms": 1000,
+      "Processing": {"role": "AXWindow", "subrole": "AXDialog", "title": "Processing", "auto_close_ms": 120,
                      "children": [{"role": "AXProgressIndicator", "description": "progress bar"}]}}}]})",
-                        /*virtual_clock=*/false);
+                        /*virtual_clock=*/true);
   auto& person = desk.sim().person();
   ASSERT_TRUE(person.open_window_later(kBundle, "Processing", 300));
   EXPECT_TRUE(waitForWindow(kBundle, "Process", 5000));

@@ -11,6 +11,7 @@
 
 #include "protools/selection.hpp"
 #include "protools/timecode.hpp"
+#include "support/outcome.hpp"
 
 namespace {
 
@@ -18,7 +19,7 @@ using namespace zimbrel;
 using protools::timecode::Timecode;
 
 std::string show(const Result<Timecode>& t) {
-  if (!t) return "error." + std::string(error_name(t.error()));
+  if (!t) return zimbrel::test::error_text(t.error());
   return std::to_string(t->hours) + " " + std::to_string(t->minutes) + " " + std::to_string(t->seconds) + " " +
          fmt::format("{}", t->frames) + " @" + std::to_string(t->fps);
 }
@@ -74,7 +75,7 @@ TEST(Timecode, FromStr) {
 
 std::string print(const Timecode& t) {
   auto s = t.to_str();
-  return s ? *s : "error." + std::string(error_name(s.error()));
+  return s ? *s : zimbrel::test::error_text(s.error());
 }
 
 TEST(Timecode, ToStr) {
@@ -110,7 +111,7 @@ std::string normalized(Timecode t) {
   auto st = t.normalize();
   if (!st) {
     EXPECT_EQ(std::memcmp(&t, &before, sizeof t), 0) << "a failed normalize changed the time code";
-    return "error." + std::string(error_name(st.error()));
+    return zimbrel::test::error_text(st.error());
   }
   return show(t);
 }

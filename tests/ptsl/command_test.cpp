@@ -17,6 +17,7 @@
 #include "ptsl/exchange.hpp"
 #include "ptsl/operations.hpp"
 #include "ptsl/raw_queries.hpp"
+#include "support/outcome.hpp"
 #include "support/stderr_capture.hpp"
 
 namespace {
@@ -88,11 +89,7 @@ namespace {
 using namespace zimbrel;
 using namespace zimbrel::ptsl;
 
-std::string outcome(const Status& s) { return s ? "ok" : "error." + std::string(error_name(s.error())); }
-template <class T>
-std::string outcome(const Result<T>& r) {
-  return r ? "ok" : "error." + std::string(error_name(r.error()));
-}
+using test::outcome;
 
 class CommandLayer : public ::testing::Test {
  protected:

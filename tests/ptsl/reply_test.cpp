@@ -8,6 +8,7 @@
 #include "ptsl/body_writer.hpp"
 #include "ptsl/replies.hpp"
 #include "ptsl/reply_reader.hpp"
+#include "support/outcome.hpp"
 
 namespace {
 
@@ -16,7 +17,7 @@ using namespace zimbrel::ptsl;
 template <class T>
 std::string read(std::string_view reply) {
   auto r = read_reply<T>(reply);
-  if (!r) return "error." + std::string(zimbrel::error_name(r.error()));
+  if (!r) return zimbrel::test::error_text(r.error());
   return *write_body(*r);
 }
 

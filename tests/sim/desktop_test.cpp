@@ -81,7 +81,8 @@ constexpr const char* popup_fixture = R"({"apps": [{"bundle_id": "x.app", "runni
   "popups": {
     "late": {"open": "delay", "delay_ms": 300, "items": "track_list"},
     "clicky": {"open": "click", "items": ["One", {"title": "Two", "toggles": true}]},
-    "dead": {"open": "never", "items": ["One"]}}}],
+    "dead": {"open": "never", "items": ["One"]}},
+  "templates": {"Marker": {"role": "AXWindow", "title": "Marker"}}}],
   "frontmost": "x.app"})";
 
 TEST(SimPopup, ShowMenuOpensAfterTheDelayAndAPressJournalsAndCloses) {
@@ -112,7 +113,12 @@ TEST(SimPopup, ClickModeOpensOnlyOnAClickAndNeverModeNotAtAll) {
   Element app = app_element(*d, "x.app");
   ASSERT_TRUE(d->accessibility().perform(by_id(*d, app, "clicky"), "AXShowMenu"));
   ASSERT_TRUE(d->accessibility().perform(by_id(*d, app, "dead"), "AXShowMenu"));
-  std::this_thread::sleep_for(50ms);
+  // The late popup opening shows that whatever the machine had due before it has happened.
+  ASSERT_TRUE(d->accessibility().perform(by_id(*d, app, "late"), "AXShowMenu"));
+  ASSERT_TRUE(eventually([&] { return journal_has(*d, "popup.open x.app late"); }));
+  EXPECT_FALSE(journal_has(*d, "popup.open x.app clicky"));
+  EXPECT_FALSE(journal_has(*d, "popup.open x.app dead"));
+  ASSERT_TRUE(d->accessibility().perform(open_popup(*d, app), "AXCancel"));
   EXPECT_FALSE(open_popup(*d, app));
   d->person().click({225, 20});
   EXPECT_FALSE(open_popup(*d, app));
@@ -141,7 +147,11 @@ TEST(SimPopup, AClickBeforeTheDelayAnswersThePendingShowMenu) {
   Element popup = open_popup(*d, app);
   ASSERT_TRUE(popup);
   ASSERT_TRUE(d->accessibility().perform(item_titled(*d, popup, "Show All Tracks"), "AXPress"));
-  std::this_thread::sleep_for(400ms);
+  // A window due as late after the press as the popup was after the show: changes due at the
+  // same time happen in the order given, so once it is open the delayed show has had its turn.
+  constexpr std::int64_t popup_delay_ms = 300;
+  ASSERT_TRUE(d->person().open_window_later("x.app", "Marker", popup_delay_ms));
+  ASSERT_TRUE(eventually([&] { return journal_has(*d, "window.open x.app Marker"); }));
   EXPECT_FALSE(open_popup(*d, app)) << "the delayed show opened a second popup";
 }
 

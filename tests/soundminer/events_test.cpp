@@ -8,6 +8,7 @@
 #include "soundminer/event.hpp"
 #include "soundminer/run.hpp"
 #include "soundminer/soundminer_desktop.hpp"
+#include "support/outcome.hpp"
 #include "support/sim_desktop.hpp"
 
 namespace zimbrel::soundminer::soundminer {
@@ -16,13 +17,13 @@ namespace {
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
-std::string outcome(const Status& st) { return st ? "ok" : std::string(error_name(st.error())); }
+using test::outcome;
 
 TEST(SoundminerEvents, ScriptTextsAndLimits) {
   test::InstalledDesktop desk(test::SoundminerMachine{}.fixture());
   struct Case {
     Event event;
-    const char* expected;  // the script, or the error's name
+    const char* expected;  // the script, or the outcome
   };
   // clang-format off
   const Case cases[] = {
@@ -30,16 +31,16 @@ TEST(SoundminerEvents, ScriptTextsAndLimits) {
       {{"sprn", false}, "tell application \"Soundminer v7\" to \u00abevent SNDMsprn\u00bb 0"},
       {{"", true}, "tell application \"Soundminer v7\" to \u00abevent SNDM\u00bb 1"},
       {{"Ab c.-_=+!#", true}, "tell application \"Soundminer v7\" to \u00abevent SNDMAb c.-_=+!#\u00bb 1"},  // 11 bytes
-      {{"Ab c.-_=+!#x", true}, "NoSpaceLeft"},                                                             // 12 bytes
-      {{"abcdefghijklmnop", false}, "NoSpaceLeft"},
-      {{"ab\"c", true}, "InvalidArgument"},
-      {{"ab\\c", true}, "InvalidArgument"},
-      {{"ab\u00bbc", true}, "InvalidArgument"},
-      {{"ab\u00abc", true}, "InvalidArgument"},
-      {{"ab\nc", true}, "InvalidArgument"},
-      {{std::string("ab\0c", 4), true}, "InvalidArgument"},
-      {{"ab\x7f", true}, "InvalidArgument"},
-      {{"\u00e9t\u00e9", true}, "InvalidArgument"},
+      {{"Ab c.-_=+!#x", true}, "error.NoSpaceLeft"},                                                             // 12 bytes
+      {{"abcdefghijklmnop", false}, "error.NoSpaceLeft"},
+      {{"ab\"c", true}, "error.InvalidArgument"},
+      {{"ab\\c", true}, "error.InvalidArgument"},
+      {{"ab\u00bbc", true}, "error.InvalidArgument"},
+      {{"ab\u00abc", true}, "error.InvalidArgument"},
+      {{"ab\nc", true}, "error.InvalidArgument"},
+      {{std::string("ab\0c", 4), true}, "error.InvalidArgument"},
+      {{"ab\x7f", true}, "error.InvalidArgument"},
+      {{"\u00e9t\u00e9", true}, "error.InvalidArgument"},
   };
   // clang-format on
   for (const auto& c : cases) {

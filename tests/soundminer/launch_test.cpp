@@ -12,6 +12,7 @@
 #include "soundminer/run.hpp"
 #include "soundminer/soundminer_desktop.hpp"
 #include "support/files.hpp"
+#include "support/outcome.hpp"
 #include "support/sim_desktop.hpp"
 #include "support/stderr_capture.hpp"
 #include "support/support.hpp"
@@ -67,7 +68,7 @@ struct SoundminerHome {
   bool has(const char* name) const { return fs::exists(fs::symlink_status(folder / name)); }
 };
 
-std::string outcome(const Status& st) { return st ? "ok" : std::string(error_name(st.error())); }
+using test::outcome;
 
 TEST(SoundminerLaunch, LinksTheProfileAndSwapsTheFacilityLinks) {
   SoundminerHome sm;
@@ -149,11 +150,17 @@ TEST(SoundminerLaunch, NothingChangesWhenItCannotBeDone) {
        "facilityprefs.xml",
        false,
        0,
-       "FileNotFound",
+       "error.FileNotFound",
        {},
        "/Preferences/Velt/facilityprefs.xml"},
-      {"no support folder", nullptr, true, 0, "FileNotFound", {}, ""},
-      {"Soundminer never quits", nullptr, false, -1, "Timeout", {"app.terminate com.soundminer.v7"}, std::nullopt},
+      {"no support folder", nullptr, true, 0, "error.FileNotFound", {}, ""},
+      {"Soundminer never quits",
+       nullptr,
+       false,
+       -1,
+       "error.Timeout",
+       {"app.terminate com.soundminer.v7"},
+       std::nullopt},
   };
   for (const auto& c : cases) {
     SoundminerHome sm;
