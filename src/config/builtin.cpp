@@ -39,17 +39,9 @@ struct TagName {
   constexpr std::string_view view() const { return {text, N - 1}; }
 };
 
-template <class U>
-constexpr std::size_t tag_index(std::string_view tag) {
-  const auto& tags = describe::Union<U>::tags;
-  for (std::size_t i = 0; i < tags.size(); ++i)
-    if (tags[i] == tag) return i;
-  throw "unknown tag";  // not a constant expression: a misspelt tag does not compile
-}
-
 template <class U, TagName T, class P>
 U tagged(P payload) {
-  constexpr std::size_t index = tag_index<U>(T.view());
+  constexpr std::size_t index = describe::tag_index<U>(T.view());
   U u;
   u.value.template emplace<index>(std::move(payload));
   return u;

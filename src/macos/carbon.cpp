@@ -6,6 +6,7 @@
 
 #include "base/utf8.hpp"
 #include "macos/input.hpp"
+#include "platform/modifier_flags.hpp"
 #include "platform/platform.hpp"
 
 namespace zimbrel::macos::carbon {
@@ -15,7 +16,6 @@ namespace {
 using event_tap::keys::Code;
 
 constexpr std::uint32_t signature = platform::four_cc("zmbl");
-constexpr std::uint64_t shift_flag = 0x20000;
 
 std::atomic<Receiver> g_callback{nullptr};
 
@@ -51,10 +51,11 @@ void type_secret(int which) {
     i += n == 0 ? 1 : n;
     if (n == 0) continue;
     if (auto key = key_for_character(c)) {
-      actions::keypress(static_cast<std::uint16_t>(key->code), key->shift ? shift_flag : 0, actions::App::None, false);
+      actions::keypress(event_tap::keys::code_value(key->code), key->shift ? platform::flag_shift : 0,
+                        actions::App::None, false);
     }
   }
-  actions::keypress(static_cast<std::uint16_t>(Code::return_key), 0, actions::App::None, false);
+  actions::keypress(event_tap::keys::code_value(Code::return_key), 0, actions::App::None, false);
   wipe(*text);
 }
 

@@ -7,10 +7,10 @@
 
 namespace zimbrel::macos::actions {
 
-// Posts key down then key up for the virtual key code, carrying exactly `flags` (command
-// 0x100000, option 0x80000, control 0x40000, shift 0x20000; 0 for none, whatever the user
-// holds). With `to_app`, to the process of `app` (nothing reaches any application when it is
-// not running); otherwise into the session's event stream, and `app` is not looked at.
+// Posts key down then key up for the virtual key code, carrying exactly `flags` (the
+// `platform::flag_*` masks; 0 for none, whatever the user holds). With `to_app`, to the process
+// of `app` (nothing reaches any application when it is not running); otherwise into the
+// session's event stream, and `app` is not looked at.
 void keypress(std::uint16_t key_code, std::uint64_t flags, App app, bool to_app);
 
 }  // namespace zimbrel::macos::actions

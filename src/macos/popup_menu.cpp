@@ -1,6 +1,7 @@
 #include "macos/popup_menu.hpp"
 
 #include "macos/ax.hpp"
+#include "vocab/event_tap/keys.hpp"
 
 namespace zimbrel::macos {
 
@@ -53,7 +54,7 @@ std::string normalize_item_title(std::string_view title) {
 }
 
 void ax_send_escape(platform::Pid pid) {
-  constexpr std::uint16_t escape = 53;
+  constexpr std::uint16_t escape = event_tap::keys::code_value(event_tap::keys::Code::escape);
   auto& input = platform::get().input;
   input.post_key_to_pid(pid, escape, true, 0);
   input.post_key_to_pid(pid, escape, false, 0);

@@ -51,6 +51,12 @@ inline constexpr std::uint32_t four_cc(const char (&s)[5]) {
          (std::uint32_t(std::uint8_t(s[2])) << 8) | std::uint32_t(std::uint8_t(s[3]));
 }
 
+// A system-wide hot key's modifiers: Carbon's own masks, not the key events' flags.
+inline constexpr std::uint32_t carbon_command = 0x100;
+inline constexpr std::uint32_t carbon_shift = 0x200;
+inline constexpr std::uint32_t carbon_option = 0x800;
+inline constexpr std::uint32_t carbon_control = 0x1000;
+
 // The hot-key-pressed handler; runs on the main run loop; returns the handler status (0 = noErr).
 using HotkeyHandler = std::function<std::int32_t(HotkeyId)>;
 
@@ -84,8 +90,8 @@ class Input {
 
   // Installs the one hot-key-pressed handler on the application's event target.
   virtual void install_hotkey_handler(HotkeyHandler handler) = 0;
-  // Registers a system-wide hot key (Carbon modifier masks: command 0x100, shift 0x200,
-  // option 0x800, control 0x1000). The result is the system's status (0 = registered).
+  // Registers a system-wide hot key with the `carbon_*` modifier masks. The result is the
+  // system's status (0 = registered).
   virtual std::int32_t register_hotkey(std::uint32_t key_code, std::uint32_t carbon_modifiers, HotkeyId id) = 0;
 };
 

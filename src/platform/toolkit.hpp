@@ -176,6 +176,26 @@ inline constexpr Property<std::string, menu_item> key_equivalent{"key_equivalent
 // clang-format on
 }  // namespace prop
 
+// Values of the integer properties, numbered as the platform's toolkit numbers them.
+namespace window_style {  // `style_mask` bits
+inline constexpr std::int64_t titled = 1;
+inline constexpr std::int64_t closable = 2;
+inline constexpr std::int64_t resizable = 8;
+}  // namespace window_style
+namespace autoresize {  // `autoresizing_mask` bits: which sizes follow the parent's
+inline constexpr std::int64_t width = 2;
+inline constexpr std::int64_t height = 16;
+}  // namespace autoresize
+namespace column_resize {  // `column_autoresizing`
+inline constexpr std::int64_t last_column_only = 4;
+}  // namespace column_resize
+namespace bezel {  // `bezel_style`
+inline constexpr std::int64_t rounded = 1;
+}  // namespace bezel
+namespace line_break {  // `line_break_mode`
+inline constexpr std::int64_t truncating_tail = 4;
+}  // namespace line_break
+
 class Toolkit {
  public:
   virtual ~Toolkit() = default;

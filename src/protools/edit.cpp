@@ -1,7 +1,6 @@
 #include "protools/edit.hpp"
 
 #include <array>
-#include <cmath>
 #include <cstdint>
 #include <initializer_list>
 #include <span>
@@ -11,6 +10,8 @@
 
 #include "macos/input.hpp"
 #include "macos/menu_bar.hpp"
+#include "platform/modifier_flags.hpp"
+#include "protools/bring_forward.hpp"
 #include "protools/markers.hpp"
 #include "protools/selection.hpp"
 #include "ptsl/operations.hpp"
@@ -22,9 +23,9 @@ namespace {
 using timecode::Selection;
 using timecode::Timecode;
 
-constexpr std::string_view pro_tools = "com.avid.ProTools";
-constexpr std::uint64_t command_flag = 0x100000;
-constexpr std::uint64_t shift_flag = 0x20000;
+using event_tap::keys::Code;
+using platform::flag_command;
+using platform::flag_shift;
 
 void press(std::initializer_list<std::string_view> titles) {
   macos::click_menu_item_for_app(pro_tools, std::span<const std::string_view>(titles.begin(), titles.size()));
@@ -33,8 +34,8 @@ void press(std::initializer_list<std::string_view> titles) {
 // The items under "Edit" > "Trim Clip".
 void trim_clip(std::string_view item) { press({"Edit", "Trim Clip", item}); }
 
-void key(std::uint16_t code, std::uint64_t flags = 0) {
-  macos::actions::keypress(code, flags, macos::actions::App::Protools, true);
+void key(Code code, std::uint64_t flags = 0) {
+  macos::actions::keypress(event_tap::keys::code_value(code), flags, macos::actions::App::Protools, true);
 }
 
 Status fade(const std::string& preset) {
@@ -53,19 +54,12 @@ Status shift(Timecode& t, double frames) {
   return t.normalize();
 }
 
-// Snaps both edges to whole frames, widens the span by `a` frames at each end (a negative `a`
-// narrows it), and writes it back when either changed it.
+// Widens the selection by `a` frames at each end (snapped first when asked) and writes it back,
+// unless there is nothing to change.
 Status adjust(Selection& sel, bool snap_to_grid, double a) {
-  if (snap_to_grid) {
-    sel.in.frames = std::round(sel.in.frames);
-    sel.out.frames = std::round(sel.out.frames);
-  }
-  if (a != 0) {
-    if (auto st = shift(sel.in, -a); !st) return st;
-    if (auto st = shift(sel.out, a); !st) return st;
-  }
-  if (snap_to_grid || a != 0) return sel.set();
-  return {};
+  if (!snap_to_grid && a == 0) return {};
+  if (auto st = sel.widen(snap_to_grid, a); !st) return st;
+  return sel.set();
 }
 
 // A selection request in time code from `in` to `out`, nothing else set.
@@ -103,7 +97,7 @@ struct Branches {
     conform(c);
     return {};
   }
-  Status operator()(const describe::NoFields&) const { return {}; }  // not reached: by index below
+  Status operator()(const describe::NoFields&) const { return {}; }  // not reached: by tag below
   Status operator()(const Crossfade& c) const { return crossfade(c); }
   Status operator()(const HoverMode& h) const {
     hover_mode(h);
@@ -141,16 +135,15 @@ Status between_markers(const BetweenMarkers& b) {
 }
 
 void conform(Conform c) {
-  constexpr std::uint16_t f1 = 122, f4 = 118, del = 51, e = 14;
-  key(f1);
-  key(f1, command_flag);
-  key(f1);
+  key(Code::f1);
+  key(Code::f1, flag_command);
+  key(Code::f1);
   if (c == Conform::Delete)
-    key(del);
+    key(Code::backspace);
   else
-    key(e, command_flag | shift_flag);
-  key(f4);
-  key(f1, command_flag);
+    key(Code::e, flag_command | flag_shift);
+  key(Code::f4);
+  key(Code::f1, flag_command);
 }
 
 void trim_to_selection() {
@@ -170,11 +163,9 @@ Status clear_heal() {
   auto sel = Selection::get();
   if (!sel) return std::unexpected<Error>(sel.error());
   if (auto st = ptsl::sendTyped(ptsl::Command::clear_selection); !st) return st;
-  if (auto st = shift(sel->in, -1); !st) return st;
-  if (auto st = shift(sel->out, 1); !st) return st;
+  if (auto st = sel->widen(false, 1); !st) return st;
   if (auto st = sel->set(); !st) return st;
-  constexpr std::uint16_t h = 4;
-  key(h, command_flag);
+  key(Code::h, flag_command);
   return {};
 }
 
@@ -197,14 +188,16 @@ Status crossfade(const Crossfade& c) {
 
 void hover_mode(const HoverMode& h) {
   macos::mouseClick();
-  key(static_cast<std::uint16_t>(h.key));
+  key(h.key);
 }
 
 Status run(const Commands& command) {
+  // The commands without fields share one payload type, so these are told apart by tag.
+  using describe::tag_index;
   switch (command.value.index()) {
-    case 2: trim_to_selection(); return {};
-    case 3: return clip_reset();
-    case 4: return clear_heal();
+    case tag_index<Commands>("trim_to_selection"): trim_to_selection(); return {};
+    case tag_index<Commands>("clip_reset"): return clip_reset();
+    case tag_index<Commands>("clear_heal"): return clear_heal();
     default: return std::visit(Branches{}, command.value);
   }
 }

@@ -9,7 +9,9 @@
 #include "macos/input.hpp"
 #include "macos/waits.hpp"
 #include "macos/windows.hpp"
+#include "platform/modifier_flags.hpp"
 #include "protools/audiosuite.hpp"
+#include "protools/bring_forward.hpp"
 
 namespace zimbrel::protools::plugin {
 
@@ -18,8 +20,9 @@ namespace {
 namespace mt = event_tap::multitap;
 using macos::actions::App;
 
-constexpr std::string_view pro_tools = "com.avid.ProTools";
-constexpr std::uint16_t return_key = 36;
+using event_tap::keys::Code;
+using platform::flag_command;
+using platform::flag_control;
 
 // An external editor reached through a bridge plug-in under "AudioSuite" > `parent`.
 struct Bridge {
@@ -36,14 +39,14 @@ const Bridge rx{
     "RX 11 Connect",
     "iZotope",
     App::Rx,
-    0x100000,
+    flag_command,
     [](std::string_view editor) { return macos::waitForElementToClose(editor, "TaskProgressView Cancel", 10000); },
     "Element Closed",
     "Element Timeout"};
 const Bridge spectralayers{"SpectraLayers Bridge: Edit",
                            "Steinberg",
                            App::Spectralayers,
-                           0x140000,
+                           flag_command | flag_control,
                            [](std::string_view) { return macos::waitForFocus(pro_tools, 500); },
                            "Protools is focused",
                            "Timeout, Protools did not focus"};
@@ -56,7 +59,7 @@ Status round_trip(const Bridge& b) {
   if (front == pro_tools)
     return mt::open_plugin(mt::TapItem{.name = b.plugin, .parent_menu = b.parent, .analyze = true});
   if (front != editor) return {};
-  macos::actions::keypress(return_key, b.send_back, b.editor, true);
+  macos::actions::keypress(event_tap::keys::code_value(Code::return_key), b.send_back, b.editor, true);
   if (b.returned(editor)) {
     log::write(b.done);
     macos::pressButton(pro_tools, mt::window(b.plugin), "Render");

@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <cmath>
 #include <new>
 #include <string>
 
@@ -68,6 +69,18 @@ Status Selection::set() const {
   } catch (const std::bad_alloc&) {
     return fail(Error::OutOfMemory);
   }
+}
+
+Status Selection::widen(bool snap, double frames) {
+  if (snap) {
+    in.frames = std::round(in.frames);
+    out.frames = std::round(out.frames);
+  }
+  if (frames == 0) return {};
+  in.frames -= frames;
+  if (auto st = in.normalize(); !st) return st;
+  out.frames += frames;
+  return out.normalize();
 }
 
 }  // namespace zimbrel::protools::timecode

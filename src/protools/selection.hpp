@@ -28,6 +28,11 @@ struct Selection {
   // `out`, with play start and pre-roll start at `in` and post-roll stop at `out`.
   Status set() const;
 
+  // Snaps both edges to whole frames (halves away from zero) when `snap`, then moves each edge
+  // `frames` outward (inward for a negative count) and carries it back into range. Nothing is
+  // sent; the normalize errors of the edge that fails.
+  Status widen(bool snap, double frames);
+
   bool operator==(const Selection&) const = default;
 };
 

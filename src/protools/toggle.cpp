@@ -7,6 +7,7 @@
 #include "macos/app_bundle.hpp"
 #include "macos/input.hpp"
 #include "macos/menu_bar.hpp"
+#include "platform/modifier_flags.hpp"
 #include "protools/bring_forward.hpp"
 #include "ptsl/operations.hpp"
 
@@ -17,10 +18,10 @@ namespace {
 using macos::actions::App;
 using macos::actions::bundle_id;
 
-// Command, Option and Control.
-constexpr std::uint64_t hyper_less_shift = 0x1C0000;
-constexpr std::uint16_t key_right_bracket = 30;
-constexpr std::uint16_t key_quote = 39;
+using event_tap::keys::Code;
+using event_tap::keys::code_value;
+
+constexpr std::uint64_t hyper_less_shift = platform::flag_command | platform::flag_option | platform::flag_control;
 
 bool pro_tools_in_front() { return std::string_view(macos::get_frontmost_bundle_id()) == pro_tools; }
 
@@ -60,10 +61,10 @@ Status toggle(Toggle which) {
     case Toggle::Reaper:
       if (pro_tools_in_front()) {
         focus(App::Reaper);
-        macos::actions::keypress(key_right_bracket, hyper_less_shift, App::Reaper, true);
+        macos::actions::keypress(code_value(Code::right_bracket), hyper_less_shift, App::Reaper, true);
       } else {
         focus(App::Protools);
-        macos::actions::keypress(key_quote, hyper_less_shift, App::Reaper, true);
+        macos::actions::keypress(code_value(Code::quote), hyper_less_shift, App::Reaper, true);
       }
       return {};
     case Toggle::NewOld: {

@@ -8,14 +8,14 @@
 
 #include "macos/input.hpp"
 #include "macos/menu_bar.hpp"
+#include "platform/modifier_flags.hpp"
+#include "protools/bring_forward.hpp"
 #include "protools/track_list.hpp"
 #include "ptsl/operations.hpp"
 
 namespace zimbrel::protools::track {
 
 namespace {
-
-constexpr std::string_view pro_tools = "com.avid.ProTools";
 
 Status set_solo(std::vector<std::string> names, bool enabled) {
   return ptsl::set_track_solo(ptsl::TrackSoloRequest{.track_names = std::move(names), .enabled = enabled});
@@ -74,9 +74,10 @@ Status minimize(Minimize which) {
     if (auto st = set_height(std::move(others), ptsl::THeight::Micro); !st) return st;
   if (!folders.empty())
     if (auto st = set_height(std::move(folders), ptsl::THeight::Mini); !st) return st;
-  constexpr std::uint16_t minus = 27;
-  constexpr std::uint64_t command_option_control = 0x1C0000;
-  macos::actions::keypress(minus, command_option_control, macos::actions::App::Protools, true);
+  constexpr std::uint64_t command_option_control =
+      platform::flag_command | platform::flag_option | platform::flag_control;
+  macos::actions::keypress(event_tap::keys::code_value(event_tap::keys::Code::minus), command_option_control,
+                           macos::actions::App::Protools, true);
   return {};
 }
 

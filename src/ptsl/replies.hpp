@@ -22,13 +22,11 @@ struct SettingReply {
 };
 
 struct TimelineSelectionReply {
-  std::optional<std::string> play_start_marker_time;
-  std::optional<std::string> in_time;
-  std::optional<std::string> out_time;
-  std::optional<std::string> pre_roll_start_time;
-  std::optional<std::string> post_roll_stop_time;
-  std::optional<bool> pre_roll_enabled;  // JSON booleans, not value-set names
-  std::optional<bool> post_roll_enabled;
+  ZIMBREL_PTSL_SELECTION_TIMES(ZIMBREL_PTSL_TEXT_MEMBER)
+  // The roll switches come back as JSON booleans, not value-set names.
+#define ZIMBREL_PTSL_BOOL_MEMBER(id) std::optional<bool> id;
+  ZIMBREL_PTSL_SELECTION_ROLLS(ZIMBREL_PTSL_BOOL_MEMBER)
+#undef ZIMBREL_PTSL_BOOL_MEMBER
 };
 
 struct FadePresetReply {
@@ -102,14 +100,7 @@ struct Record<ptsl::TimelineSelectionReply> {
   using R = ptsl::TimelineSelectionReply;
   static constexpr std::string_view name = "ptsl.TimelineSelectionReply";
   static constexpr auto fields = std::tuple{
-      field("play_start_marker_time", &R::play_start_marker_time),
-      field("in_time", &R::in_time),
-      field("out_time", &R::out_time),
-      field("pre_roll_start_time", &R::pre_roll_start_time),
-      field("post_roll_stop_time", &R::post_roll_stop_time),
-      field("pre_roll_enabled", &R::pre_roll_enabled),
-      field("post_roll_enabled", &R::post_roll_enabled),
-  };
+      ZIMBREL_PTSL_SELECTION_TIMES(ZIMBREL_PTSL_FIELD) ZIMBREL_PTSL_SELECTION_ROLLS(ZIMBREL_PTSL_FIELD)};
 };
 
 template <>

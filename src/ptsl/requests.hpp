@@ -46,15 +46,21 @@ struct TrackHeightRequest {
   std::optional<THeight> height;
 };
 
+// What a timeline selection holds in requests and replies alike, in the service's order: its
+// times, then the two roll switches (whose value type differs between request and reply).
+#define ZIMBREL_PTSL_SELECTION_TIMES(X) \
+  X(play_start_marker_time) X(in_time) X(out_time) X(pre_roll_start_time) X(post_roll_stop_time)
+#define ZIMBREL_PTSL_SELECTION_ROLLS(X) X(pre_roll_enabled) X(post_roll_enabled)
+// A member of those lists as a text member, and as a record field.
+#define ZIMBREL_PTSL_TEXT_MEMBER(id) std::optional<std::string> id;
+#define ZIMBREL_PTSL_FIELD(id) field(#id, &R::id),
+
 // The times are in the unit `location_type` names: time code text, or decimal samples.
 struct TimelineSelection {
-  std::optional<std::string> play_start_marker_time;
-  std::optional<std::string> in_time;
-  std::optional<std::string> out_time;
-  std::optional<std::string> pre_roll_start_time;
-  std::optional<std::string> post_roll_stop_time;
-  std::optional<TBool> pre_roll_enabled;
-  std::optional<TBool> post_roll_enabled;
+  ZIMBREL_PTSL_SELECTION_TIMES(ZIMBREL_PTSL_TEXT_MEMBER)
+#define ZIMBREL_PTSL_TBOOL_MEMBER(id) std::optional<TBool> id;
+  ZIMBREL_PTSL_SELECTION_ROLLS(ZIMBREL_PTSL_TBOOL_MEMBER)
+#undef ZIMBREL_PTSL_TBOOL_MEMBER
   std::optional<TUVideo> update_video_to;
   std::optional<TBool> propagate_to_satellites;
   TLType location_type = TLType::Unknown;
@@ -249,13 +255,7 @@ struct Record<ptsl::TimelineSelection> {
   using R = ptsl::TimelineSelection;
   static constexpr std::string_view name = "ptsl.TimelineSelection";
   static constexpr auto fields = std::tuple{
-      field("play_start_marker_time", &R::play_start_marker_time),
-      field("in_time", &R::in_time),
-      field("out_time", &R::out_time),
-      field("pre_roll_start_time", &R::pre_roll_start_time),
-      field("post_roll_stop_time", &R::post_roll_stop_time),
-      field("pre_roll_enabled", &R::pre_roll_enabled),
-      field("post_roll_enabled", &R::post_roll_enabled),
+      ZIMBREL_PTSL_SELECTION_TIMES(ZIMBREL_PTSL_FIELD) ZIMBREL_PTSL_SELECTION_ROLLS(ZIMBREL_PTSL_FIELD)
       field("update_video_to", &R::update_video_to),
       field("propagate_to_satellites", &R::propagate_to_satellites),
       field("location_type", &R::location_type),

@@ -3,6 +3,8 @@
 
 #include <fmt/format.h>
 
+#include "vocab/event_tap/keys.hpp"
+
 namespace zimbrel::sim {
 
 using platform::EventType;
@@ -56,7 +58,7 @@ void SimInput::post_key_to_pid(Pid pid, std::uint16_t key_code, bool down, std::
     if (app != nullptr && down) {
       m_.app_key_locked(*app, key_code, flags, out);
       // Escape closes an open popup of that application.
-      if (key_code == 53) m_.escape_popups_locked(*app);
+      if (key_code == event_tap::keys::code_value(event_tap::keys::Code::escape)) m_.escape_popups_locked(*app);
     }
   }
   m_.deliver(std::move(out));

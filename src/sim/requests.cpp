@@ -7,6 +7,7 @@
 #include <chrono>
 
 #include "sim/ui_actions.hpp"
+#include "vocab/macos/actions.hpp"
 
 namespace zimbrel::sim {
 
@@ -127,7 +128,7 @@ std::string quitting(SimDesktop& d, const Request& r) {
 std::string apps(SimDesktop& d, const Request&) { return ok(d.person().apps_text()); }
 
 std::string dialog(SimDesktop& d, const Request& r) {
-  return status(d.person().open_window("com.avid.ProTools", r.rest(1)));
+  return status(d.person().open_window(macos::actions::app_bundle(macos::actions::App::Protools).newer, r.rest(1)));
 }
 
 std::string window(SimDesktop& d, const Request& r) { return status(d.person().open_window(app(d, r, 1), r.rest(2))); }

@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "base/utf8.hpp"
+#include "vocab/event_tap/keys.hpp"
 
 namespace zimbrel::sim {
 
@@ -200,7 +201,8 @@ void SimToolkit::scroll_row_visible(View table, std::int64_t row) {
 void SimToolkit::field_default_locked(ViewRec& field, const UiEvent& key, Machine::Deliveries& out) {
   std::string text = text_prop(field, "text");
   // The Delete key deletes backward, as its command does.
-  if (key.kind == UiEvent::Kind::command || key.key_code == 51) {
+  if (key.kind == UiEvent::Kind::command ||
+      key.key_code == event_tap::keys::code_value(event_tap::keys::Code::backspace)) {
     if ((key.kind == UiEvent::Kind::command && key.text != "deleteBackward:") || text.empty()) return;
     text.erase(last_character(text));
   } else {
@@ -216,11 +218,13 @@ void SimToolkit::table_default_locked(ViewRec& table, const UiEvent& key, Machin
   auto n = static_cast<std::int64_t>(table.cells.size());
   if (n == 0) return;
   std::int64_t row = table.selected;
+  using event_tap::keys::Code;
+  using event_tap::keys::code_value;
   switch (key.key_code) {
-    case 125: row = row + 1; break;
-    case 126: row = row - 1; break;
-    case 121: row = row + 10; break;
-    case 116: row = row - 10; break;
+    case code_value(Code::down): row = row + 1; break;
+    case code_value(Code::up): row = row - 1; break;
+    case code_value(Code::page_down): row = row + 10; break;
+    case code_value(Code::page_up): row = row - 10; break;
     default: return;
   }
   row = std::clamp<std::int64_t>(row, 0, n - 1);

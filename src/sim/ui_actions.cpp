@@ -11,9 +11,12 @@
 
 #include "base/utf8.hpp"
 #include "sim/person.hpp"
+#include "vocab/event_tap/keys.hpp"
 
 namespace zimbrel::sim {
 
+using event_tap::keys::Code;
+using event_tap::keys::code_value;
 using platform::Rect;
 using platform::UiEvent;
 using platform::View;
@@ -55,13 +58,13 @@ bool is_field(const ViewRec& v) { return v.kind == ViewKind::search_field || v.k
 // The field editor's command for a key, or "" when the key types its characters.
 std::string field_command(std::uint16_t code) {
   switch (code) {
-    case 36:
-    case 76: return "insertNewline:";
-    case 53: return "cancelOperation:";
-    case 125: return "moveDown:";
-    case 126: return "moveUp:";
-    case 51: return "deleteBackward:";
-    case 48: return "insertTab:";
+    case code_value(Code::return_key):
+    case code_value(Code::keypad_enter): return "insertNewline:";
+    case code_value(Code::escape): return "cancelOperation:";
+    case code_value(Code::down): return "moveDown:";
+    case code_value(Code::up): return "moveUp:";
+    case code_value(Code::backspace): return "deleteBackward:";
+    case code_value(Code::tab): return "insertTab:";
     default: return "";
   }
 }
@@ -84,19 +87,19 @@ void type_text(UiScene& s, std::string_view text) {
 std::string default_characters(std::uint16_t code) {
   char32_t c = 0;
   switch (code) {
-    case 36: c = U'\r'; break;
-    case 76: c = 0x03; break;
-    case 48: c = U'\t'; break;
-    case 51: c = 0x7F; break;
-    case 53: c = 0x1B; break;
-    case 126: c = 0xF700; break;
-    case 125: c = 0xF701; break;
-    case 123: c = 0xF702; break;
-    case 124: c = 0xF703; break;
-    case 115: c = 0xF729; break;
-    case 119: c = 0xF72B; break;
-    case 116: c = 0xF72C; break;
-    case 121: c = 0xF72D; break;
+    case code_value(Code::return_key): c = U'\r'; break;
+    case code_value(Code::keypad_enter): c = 0x03; break;
+    case code_value(Code::tab): c = U'\t'; break;
+    case code_value(Code::backspace): c = 0x7F; break;
+    case code_value(Code::escape): c = 0x1B; break;
+    case code_value(Code::up): c = 0xF700; break;
+    case code_value(Code::down): c = 0xF701; break;
+    case code_value(Code::left): c = 0xF702; break;
+    case code_value(Code::right): c = 0xF703; break;
+    case code_value(Code::home): c = 0xF729; break;
+    case code_value(Code::end): c = 0xF72B; break;
+    case code_value(Code::page_up): c = 0xF72C; break;
+    case code_value(Code::page_down): c = 0xF72D; break;
     default: return "";
   }
   std::string out;

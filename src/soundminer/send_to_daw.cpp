@@ -1,7 +1,6 @@
 #include "soundminer/send_to_daw.hpp"
 
 #include <array>
-#include <cmath>
 #include <optional>
 #include <string_view>
 
@@ -30,10 +29,7 @@ Status widen_selection() {
   if (auto moved = protools::markers::execute(Goto{Goto::Direction::Between, "BG", false}); !moved) return moved;
   auto selection = protools::timecode::Selection::get();
   if (!selection) return fail(selection.error());
-  selection->in.frames = std::round(selection->in.frames) - 1.0;
-  selection->out.frames = std::round(selection->out.frames) + 1.0;
-  if (auto st = selection->in.normalize(); !st) return st;
-  if (auto st = selection->out.normalize(); !st) return st;
+  if (auto st = selection->widen(true, 1); !st) return st;
   return selection->set();
 }
 

@@ -31,7 +31,8 @@ void create_window(std::vector<HotkeyTableSource::Row> rows) {
     shell.set_activation_policy(platform::ActivationPolicy::accessory);
   }
   auto window = tk.make<ViewKind::window>();
-  tk.set(window, prop::style_mask, 11);
+  tk.set(window, prop::style_mask,
+         platform::window_style::titled | platform::window_style::closable | platform::window_style::resizable);
   tk.set(window, prop::released_when_closed, false);
   tk.set(window, prop::title, "zimbrel Hotkeys");
   tk.set_frame(window, tk.frame_for_content(window, Rect{0, 0, 800, 480}));
@@ -41,7 +42,7 @@ void create_window(std::vector<HotkeyTableSource::Row> rows) {
   tk.set(scroll, prop::frame, tk.content_bounds(window));
   tk.set(scroll, prop::has_vertical_scroller, true);
   tk.set(scroll, prop::autohides_scrollers, true);
-  tk.set(scroll, prop::autoresizing_mask, 18);
+  tk.set(scroll, prop::autoresizing_mask, platform::autoresize::width | platform::autoresize::height);
 
   // clang-format off
   constexpr Column columns[] = {

@@ -9,7 +9,7 @@ platform::TableView make_table(platform::Toolkit& tk, platform::ScrollView scrol
   auto table = tk.make<ViewKind::table_view>();
   tk.set(table, prop::frame, tk.content_bounds(scroll));
   tk.set(table, prop::alternating_rows, true);
-  tk.set(table, prop::column_autoresizing, 4);
+  tk.set(table, prop::column_autoresizing, platform::column_resize::last_column_only);
   tk.set(table, prop::multiple_selection, false);
   for (const auto& c : columns) {
     auto column = tk.make<ViewKind::table_column>();

@@ -8,6 +8,7 @@
 #include "base/memory_trim.hpp"
 #include "base/utf8.hpp"
 #include "platform/platform.hpp"
+#include "vocab/event_tap/keys.hpp"
 #include "windows/table_columns.hpp"
 #include "windows/ucs_table_source.hpp"
 #include "windows/ucs_window_state.hpp"
@@ -99,22 +100,24 @@ void show_language_menu() {
 // keys move the selection, and a typed character goes to the search field.
 bool table_key_down(const UiEvent& e) {
   auto& tk = platform::get().toolkit;
+  using event_tap::keys::Code;
+  using event_tap::keys::code_value;
   switch (e.key_code) {
-    case 36:
-    case 76: g_ucs_source->commit(); return true;
-    case 53:
+    case code_value(Code::return_key):
+    case code_value(Code::keypad_enter): g_ucs_source->commit(); return true;
+    case code_value(Code::escape):
       tk.order_out(g_ucs_window);
       platform::get().shell.hide();
       return true;
-    case 116:
-    case 121:
-    case 125:
-    case 126: return false;
+    case code_value(Code::page_up):
+    case code_value(Code::page_down):
+    case code_value(Code::down):
+    case code_value(Code::up): return false;
     default: break;
   }
   char32_t first = 0;
   if (!e.text.empty() && utf8::decode(e.text, 0, first) == 0) first = 0;
-  constexpr std::uint64_t command_or_control = 0x140000;
+  constexpr std::uint64_t command_or_control = platform::flag_command | platform::flag_control;
   if (e.text.empty() || first < 0x20 || first > 0xF6FF || (e.flags & command_or_control) != 0) return false;
   tk.make_first_responder(g_ucs_window, g_ucs_search);
   tk.forward_key(g_ucs_search, e);
@@ -130,7 +133,8 @@ void create_window(UCSTableSource::Rows rows) {
   g_ucs_source = std::make_shared<UCSTableSource>(std::move(rows));
 
   auto window = tk.make<ViewKind::window>();
-  tk.set(window, prop::style_mask, 11);
+  tk.set(window, prop::style_mask,
+         platform::window_style::titled | platform::window_style::closable | platform::window_style::resizable);
   tk.set(window, prop::released_when_closed, false);
   tk.set(window, prop::title, "Universal Category System");
   tk.set_frame(window, tk.frame_for_content(window, Rect{0, 0, content_width, content_height}));
@@ -140,7 +144,7 @@ void create_window(UCSTableSource::Rows rows) {
   tk.set(content, prop::frame, Rect{0, 0, content_width, content_height});
 
   auto button = tk.make<ViewKind::button>();
-  tk.set(button, prop::bezel_style, 1);
+  tk.set(button, prop::bezel_style, platform::bezel::rounded);
   tk.set(button, prop::title, flag_of(g_ucs_language));
   tk.set(button, prop::font, "system 16");
   tk.set(button, prop::tooltip, "Choose language");
@@ -161,7 +165,7 @@ void create_window(UCSTableSource::Rows rows) {
   tk.set(detail, prop::draws_background, false);
   tk.set(detail, prop::editable, false);
   tk.set(detail, prop::selectable, true);
-  tk.set(detail, prop::line_break_mode, 4);
+  tk.set(detail, prop::line_break_mode, platform::line_break::truncating_tail);
 
   auto scroll = tk.make<ViewKind::scroll_view>();
   tk.set(scroll, prop::frame, Rect{0, 0, content_width, content_height - 70});
@@ -177,7 +181,7 @@ void create_window(UCSTableSource::Rows rows) {
   };
   // clang-format on
   auto table = make_table(tk, scroll, columns);
-  tk.set(table, prop::autoresizing_mask, 2);
+  tk.set(table, prop::autoresizing_mask, platform::autoresize::width);
   tk.set_table_source(table, g_ucs_source->table_source());
   tk.set_handler(table, [](const UiEvent& e) {
     if (e.kind == UiEvent::Kind::key_down) return table_key_down(e);

@@ -35,14 +35,17 @@ std::vector<std::string> trim_clip(std::initializer_list<const char*> items) {
   return out;
 }
 
-// The commands without fields, by their tag's index.
+// The commands without fields, by their tag.
 template <std::size_t I>
 Commands tag() {
   Commands c;
   c.value.template emplace<I>();
   return c;
 }
-const Commands trim_to_selection_ = tag<2>(), clip_reset_ = tag<3>(), clear_heal_ = tag<4>();
+using describe::tag_index;
+const Commands trim_to_selection_ = tag<tag_index<Commands>("trim_to_selection")>(),
+               clip_reset_ = tag<tag_index<Commands>("clip_reset")>(),
+               clear_heal_ = tag<tag_index<Commands>("clear_heal")>();
 
 class EditCommands : public ProToolsCommands {
  protected:
@@ -131,9 +134,9 @@ TEST_F(EditCommands, KeyAndMenuCommands) {
     service.reset();
     desk.mark();
     auto st = quiet(c.command);
-    ASSERT_TRUE(st.has_value()) << c.command.value.index() << ": " << error_name(st.error());
-    EXPECT_EQ(service.bodies(), c.requests) << c.command.value.index();
-    EXPECT_THAT(effects(), ElementsAreArray(c.effects)) << c.command.value.index();
+    ASSERT_TRUE(st.has_value()) << describe::tag_name(c.command) << ": " << error_name(st.error());
+    EXPECT_EQ(service.bodies(), c.requests) << describe::tag_name(c.command);
+    EXPECT_THAT(effects(), ElementsAreArray(c.effects)) << describe::tag_name(c.command);
   }
 }
 

@@ -107,4 +107,35 @@ TEST(Selection, GetFailures) {
   }
 }
 
+TEST(Selection, WidenSnapsThenMovesEachEdgeAndCarries) {
+  struct Case {
+    const char* what;
+    Selection from;
+    bool snap;
+    double frames;
+    Selection to;
+  };
+  const Case cases[] = {
+      {"snapped, one frame out across a second on both sides",
+       {{1, 0, 0, 0.4, 30}, {1, 0, 10, 28.5, 30}},
+       true,
+       1,
+       {{0, 59, 59, 29, 30}, {1, 0, 11, 0, 30}}},
+      {"unsnapped, two frames in",
+       {{1, 0, 0, 2.5, 30}, {1, 0, 0, 9.25, 30}},
+       false,
+       -2,
+       {{1, 0, 0, 4.5, 30}, {1, 0, 0, 7.25, 30}}},
+      {"snapped only", {{0, 0, 1, 3.5, 24}, {0, 0, 2, 3.49, 24}}, true, 0, {{0, 0, 1, 4, 24}, {0, 0, 2, 3, 24}}},
+      {"out before zero", {{0, 0, 0, 0.2, 24}, {0, 0, 0, 5, 24}}, true, 1, {{0, 0, 0, 0, 24}, {0, 0, 0, 6, 24}}},
+  };
+  for (const auto& c : cases) {
+    Selection s = c.from;
+    ASSERT_TRUE(s.widen(c.snap, c.frames).has_value()) << c.what;
+    EXPECT_EQ(s, c.to) << c.what;
+  }
+  Selection bad{{0, 0, 0, 1, 0}, {0, 0, 0, 2, 0}};
+  EXPECT_EQ(bad.widen(false, 1).error(), Error::InvalidArgument);
+}
+
 }  // namespace

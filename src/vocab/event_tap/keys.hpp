@@ -99,6 +99,9 @@ inline constexpr std::array<std::uint8_t, 128> code_slots = [] {
 // True exactly for the 101 codes.
 constexpr bool is_member(std::uint16_t code) { return code < 128 && detail::code_slots[code] != 0; }
 
+// The raw code of a member, as key events carry it.
+constexpr std::uint16_t code_value(Code code) { return static_cast<std::uint16_t>(code); }
+
 // The member for a raw code, absent when the code is not one of the 101.
 constexpr std::optional<Code> code_from_value(std::uint16_t code) {
   if (!is_member(code)) return std::nullopt;

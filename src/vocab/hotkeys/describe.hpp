@@ -231,6 +231,12 @@ constexpr std::optional<std::size_t> tag_of(std::string_view name) {
   return std::nullopt;
 }
 
+// The index of a tag named in code; a name that is none of the union's tags does not compile.
+template <union_type U>
+consteval std::size_t tag_index(std::string_view name) {
+  return tag_of<U>(name).value();
+}
+
 template <union_type U>
 constexpr std::string_view tag_name(const U& u) {
   return Union<U>::tags[u.value.index()];

@@ -4,6 +4,8 @@
 #include <array>
 #include <string_view>
 
+#include "vocab/macos/actions.hpp"
+
 namespace zimbrel::macos::dialog_watch {
 
 struct Rule {
@@ -13,13 +15,15 @@ struct Rule {
   std::string_view button_id;  // identifier of the button to press
 };
 
+inline constexpr std::string_view pro_tools = actions::app_bundle(actions::App::Protools).newer;
+
 // clang-format off
 inline constexpr std::array rules{
-    Rule{"com.avid.ProTools", "main", "run at this time", "btn0"},
-    Rule{"com.avid.ProTools", "main", "extend the fade past", "btn0"},
-    Rule{"com.avid.ProTools", "main", "No audio was selected", "btn0"},
-    Rule{"com.avid.ProTools", "main", "has no active voice", "btn0"},
-    Rule{"com.avid.ProTools", "main", "match the paste destination", "btn0"},
+    Rule{pro_tools, "main", "run at this time", "btn0"},
+    Rule{pro_tools, "main", "extend the fade past", "btn0"},
+    Rule{pro_tools, "main", "No audio was selected", "btn0"},
+    Rule{pro_tools, "main", "has no active voice", "btn0"},
+    Rule{pro_tools, "main", "match the paste destination", "btn0"},
 };
 // clang-format on
 
