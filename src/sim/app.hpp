@@ -29,10 +29,11 @@ struct App {
   int ax_refusals = 0;           // observer registrations refused after each launch
   int ax_refusals_left = 0;      // ... still to refuse in this run
   std::int64_t quit_ms = 0;      // a request to quit: 0 quits at once, more that long after, less never
-  // "menu_bar", "windows", "templates", "on_key" as the fixture gives them (never null once
-  // loaded; held apart so that only the files that read it parse the JSON library's header).
-  std::shared_ptr<const nlohmann::json> spec;
-  std::map<std::string, PopupSpec, std::less<>> popups;
+  // The application as the fixture gives it, for the fields read when they are used (the
+  // menu bar, windows, templates, first pid, reactions to keys). Never null once loaded; held
+  // apart so that only the files that read it parse the JSON library's header.
+  std::shared_ptr<const nlohmann::json> blueprint;
+  std::map<std::string, PopupBlueprint, std::less<>> popups;
 };
 
 }  // namespace zimbrel::sim

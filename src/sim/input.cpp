@@ -101,8 +101,8 @@ void SimInput::post_mouse(EventType type, platform::Point where, std::uint64_t f
         break;
       }
       if (!n->popup.empty()) {
-        auto spec = app->popups.find(n->popup);
-        if (spec != app->popups.end() && spec->second.open != PopupOpen::never) m_.open_popup_locked(*app, n->id);
+        auto popup = app->popups.find(n->popup);
+        if (popup != app->popups.end() && popup->second.open != PopupOpen::never) m_.open_popup_locked(*app, n->id);
         break;
       }
     }

@@ -18,7 +18,7 @@ namespace {
 
 [[noreturn]] void fixture_failed(const std::string& path, const std::string& why) {
   std::fprintf(stderr, "zimbrel-sim: fixture %s: %s\n", path.c_str(), why.c_str());
-  std::_Exit(3);
+  std::_Exit(fixture_fault_status);
 }
 
 // A Mac always has the user's "Library/Application Support"; a fresh Linux home has not.

@@ -9,7 +9,11 @@ namespace zimbrel::sim {
 // "Library/Application Support" folder as every Mac has it, and starts its control socket
 // (see control_socket.hpp). Call on the main thread before any other thread starts;
 // then run the Shell's loop on it. The machine lives until the process ends. A fixture that
-// cannot be read or parsed ends the process with status 3 after one line on standard error.
+// cannot be read or parsed ends the process with `fixture_fault_status` after one line on
+// standard error.
 SimDesktop& install_default();
+
+// The exit status of a process whose machine could not be built from its fixture.
+inline constexpr int fixture_fault_status = 3;
 
 }  // namespace zimbrel::sim

@@ -135,7 +135,7 @@ class Machine {
   // The deepest live element under `where` below `id` (`id` itself included); 0 when none.
   std::uint64_t hit_test_locked(std::uint64_t id, platform::Point where);
   // Builds an element and its children from a fixture ELEMENT (fixture.cpp).
-  std::uint64_t build_element_locked(App& app, std::uint64_t parent, const nlohmann::json& spec);
+  std::uint64_t build_element_locked(App& app, std::uint64_t parent, const nlohmann::json& blueprint);
   // Builds a launched application's tree: its element, menu bar and windows (fixture.cpp).
   void build_app_tree_locked(App& app);
 
@@ -161,7 +161,7 @@ class Machine {
   // ---- windows (machine_windows.cpp) ----
   // The application's live windows, front first.
   std::vector<std::uint64_t> windows_locked(const App& app);
-  std::uint64_t open_window_locked(App& app, const nlohmann::json& spec, Deliveries& out);
+  std::uint64_t open_window_locked(App& app, const nlohmann::json& blueprint, Deliveries& out);
   void close_window_locked(App& app, std::uint64_t window, Deliveries& out);
   void focus_window_locked(App& app, std::uint64_t window, Deliveries& out);
   // Tells the observers attached for that notification (on the main loop).

@@ -42,9 +42,9 @@ platform::RunningApp Machine::running_app_locked(const App& app) const {
 
 Pid Machine::launch_locked(App& app, Deliveries& out) {
   if (app.running) return app.pid;
-  if (!app.launched_before && app.spec->contains("pid") && app.spec->at("pid").is_number_integer() &&
-      !app_by_pid_locked(app.spec->at("pid").get<Pid>())) {
-    app.pid = app.spec->at("pid").get<Pid>();
+  if (!app.launched_before && app.blueprint->contains("pid") && app.blueprint->at("pid").is_number_integer() &&
+      !app_by_pid_locked(app.blueprint->at("pid").get<Pid>())) {
+    app.pid = app.blueprint->at("pid").get<Pid>();
   } else {
     while (app_by_pid_locked(next_pid) != nullptr) ++next_pid;
     app.pid = next_pid++;
@@ -86,8 +86,8 @@ void Machine::set_front_locked(Pid pid) {
 
 void Machine::app_key_locked(App& app, std::uint16_t key_code, std::uint64_t flags, Deliveries& out) {
   // "on_key": {"<code>/<flags>": "open:<window>" or "front:<bundle id>"}
-  auto keys = app.spec->find("on_key");
-  if (keys == app.spec->end() || !keys->is_object()) return;
+  auto keys = app.blueprint->find("on_key");
+  if (keys == app.blueprint->end() || !keys->is_object()) return;
   auto it = keys->find(fmt::format("{}/{:#x}", key_code, flags));
   if (it == keys->end() || !it->is_string()) return;
   std::string act = it->get<std::string>();
@@ -100,26 +100,26 @@ void Machine::app_key_locked(App& app, std::uint16_t key_code, std::uint64_t fla
 
 const nlohmann::json* Machine::window_template_locked(const App& app, std::string_view name) {
   const std::string key(name);
-  if (auto templates = app.spec->find("templates"); templates != app.spec->end() && templates->is_object()) {
+  if (auto templates = app.blueprint->find("templates"); templates != app.blueprint->end() && templates->is_object()) {
     if (auto it = templates->find(key); it != templates->end()) return &*it;
   }
   // Pro Tools with the built-in menu bar has the plug-in windows its AudioSuite menu opens,
   // made the first time any is asked for; the fixture's own templates come first.
-  if (auto bar = app.spec->find("menu_bar"); bar == app.spec->end() || !bar->is_string()) return nullptr;
+  if (auto bar = app.blueprint->find("menu_bar"); bar == app.blueprint->end() || !bar->is_string()) return nullptr;
   static const nlohmann::json plugin_windows = protools_window_templates();
   auto it = plugin_windows.find(key);
   return it == plugin_windows.end() ? nullptr : &*it;
 }
 
 std::uint64_t Machine::open_named_window_locked(App& app, std::string_view name, Deliveries& out) {
-  if (const auto* spec = window_template_locked(app, name)) return open_window_locked(app, *spec, out);
+  if (const auto* blueprint = window_template_locked(app, name)) return open_window_locked(app, *blueprint, out);
   const nlohmann::json plain = {{"role", "AXWindow"}, {"subrole", "AXStandardWindow"}, {"title", std::string(name)}};
   return open_window_locked(app, plain, out);
 }
 
 std::uint64_t Machine::open_template_locked(App& app, std::string_view name, Deliveries& out) {
-  const auto* spec = window_template_locked(app, name);
-  return spec == nullptr ? 0 : open_window_locked(app, *spec, out);
+  const auto* blueprint = window_template_locked(app, name);
+  return blueprint == nullptr ? 0 : open_window_locked(app, *blueprint, out);
 }
 
 }  // namespace zimbrel::sim

@@ -20,13 +20,13 @@ std::vector<std::uint64_t> Machine::popups_locked(const App& app) {
 
 void Machine::show_menu_locked(App& app, Node& trigger) {
   record(fmt::format("popup.show {} {}", app.bundle_id, trigger_label(&trigger)));
-  auto spec = app.popups.find(trigger.popup);
-  if (spec == app.popups.end() || spec->second.open != PopupOpen::delay) return;
+  auto popup = app.popups.find(trigger.popup);
+  if (popup == app.popups.end() || popup->second.open != PopupOpen::delay) return;
   // One pending request per trigger: a click that opens the popup first answers it.
   trigger.show_pending = true;
   std::uint64_t id = trigger.id;
   Pid pid = app.pid;
-  change_after(spec->second.delay_ms, [this, id, pid](Deliveries&) {
+  change_after(popup->second.delay_ms, [this, id, pid](Deliveries&) {
     App* a = app_by_pid_locked(pid);
     Node* t = node_locked(id);
     if (a != nullptr && t != nullptr && t->show_pending) open_popup_locked(*a, id);
@@ -42,14 +42,15 @@ void Machine::open_popup_locked(App& app, std::uint64_t trigger) {
   if (tn == nullptr) return;
   tn->show_pending = false;
   std::uint64_t w = build_popup_menu_locked(app, app.app_node, trigger, app.popups.find(tn->popup)->second.items);
-  // Items stack below the trigger, 20 points each.
+  // Items stack below the trigger, one row each, so a click at an item's place finds it.
   if (tn->position) {
-    double y = tn->position->y + tn->size.value_or(platform::Size{0, 20}).height;
+    constexpr platform::Size row{200, 20};
+    double y = tn->position->y + tn->size.value_or(platform::Size{0, row.height}).height;
     for (auto c : node_locked(w)->children) {
       Node* cn = node_locked(c);
       cn->position = platform::Point{tn->position->x, y};
-      cn->size = platform::Size{200, 20};
-      y += 20;
+      cn->size = row;
+      y += row.height;
     }
   }
   record(fmt::format("popup.open {} {}", app.bundle_id, trigger_label(tn)));

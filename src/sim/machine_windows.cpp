@@ -21,14 +21,14 @@ std::vector<std::uint64_t> Machine::windows_locked(const App& app) {
   return out;
 }
 
-std::uint64_t Machine::open_window_locked(App& app, const nlohmann::json& spec, Deliveries& out) {
-  std::uint64_t id = build_element_locked(app, app.app_node, spec);
+std::uint64_t Machine::open_window_locked(App& app, const nlohmann::json& blueprint, Deliveries& out) {
+  std::uint64_t id = build_element_locked(app, app.app_node, blueprint);
   app.z.insert(app.z.begin(), id);
   record(fmt::format("window.open {} {}", app.bundle_id, node_locked(id)->title.value_or("")));
   notify_locked(app, "AXWindowCreated", id, out);
   focus_window_locked(app, id, out);
   // A window that goes away by itself (a progress dialog).
-  if (auto it = spec.find("auto_close_ms"); it != spec.end() && it->is_number_integer()) {
+  if (auto it = blueprint.find("auto_close_ms"); it != blueprint.end() && it->is_number_integer()) {
     Pid pid = app.pid;
     change_after(it->get<std::int64_t>(), [this, pid, id](Deliveries& later) {
       if (App* a = app_by_pid_locked(pid)) close_window_locked(*a, id, later);

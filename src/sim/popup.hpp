@@ -22,7 +22,8 @@ struct PopupItem {
   bool submenu_opens = true;     // false: pressing the item never shows its submenu
 };
 
-struct PopupSpec {
+// A popup menu as the fixture lays it out: how it opens and the items it starts with.
+struct PopupBlueprint {
   std::string name;
   PopupOpen open = PopupOpen::delay;
   std::int64_t delay_ms = 0;

@@ -31,14 +31,14 @@ std::optional<std::uint16_t> key_code(std::string_view name_or_code) {
   return request_number<std::uint16_t>(name_or_code);
 }
 
-std::optional<std::uint64_t> modifier_flags(std::string_view spec) {
-  if (auto n = request_number<std::uint64_t>(spec); n && spec.starts_with("0x")) return n;
+std::optional<std::uint64_t> modifier_flags(std::string_view written) {
+  if (auto n = request_number<std::uint64_t>(written); n && written.starts_with("0x")) return n;
   std::vector<event_tap::keys::Modifier> held;
   std::size_t i = 0;
-  while (i <= spec.size()) {
-    std::size_t j = spec.find_first_of("+ ", i);
-    if (j == std::string_view::npos) j = spec.size();
-    auto m = spec.substr(i, j - i);
+  while (i <= written.size()) {
+    std::size_t j = written.find_first_of("+ ", i);
+    if (j == std::string_view::npos) j = written.size();
+    auto m = written.substr(i, j - i);
     if (!m.empty()) {
       auto modifier = describe::from_name<event_tap::keys::Modifier>(m);
       if (!modifier) return std::nullopt;

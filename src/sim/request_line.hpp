@@ -50,7 +50,7 @@ std::optional<std::uint16_t> key_code(std::string_view name_or_code);
 
 // Modifier names as bindings write them (cmd, opt, ctrl, shift, hyper and their synonyms),
 // separated by "+" or blanks, or raw flags as 0x<hex>.
-std::optional<std::uint64_t> modifier_flags(std::string_view spec);
+std::optional<std::uint64_t> modifier_flags(std::string_view written);
 
 // An application named by bundle identifier, by the vocabulary's member name (the two-version
 // members resolve to the newer installed version), or as "Finder": its bundle identifier.

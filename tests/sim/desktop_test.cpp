@@ -433,6 +433,32 @@ TEST(SimStatusMenu, PicksReachTheHandlerAndQuitEndsTheLoop) {
   EXPECT_NE(d->person().status_menu_text().find("2 tag=7 state=on enabled=1 alternate=0"), std::string::npos);
 }
 
+// A field the machine reads is checked before anything is loaded, even in an application that
+// is not running (whose elements are built only when it launches).
+TEST(SimFixture, EveryFieldTheMachineReadsIsCheckedBeforeTheLoad) {
+  struct Case {
+    std::string app;  // the members of the one application, after its bundle identifier
+    std::string says;
+  };
+  const Case cases[] = {
+      {R"("windows": [{"value_later": {"after_ms": "soon", "value": "x"}}])",
+       "apps[0].windows[0].value_later.after_ms must be a whole number, not string"},
+      {R"("templates": {"t": {"children": [{"value_later": 3}]}})",
+       "apps[0].templates.t.children[0].value_later must be an object, not number"},
+      {R"("popups": {"p": {"items": [{"title": "a", "submenu": false}]}})",
+       "apps[0].popups.p.items[0].submenu must be a string, not boolean"},
+      {R"("menu_bar": [{"title": "File", "items": [{"items": [{"opens": 1}]}]}])",
+       "apps[0].menu_bar[0].items[0].items[0].opens must be a string, not number"},
+  };
+  for (const auto& c : cases) {
+    SimDesktop d;
+    const std::string fixture = R"({"apps": [{"bundle_id": "x.app", )" + c.app + "}]}";
+    auto loaded = d.load(fixture);
+    ASSERT_FALSE(loaded) << fixture;
+    EXPECT_EQ(loaded.error(), c.says) << fixture;
+  }
+}
+
 TEST(SimClock, VirtualTimeRunsDelaysWithoutWaiting) {
   auto d = machine(default_fixture(), true);
   auto real0 = std::chrono::steady_clock::now();
