@@ -83,8 +83,11 @@ int start(std::string_view version) {
   //    (id 2).
   macos::carbon::install_carbon_handler();
   macos::carbon::set_hotkey_callback(&macos::carbon::on_hotkey);
-  macos::carbon::register_carbon_hotkey(36, 0x1900, 1);
-  macos::carbon::register_carbon_hotkey(36, 0x0B00, 2);
+  constexpr auto return_key = static_cast<std::uint32_t>(event_tap::keys::Code::return_key);
+  macos::carbon::register_carbon_hotkey(
+      return_key, platform::carbon_command | platform::carbon_option | platform::carbon_control, 1);
+  macos::carbon::register_carbon_hotkey(return_key,
+                                        platform::carbon_command | platform::carbon_shift | platform::carbon_option, 2);
 
   // 8. MIDI input.
   event_tap::midi::set_midi_callback(&event_tap::midi::on_midi);
