@@ -52,7 +52,8 @@ std::string encode(const Request& request);
 // varint, length or field fails the whole reply: nothing, and `error` says why.
 std::optional<Response> decode_response(std::string_view bytes, std::string& error);
 
-// A reply is a success exactly when it has a header whose status is 3 or 6.
+// Success means a header is present and reports `kStatusCompleted` or
+// `kStatusCompletedWithBadResponse`; anything else is a failure.
 bool is_success(const Response& response);
 
 }  // namespace ptsl::ptsl

@@ -38,8 +38,8 @@ Outcome<Reply> send_raw(ptsl::CommandId command, std::string_view body) {
     if (reply) write_stderr_line("ptsl: command error, reconnecting: ", reply->text);
     slot.session.reset();  // a transport failure is dropped without a word
   }
-  // Between the two attempts other threads' requests may run, and one of them may
-  // already have connected a new session.
+  // The lock was let go, so another thread may have opened a fresh session meanwhile: use it
+  // rather than opening a second one.
   std::unique_lock lock(slot.mutex);
   auto session = ensure_session(slot);
   if (!session) return std::move(session.error());

@@ -1,6 +1,6 @@
 #pragma once
-// One registered connection to Pro Tools' scripting service: HTTP/2 without TLS to port
-// 31416 of the local machine, and the one unary method every command travels through.
+// One registered connection to Pro Tools' scripting service: HTTP/2 without TLS to the
+// local machine (`kEndpoint`), and the one unary method every command travels through.
 #include <memory>
 #include <optional>
 #include <string>
@@ -39,7 +39,7 @@ class Outcome {
   TransportError error_;
 };
 
-// The production endpoint: the loopback host name, port 31416, plain HTTP/2.
+// The production endpoint: the loopback host name, plain HTTP/2.
 inline constexpr std::string_view kEndpoint = "http://localhost:31416";
 
 class Session {

@@ -14,7 +14,7 @@
 namespace {
 
 // The main thread's stack grows on demand up to the soft limit, which the kernel reads at
-// each growth: raise it to the 16 MiB every other daemon thread gets.
+// each growth: raise it to the stack every other daemon thread gets (`thread_stack_size`).
 void raise_main_stack() {
   rlimit limit{};
   if (getrlimit(RLIMIT_STACK, &limit) != 0) return;

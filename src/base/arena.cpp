@@ -15,7 +15,7 @@ struct Arena::Block {
 };
 
 namespace {
-constexpr std::size_t block_bytes = std::size_t{1} << 20;  // 1 MiB blocks for ordinary requests
+constexpr std::size_t block_bytes = std::size_t{1} << 20;  // the block size for ordinary requests
 }
 
 Arena::~Arena() {

@@ -5,8 +5,8 @@
 
 namespace zimbrel::base {
 
-// Joins path components with a single "/": a separator already present at the join point
-// is not doubled, and an empty component is skipped.
+// Glues the pieces together with "/" between them, never two of them at a seam; an empty
+// piece adds nothing.
 std::string join_path(std::initializer_list<std::string_view> parts);
 
 }  // namespace zimbrel::base

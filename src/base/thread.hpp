@@ -1,5 +1,6 @@
 #pragma once
-// Every thread the daemon starts is detached, with a 16 MiB stack and a 4 KiB guard page.
+// How the daemon starts its threads: always detached, always with the stack and guard sizes
+// below, whatever the system's defaults are.
 #include <functional>
 
 #include "base/error.hpp"

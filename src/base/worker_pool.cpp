@@ -64,7 +64,7 @@ std::size_t WorkerPool::idle() const {
 }
 
 WorkerPool& worker_pool() {
-  static WorkerPool* pool = new WorkerPool(std::chrono::seconds(10));
+  static WorkerPool* pool = new WorkerPool(pool_idle_limit);
   return *pool;
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 // A pool of parked threads for short-lived work (commands, control-socket connections): a job
 // goes to an idle thread when one is parked, else to a new one; a thread that stays idle for
-// the pool's limit ends. Every thread is detached, with the daemon's 16 MiB stack and 4 KiB
-// guard (base/thread), and runs one job at a time.
+// the pool's limit ends. Its threads are started as base/thread.hpp starts every thread, and
+// each runs one job at a time.
 #include <chrono>
 #include <condition_variable>
 #include <functional>
@@ -36,7 +36,10 @@ class WorkerPool {
   std::vector<Parked*> parked_;  // the idle threads, the latest parked last
 };
 
-// The daemon's pool: threads end after 10 s of idleness.
+// How long a thread of the daemon's pool stays parked without work before it ends.
+inline constexpr std::chrono::seconds pool_idle_limit{10};
+
+// The daemon's pool: threads end after `pool_idle_limit` of idleness.
 WorkerPool& worker_pool();
 
 }  // namespace zimbrel::base

@@ -1,6 +1,6 @@
 #pragma once
-// The shortest decimal text that reads back as the same value, in positional notation
-// (never an exponent): 1 for 1.0, 0.5, 0.0000001, 340282350000000000000000000000000000000.
+// The fewest decimal digits that round-trip to the same value, written out in full
+// (no exponent): 1 for 1.0, 0.5, 0.0000001, 340282350000000000000000000000000000000.
 // Finite values only; a negative zero is "-0".
 #include <charconv>
 #include <string>

@@ -42,7 +42,7 @@ void append_float(std::string& out, float value) {
     out += value < 0 ? "\"-inf\"" : "\"inf\"";
     return;
   }
-  // The widest fixed text of a finite float widened to double is well below 128 bytes.
+  // Written out in full, even the largest finite float is only a few dozen characters.
   append_shortest_positional(out, static_cast<double>(value));
 }
 

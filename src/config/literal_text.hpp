@@ -12,10 +12,9 @@ bool is_reserved(std::string_view name) noexcept;
 // with a digit and is not reserved; otherwise @ and the name as a string (`@"0"`).
 void append_identifier(std::string& out, std::string_view name);
 
-// The escaped bytes between double quotes: \t \n \r \" \\, other control bytes and 0x7F as
-// \xNN; printable ASCII and well-formed UTF-8 as themselves, except U+0085, U+2028, U+2029
-// and U+FEFF, whose bytes are written \xNN each; a byte that begins no well-formed sequence
-// as \xNN.
+// `text` escaped for a double-quoted string. \t \n \r \" \\ get their short escapes; as \xNN
+// go the rest of the control bytes, 0x7F, any byte outside a well-formed UTF-8 sequence and
+// each byte of U+0085, U+2028, U+2029 and U+FEFF. Everything else is copied as it stands.
 void append_string(std::string& out, std::string_view text);
 
 // nan, inf, -inf, -0.0; otherwise the shortest text that reads back as the same 32-bit

@@ -1,9 +1,9 @@
 #pragma once
 // The keyboard event tap.
 //
-// The tap's callback turns each key-down into a key trigger for the matcher and swallows the
-// key-down when a binding handled it; key-ups and modifier changes pass untouched. The tap
-// follows the hot-key switch (main/hotkey_switch.hpp): it is disabled while hot keys are off.
+// Its callback hands every key-down to the matcher as a key trigger and eats the event when a
+// binding took it; key-ups and modifier changes go through as they came. While the hot-key
+// switch (main/hotkey_switch.hpp) is off, the tap is disabled.
 #include <cstdint>
 #include <optional>
 
@@ -12,13 +12,13 @@
 
 namespace zimbrel::event_tap::keys {
 
-// The tap's event mask: key down, key up and flags changed (0x1C00).
+// The tap's event mask: key down, key up and flags changed.
 inline constexpr std::uint64_t tap_mask = platform::event_mask(platform::EventType::key_down) |
                                           platform::event_mask(platform::EventType::key_up) |
                                           platform::event_mask(platform::EventType::flags_changed);
 
-// The member for a key code as the system reports it; absent for anything that is not one of
-// the 101 codes, including values that do not fit 16 bits (checked before narrowing).
+// The member for a key code as the system reports it; absent for anything keys.def does not
+// list, including values that do not fit 16 bits (checked before narrowing).
 std::optional<Code> key_from_event_code(std::int64_t raw);
 
 // The tap's callback (main run loop, one event at a time):

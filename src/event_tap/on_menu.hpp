@@ -1,5 +1,5 @@
 #pragma once
-// The status-menu handler: carries out a pick in the daemon's status-bar menu.
+// The status-menu handler: what happens when the user picks an entry of our status-bar menu.
 #include <string_view>
 
 #include "vocab/main/menu_tag.hpp"

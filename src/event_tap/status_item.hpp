@@ -19,7 +19,7 @@ using MenuCallback = void (*)(int tag);
 void set_menu_callback(MenuCallback callback);
 
 // Builds the status item ("bolt.fill" symbol, or the title "⚡" when there is none) and its
-// 14-entry menu, then runs the application loop on the calling (main) thread. Returns only
+// menu, then runs the application loop on the calling (main) thread. Returns only
 // when the loop ends ("Quit"). `version` is the build's version text ("zimbrel v<version>" is
 // the menu's first line); `hotkeys_enabled` gives "Enable Hotkeys" its starting check mark.
 void run_app_loop_menu_item(const char* version, bool hotkeys_enabled);

@@ -1,7 +1,7 @@
 #pragma once
-// Running the item a multi-tap sequence chose: a command, or an AudioSuite plug-in of Pro Tools
-// to bring up (its window raised, else opened through the menu bar) and optionally analyse,
-// render and close.
+// Carrying out the item a multi-tap sequence landed on. It is either a command, or a Pro Tools
+// AudioSuite plug-in to bring up (raise its window, or open it from the menu bar when it has
+// none) and then, if asked, analyse, render and close.
 #include <memory_resource>
 
 #include "base/error.hpp"

@@ -19,7 +19,7 @@ platform::Workspace& workspace() { return platform::get().workspace; }
 const char* get_frontmost_bundle_id() {
   // One buffer per thread: the matcher on the main thread, the MIDI thread and command
   // threads each keep their result until their own next call.
-  thread_local char buffer[256];
+  thread_local char buffer[bundle_id_buffer_size];
   buffer[0] = '\0';
   auto front = workspace().frontmost();
   if (!front || !front->bundle_id) return buffer;

@@ -3,16 +3,20 @@
 // the installed test, process lookup and quitting. Strings in are borrowed NUL-terminated
 // UTF-8 (a null pointer reads as ""); nothing here reports an error other than through its
 // result. Safe to call from any thread.
+#include <cstddef>
 #include <cstdint>
 
 #include "vocab/macos/actions.hpp"
 
 namespace zimbrel::macos {
 
-// Bundle identifier of the frontmost application, "" when there is none, it has no bundle
-// identifier, or the identifier with its NUL does not fit in 256 bytes. The text lives in a
-// 256-byte buffer of the calling thread, valid until that thread's next call. Only reads the
-// frontmost application (it runs inside the key tap's callback).
+// Room for a bundle identifier and its NUL in `get_frontmost_bundle_id`'s buffer.
+inline constexpr std::size_t bundle_id_buffer_size = 256;
+
+// The frontmost application's bundle identifier; "" when nothing is frontmost, it has none, or
+// it is too long for the buffer. The buffer is the calling thread's own and holds the text
+// until that thread calls again. Only reads the frontmost application (it runs inside the key
+// tap's callback).
 const char* get_frontmost_bundle_id();
 
 // Activates the first running instance with that identifier (all its windows forward) and

@@ -1,9 +1,8 @@
 #pragma once
-// The dialog watcher: observes the windows of the applications a rule names and, when a dialog
-// whose text holds a rule's phrase opens or comes into focus, presses its button and writes
-// "auto-dismissed: " and the dialog's text. Everything runs on the main thread, driven by the
-// main run loop: start-up, the workspace's notices, the observers' callbacks and the delayed
-// looks.
+// The dialog watcher: keeps an eye on the windows of the applications its rules name, and when
+// a dialog carrying a rule's phrase appears or gains focus, presses the rule's button and logs
+// "auto-dismissed: " with the dialog's text. It lives entirely on the main thread's run loop:
+// start-up, workspace notices, observer callbacks and the delayed second looks all arrive there.
 #include <optional>
 #include <span>
 #include <string_view>
@@ -20,7 +19,7 @@ namespace zimbrel::macos::dialog_watch {
 void dialog_watch_start(std::span<const Rule> rules);
 
 // Starts watching one process; when its accessibility interface does not answer yet, tries
-// again every 2 s, `retries` more times, while the process runs.
+// again a little later, `retries` more times, for as long as the process runs.
 void attach(platform::Pid pid, int retries);
 
 // The test on one window of application `bundle_id`: a dialog whose text element holds a

@@ -1,6 +1,6 @@
 #pragma once
-// Synthetic input: key presses posted to one application's process or into the user's event
-// stream, and a left click at the pointer. Both run on the caller's thread and report nothing.
+// Input we fabricate: a key press aimed at one application or at whatever has focus, and a
+// click where the pointer already is. Fire and forget, on the calling thread.
 #include <cstdint>
 
 #include "vocab/macos/actions.hpp"
@@ -8,9 +8,9 @@
 namespace zimbrel::macos::actions {
 
 // Posts key down then key up for the virtual key code, carrying exactly `flags` (the
-// `platform::flag_*` masks; 0 for none, whatever the user holds). With `to_app`, to the process
-// of `app` (nothing reaches any application when it is not running); otherwise into the
-// session's event stream, and `app` is not looked at.
+// `platform::flag_*` masks ORed together; 0 for none, whatever the user holds). With `to_app`,
+// to the process of `app` (nothing reaches any application when it is not running); otherwise
+// into the session's event stream, and `app` is not looked at.
 void keypress(std::uint16_t key_code, std::uint64_t flags, App app, bool to_app);
 
 }  // namespace zimbrel::macos::actions

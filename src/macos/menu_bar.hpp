@@ -1,7 +1,7 @@
 #pragma once
-// Pressing and testing menu-bar items by title path: the menu's title, then the titles of the
-// submenus, then the item's own. Titles are compared exactly, and only the first child with a
-// title is ever followed. Nothing is written; a failure is only a false result.
+// Menu-bar items reached through the chain of titles that leads to them, top menu first and
+// the item last. Each title must match exactly, and at every level the first child that has
+// it is the one taken. Silent: whatever goes wrong comes back as false.
 #include <span>
 #include <string>
 #include <string_view>
@@ -32,8 +32,8 @@ bool menu_item_checked(std::span<const std::string_view> path);
 
 namespace zimbrel::macos::actions {
 
-// Presses the item at the first 15 of `titles` in the application's menu bar (the bundle
-// identifier chosen at the moment of the call); the result is not reported.
+// Presses the item at the first `max_path_titles` of `titles` in the application's menu bar
+// (the bundle identifier chosen at the moment of the call); the result is not reported.
 void click_menu_for_app(App app, const std::vector<std::string>& titles);
 
 }  // namespace zimbrel::macos::actions

@@ -16,17 +16,18 @@ enum class PressMode : int {
   when_on = 2,   // press it only when it is checked
 };
 
-// Opens the trigger's menu: AXShowMenu is performed on a background queue (the trigger's
-// messaging time-out set to 2 s first) while this thread polls every 2 ms for the open popup.
-// When none has opened after 150 ms, the trigger is clicked once at its centre and the pointer
-// put back. A time-out below 1 ms means 1500 ms. The open popup, or nothing at the time-out.
+// Opens the trigger's menu. Showing a menu blocks until the menu closes, so AXShowMenu runs on
+// a background queue (the trigger given a short messaging time-out first) while this thread
+// polls for the popup; a popup slow to appear gets the trigger clicked once at its centre, the
+// pointer put back after. A time-out below 1 ms takes the default. Returns the open popup, or
+// nothing once the time-out has passed.
 std::optional<platform::Element> ax_copy_open_popup_for_trigger(platform::Element app, platform::Element trigger,
                                                                 int timeout_ms);
 
 // Walks the menu from `path[index]`: each title names an item (titles compared after
-// normalisation), whose submenu is opened when needed (about 200 ms allowed); the last one is
-// acted on by `mode` (any other value presses). When an item fails, a later one of the same
-// title is tried. True when the last title was found, pressed or not.
+// normalisation), whose submenu is opened when needed and given a moment to appear; the last
+// one is acted on by `mode` (any other value presses). When an item fails, a later one of the
+// same title is tried. True when the last title was found, pressed or not.
 bool ax_popup_press_path(platform::Element menu, std::span<const std::string_view> path, std::size_t index, int mode);
 
 // Opens the popup of the control of application `bundle_id` with identifier `id` (and current

@@ -14,6 +14,10 @@ namespace {
 using platform::Element;
 
 constexpr std::int64_t pass_sleep_ms = 10;
+// What a pass charges against the time-out: the focus wait counts in step with the clock, the
+// window waits faster.
+constexpr std::int32_t focus_step = 10;
+constexpr std::int32_t window_step = 50;
 
 // What one pass decided.
 enum class Pass { done, again };
@@ -48,7 +52,7 @@ bool waitForFocus(std::string_view bundle_id, std::int32_t timeout_ms) {
   if (timeout_ms <= 0) return false;
   platform::Pid pid = ax::first_pid(bundle_id);
   if (pid == platform::no_pid) return false;
-  return run_passes(timeout_ms, 10, [&](std::int64_t) {
+  return run_passes(timeout_ms, focus_step, [&](std::int64_t) {
     auto front = platform::get().workspace.frontmost();
     return front && front->pid == pid ? Pass::done : Pass::again;
   });
@@ -58,7 +62,7 @@ bool waitForWindow(std::string_view bundle_id, std::string_view text, std::int32
   if (timeout <= 0) return false;
   auto app = app_of(bundle_id);
   if (!app) return false;
-  return run_passes(timeout, 50, [&](std::int64_t) {
+  return run_passes(timeout, window_step, [&](std::int64_t) {
     for (auto w : ax::list(*app, "AXWindows").value_or(std::vector<Element>{})) {
       if (contains(ax::text(w, "AXTitle"), text)) return Pass::done;
     }
@@ -71,7 +75,7 @@ bool waitForDialogToClose(std::string_view bundle_id, std::int32_t timeout) {
   auto app = app_of(bundle_id);
   if (!app) return false;
   bool seen = false;
-  return run_passes(timeout, 50, [&](std::int64_t) {
+  return run_passes(timeout, window_step, [&](std::int64_t) {
     bool dialog = false;
     for (auto w : ax::list(*app, "AXWindows").value_or(std::vector<Element>{})) {
       if (ax::text(w, "AXSubrole") == "AXDialog") dialog = true;
@@ -88,7 +92,7 @@ bool waitForElementToClose(std::string_view bundle_id, std::string_view text, st
   if (!app) return false;
   constexpr std::int64_t enough = 200;
   bool seen = false;
-  return run_passes(timeout, 50, [&](std::int64_t counter) {
+  return run_passes(timeout, window_step, [&](std::int64_t counter) {
     bool found = false;
     for (auto w : ax::list(*app, "AXWindows").value_or(std::vector<Element>{})) {
       for (auto child : ax::children(w)) {

@@ -4,8 +4,8 @@
 
 namespace zimbrel::macos {
 
-// Title of the frontmost application's focused window, or "" when there is none (no frontmost
-// application, no element, no focused window, no title, or a title of more than 255 bytes).
+// The focused window's title in the frontmost application; "" when any link of that chain is
+// missing or the title would not fit the buffer `get_frontmost_window_title` hands out.
 std::string frontmost_window_title();
 
 // The same as NUL-terminated UTF-8. Each thread has its own buffer: the text stays valid until

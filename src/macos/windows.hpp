@@ -1,7 +1,7 @@
 #pragma once
-// Acting on another application's windows: press a button by its title, set a check box,
-// raise and close a window. The target is the first running instance of the bundle
-// identifier; without one nothing happens. Window titles are compared for equality, except by
+// Working another application's windows: its buttons and check boxes by title, and raising or
+// closing a window. Only the first running instance of the bundle identifier is touched; when
+// none runs, nothing happens. Window titles are compared for equality, except by
 // `focusWindow`, which looks for the text inside them (an empty text is in no title).
 #include <optional>
 #include <string_view>

@@ -18,10 +18,10 @@ inline constexpr std::string_view hotkey_failure = "hotkey command failed: ";
 void command_thread(const hotkeys::Command& command, std::string_view failure_prefix);
 
 // Starts `command_thread` with the command (the caller's copy, or one it gives up) on a detached
-// thread of the worker pool (16 MiB stack, 4 KiB guard): a parked one, or a new one when none
-// is idle. The command holds its place among those running at once (main/command_limit.hpp)
-// until it ends. `failure_prefix` must live for the process (a literal). On failure (the bound
-// reached, no memory, no thread) nothing runs and the error is returned; the caller reports it.
+// thread of the worker pool: a parked one, or a new one when none is idle. The command holds
+// its place among those running at once (main/command_limit.hpp) until it ends.
+// `failure_prefix` must live for the process (a literal). On failure (the bound reached, no
+// memory, no thread) nothing runs and the error is returned; the caller reports it.
 Status start_command_thread(hotkeys::Command command, std::string_view failure_prefix = hotkey_failure);
 
 }  // namespace zimbrel::main

@@ -1,7 +1,7 @@
 #pragma once
-// The hot-key switch: whether key bindings are on. It survives restarts through the empty
-// marker file "hotkeys_disabled" in the support folder (present means off). Only the key tap
-// follows it: MIDI, the global hot keys, the control socket and the status menu stay active.
+// The hot-key switch turns the key bindings on and off. "Off" is remembered across restarts
+// by an empty marker file (`marker_file`) in the support folder. The key tap alone obeys it;
+// every other way in (MIDI, global hot keys, control socket, status menu) ignores it.
 //
 // The switch is the core's state; the key tap and the status menu's check mark listen to it.
 // Its names keep their module path (`event_tap::keys::enabled`, `event_tap::keys::toggle`).

@@ -31,7 +31,7 @@ bool record_tap(std::shared_ptr<const std::vector<TapItem>> items, std::int64_t 
 
 bool due(std::int64_t now_ms) {
   std::lock_guard guard(sequence_lock);
-  return sequence.last_trigger == 0 || now_ms - sequence.last_trigger > 199;
+  return sequence.last_trigger == 0 || now_ms - sequence.last_trigger >= tap_gap_ms;
 }
 
 Sequence take() {

@@ -18,7 +18,7 @@ namespace zimbrel::event_tap::multitap {
 // A copy of the sequence's four values.
 struct Sequence {
   std::uint64_t count = 0;        // taps so far; 0 when none is pending
-  bool running = false;           // a resolver thread exists and has not yet taken the sequence
+  bool running = false;           // a resolver has been started and has not taken it yet
   std::int64_t last_trigger = 0;  // monotonic ms of the latest tap; 0 means resolve at once
   // The items of the binding tapped last (holding their registry table while pending); null
   // when nothing is pending.
@@ -34,7 +34,10 @@ struct Sequence {
 // is already set).
 bool record_tap(std::shared_ptr<const std::vector<TapItem>> items, std::int64_t now_ms, std::string_view binding);
 
-// The resolver's wait test: 200 ms or more since the last tap, or "resolve at once".
+// How long after the last tap a sequence counts as finished.
+inline constexpr std::int64_t tap_gap_ms = 200;
+
+// The resolver's wait test: `tap_gap_ms` or more since the last tap, or "resolve at once".
 bool due(std::int64_t now_ms);
 
 // The resolver's take: returns the count and the items and clears the sequence (count 0, no
@@ -46,10 +49,10 @@ Sequence take();
 using Resolver = void (*)();
 void set_resolver(Resolver resolver);
 
-// Starts the resolver on a new detached thread (16 MiB stack, 4 KiB guard); Unsupported when
-// none is set. When it cannot be started it prints "multitap failed: " and the error, and the
-// matcher clears the sequence (`take`), so that the next tap starts a fresh one instead of
-// waiting for a resolver that does not exist (the taps of that sequence are dropped).
+// Starts the resolver on a new thread (base/thread.hpp); Unsupported when none is set. When
+// it cannot be started it prints "multitap failed: " and the error, and the matcher clears the
+// sequence (`take`), so that the next tap starts a fresh one instead of waiting for a resolver
+// that does not exist (the taps of that sequence are dropped).
 Status start_resolver_thread();
 
 // The current values (tests).

@@ -140,7 +140,7 @@ class Accessibility {
   virtual AxResult<Observer> create_observer(Pid pid, ObserverCallback callback) = 0;
   virtual AxStatus add_notification(Observer observer, Element element, std::string_view notification) = 0;
   virtual AxStatus remove_notification(Observer observer, Element element, std::string_view notification) = 0;
-  // Adds the observer's run-loop source to the main run loop (default mode) or removes it.
+  // Hooks the observer's source into the main run loop (default mode), or unhooks it.
   virtual void attach(Observer observer) = 0;
   virtual void detach(Observer observer) = 0;
   // Drops the observer; it delivers nothing afterwards.

@@ -41,6 +41,13 @@ struct Tap {
   explicit operator bool() const { return id != 0; }
 };
 
+// The modifier masks of a Carbon hot-key registration (not the event flags of
+// modifier_flags.hpp).
+inline constexpr std::uint32_t carbon_command = 0x100;
+inline constexpr std::uint32_t carbon_shift = 0x200;
+inline constexpr std::uint32_t carbon_option = 0x800;
+inline constexpr std::uint32_t carbon_control = 0x1000;
+
 // The Carbon hot-key identity: a four-character signature and an id.
 struct HotkeyId {
   std::uint32_t signature = 0;
@@ -50,12 +57,6 @@ inline constexpr std::uint32_t four_cc(const char (&s)[5]) {
   return (std::uint32_t(std::uint8_t(s[0])) << 24) | (std::uint32_t(std::uint8_t(s[1])) << 16) |
          (std::uint32_t(std::uint8_t(s[2])) << 8) | std::uint32_t(std::uint8_t(s[3]));
 }
-
-// A system-wide hot key's modifiers: Carbon's own masks, not the key events' flags.
-inline constexpr std::uint32_t carbon_command = 0x100;
-inline constexpr std::uint32_t carbon_shift = 0x200;
-inline constexpr std::uint32_t carbon_option = 0x800;
-inline constexpr std::uint32_t carbon_control = 0x1000;
 
 // The hot-key-pressed handler; runs on the main run loop; returns the handler status (0 = noErr).
 using HotkeyHandler = std::function<std::int32_t(HotkeyId)>;
@@ -90,8 +91,8 @@ class Input {
 
   // Installs the one hot-key-pressed handler on the application's event target.
   virtual void install_hotkey_handler(HotkeyHandler handler) = 0;
-  // Registers a system-wide hot key with the `carbon_*` modifier masks. The result is the
-  // system's status (0 = registered).
+  // A hot key for the whole system, its modifiers given as the `carbon_*` masks. Returns what
+  // the system returns: 0 on success.
   virtual std::int32_t register_hotkey(std::uint32_t key_code, std::uint32_t carbon_modifiers, HotkeyId id) = 0;
 };
 

@@ -11,8 +11,9 @@
 namespace zimbrel::event_tap::multitap {
 
 namespace {
-constexpr std::int32_t window_timeout_ms = 5000;
-constexpr std::int32_t processing_timeout_ms = 250;
+// Budgets for the waits of macos/waits.hpp, in their units rather than milliseconds.
+constexpr std::int32_t window_wait = 5000;
+constexpr std::int32_t processing_wait = 250;
 }  // namespace
 
 std::string window(std::string_view name) {
@@ -31,11 +32,11 @@ Status open_plugin(const TapItem& item) {
     path.push_back(*item.name);
     (void)macos::click_menu_item_for_app(pro_tools, path);  // a failed press shows as no window
   }
-  if (!macos::waitForWindow(pro_tools, title, window_timeout_ms)) return {};
+  if (!macos::waitForWindow(pro_tools, title, window_wait)) return {};
   if (item.analyze) macos::pressButton(pro_tools, title, "Analyze");
   if (item.render) {
     macos::pressButton(pro_tools, title, "Render");
-    (void)macos::waitForDialogToClose(pro_tools, processing_timeout_ms);
+    (void)macos::waitForDialogToClose(pro_tools, processing_wait);
   }
   if (item.close) macos::closeWindow(pro_tools, title);
   return {};

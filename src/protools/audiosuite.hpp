@@ -14,9 +14,9 @@ namespace zimbrel::event_tap::multitap {
 std::string window(std::string_view name);
 
 // Pro Tools' window titled "Audio Suite: <name>" is raised when one is open, else the menu-bar
-// item `root_menu` > `parent_menu` (when set) > `name` is pressed; then up to 5 s for the window
-// (none: success, nothing more), "Analyze" when `analyze`, "Render" and a wait of 250 ms for the
-// processing dialog to close when `render`, and the window closed when `close`. Without a name
+// item `root_menu` > `parent_menu` (when set) > `name` is pressed; then a short wait for the
+// window (none: success, nothing more), "Analyze" when `analyze`, "Render" and a brief wait for
+// the processing dialog to close when `render`, and the window closed when `close`. Without a name
 // (or with an empty one, a title every plug-in window holds) there is nothing to open:
 // MissingField.
 Status open_plugin(const TapItem& item);

@@ -25,12 +25,14 @@ namespace ClipList {
 void execute(ItemState state, Item item);
 }  // namespace ClipList
 
-// A popup-list command (tags 1-7 of `Commands`): its item in its popup. Always succeeds.
+// A popup-list command (an `ItemCommand` alternative of `Commands`): its item in its popup.
+// Always succeeds.
 template <class Item>
 Status run_list(std::size_t tag, const ItemCommand<Item>& command);
 
-// The `popup` command: the target brought forward, then up to 15 titles of `path` chosen in
-// the popup of `id` with the command's mode and time-out. Always succeeds.
+// The `popup` command: the target brought forward, then the first `macos::max_path_titles`
+// titles of `path` chosen in the popup of `id` with the command's mode and time-out. Always
+// succeeds.
 Status run_popup(const Popup& command);
 
 }  // namespace zimbrel::protools::menus::menus

@@ -1,5 +1,5 @@
 #pragma once
-// A point on the Pro Tools timeline in time code.
+// Time code positions on the Pro Tools timeline, and their text.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -21,7 +21,7 @@ struct Timecode {
   // decimal floating-point number, later parts ignored, missing parts 0. Nothing is checked
   // against ranges or carried. InvalidCharacter (an empty part, a character out of place)
   // or Overflow (an integer beyond 64 bits, frames beyond a double), from the first part
-  // that fails. The frame base is 24 when none is given.
+  // that fails. Without `fps` the frame base keeps its default.
   static Result<Timecode> from_str(std::string_view text, std::optional<std::int64_t> fps = std::nullopt);
 
   // "HH:MM:SS:FF", with ".hh" (hundredths of a frame, rounded half away from zero) when

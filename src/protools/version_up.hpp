@@ -14,8 +14,8 @@ namespace zimbrel::protools::protools {
 // given. The name splits at "_": a number leading the second-to-last part goes up by one (and
 // `tag` replaces the last part); otherwise a numeric last part goes up by one (and `tag` is
 // added); otherwise "01" is added (then `tag`). Numbers are written with at least two digits.
-// Overflow for a number past 64 bits or without a successor, NoSpaceLeft for a new number of
-// more than 16 digits.
+// Overflow for a number past 64 bits or without a successor, NoSpaceLeft for a new number with
+// more digits than a name may carry.
 Result<std::string> next_version_name(std::string_view stem, const std::optional<std::string>& tag);
 
 // Saves the session, saves it again under the next version's name in its folder, then moves

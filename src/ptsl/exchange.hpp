@@ -1,19 +1,15 @@
 #pragma once
-// The command layer's exchanges with the scripting service, over the transport library's C
-// interface (ptsl_send, ptsl_free). Each call is one request and one reply; nothing is kept
-// between calls, and nothing is retried here (the transport has already sent a failing
-// command a second time on a fresh session).
+// How the command layer talks to the scripting service through the transport's C interface
+// (ptsl_send, ptsl_free): a call is a request and its reply, and no state outlives it. No
+// retry here either, since the transport already repeats a failed command on a new session.
 //
-// Two roads:
-// - `send`: the caller's body, the reply's raw text returned as a copy (for the replies read
-//   with the raw scanners). No reply and an error reply are both SendFailed, and nothing is
-//   printed.
-// - the typed exchanges (`command`, `request`, and the operations built on them,
-//   operations.hpp): the body written from a request record by the body writer, the reply
-//   read into a reply record. No reply is SendFailed; an error reply prints
-//   "PTSL error (<number>): <reply>" and is PtCommandFailed.
-// The reply buffer is handed back to the transport exactly once, before the call returns,
-// on every path.
+// Two ways in:
+// - `send` takes a ready body and hands back a copy of the reply text, for the raw scanners.
+//   A missing reply and an error reply alike come back as SendFailed, silently.
+// - the typed calls (`command`, `request`, and operations.hpp on top of them) write the body
+//   from a request record and read the reply into a reply record. A missing reply is
+//   SendFailed; an error reply prints "PTSL error (<number>): <reply>" and is PtCommandFailed.
+// Whichever way a call ends, the transport gets its reply buffer back once, before we return.
 #include <cstddef>
 #include <cstdint>
 #include <string>

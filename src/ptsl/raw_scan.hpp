@@ -2,10 +2,10 @@
 // Raw reply scanners: single string values picked out of a reply's text by byte patterns,
 // without parsing, validating or decoding it. Every result is a slice of the text searched.
 //
-// A key is looked for as its needle: a quotation mark, the key, a quotation mark and a
-// colon (so a key may be at most 125 bytes; a longer one finds nothing). The first
-// occurrence in the text wins, nested or not, inside a string or not. White space is the
-// four bytes space, tab, line feed and carriage return.
+// A key is found through its needle, the key in quotation marks followed by a colon; a key
+// too long for the needle's buffer is never found. The first needle in the text wins, however
+// deep it sits, even inside a string. White space means space, tab, line feed or carriage
+// return.
 #include <cstddef>
 #include <optional>
 #include <string_view>

@@ -8,12 +8,12 @@
 
 namespace zimbrel::soundminer::soundminer {
 
-// The longest script text: 63 bytes (a 64-byte buffer with its NUL).
+// The longest script text we build, its NUL not counted.
 inline constexpr std::size_t max_script_bytes = 63;
 
 // The script for the event with Soundminer's version digit:
 //   tell application "Soundminer v7" to «event SNDM<id>» 1
-// NoSpaceLeft when it would be longer than 63 bytes (an id longer than 11 bytes);
+// NoSpaceLeft when it would be longer than `max_script_bytes` (an id too long for it);
 // InvalidArgument when the id holds anything but printable ASCII, or a double quote, a
 // backslash or a guillemet, which would change what the script does.
 Result<std::string> event_script(const Event& event, char version_digit);

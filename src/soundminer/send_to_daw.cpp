@@ -39,7 +39,8 @@ Status send_to_daw(const SendToDaw& send) {
   if (send.launch && send.daw) (void)macos::actions::focus_app(*send.daw, true);
   const Version sm = installed_version();
   (void)macos::focus_or_launch_app(sm.bundle_id, true);
-  if (!macos::waitForWindow(sm.bundle_id, "Soundminer", 5000)) return {};
+  constexpr int window_wait = 5000;  // a budget of macos/waits.hpp, not milliseconds
+  if (!macos::waitForWindow(sm.bundle_id, "Soundminer", window_wait)) return {};
 
   const std::array<std::pair<const char*, const std::optional<bool>*>, 3> switches{{
       {"refo", &send.reference_original},

@@ -5,7 +5,7 @@
 
 namespace zimbrel::soundminer::soundminer {
 
-// Brings Soundminer forward (launching it, and the DAW first with `launch`), waits up to 5 s
+// Brings Soundminer forward (launching it, and the DAW first with `launch`), waits a short while
 // for its window (none: success with nothing done), sends the events of the switches that are
 // set ("refo", "orig", "sprn"), chooses the DAW, with `selection` widens the Pro Tools
 // selection to the "BG" markers around it plus one frame on each side, then presses

@@ -31,15 +31,15 @@ struct LanguageEntry {
   const char* name = nullptr;
 };
 
-// The 20 languages in `Language` order.
+// Every language, in `Language` order.
 extern const std::array<LanguageEntry, language_count> languages;
 
 // The rows of each language, in `Language` order.
 using Tables = std::array<std::span<const Row>, language_count>;
 
-// Warns on standard error when the list had malformed lines, then makes the 20 tables: the
-// rows from `arena`, their texts those of the list itself, which must outlive them. Fails only
-// with OutOfMemory. Publishes nothing.
+// Warns on standard error when the list had malformed lines, then makes one table per
+// language: the rows from `arena`, their texts those of the list itself, which must outlive
+// them. Fails only with OutOfMemory. Publishes nothing.
 std::expected<Tables, Error> make_tables(const CompiledList& list, std::pmr::memory_resource& arena);
 
 // Start-up: makes the tables of the compiled-in list in the process arena and publishes them.

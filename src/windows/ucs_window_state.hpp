@@ -28,8 +28,8 @@ extern bool g_ucs_minimal;
 extern bool g_ucs_expanded;
 extern double g_ucs_expanded_height;
 
-// Places the language button, the search field, the detail line and the table's scroll view in
-// the window's content bounds.
+// Lays out the content view: language button, search field, detail line, and the scroll view
+// around the table.
 void ucs_layout_content();
 // Shows or hides the detail line and the table, and resizes the window (its top edge stays)
 // when `expanded` differs from the current state.

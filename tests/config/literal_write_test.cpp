@@ -160,7 +160,7 @@ TEST(LiteralWriter, LinesOfTheBuiltInRows) {
       {R"({"name":"x","key":"h","apps":["Protools","Rx"]})", "\n        .apps = .{ .Protools, .Rx },\n"},
       {R"({"name":"x","key":"h","midi":{"msg":"NoteOn","note":77}})",
        "\n        .midi = .{ .msg = .NoteOn, .note = 77 },\n"},
-      // row 52
+      // a built-in multi-tap binding: the tap item's record wrapped, one field a line
       {R"({"name":"Reverse Clip","key":"h","modifiers":["ctrl"],"midi":{"msg":"NoteOn","note":77},"apps":["Protools"],
           "multitap":{"items":[{"name":"Reverse","parent_menu":"Avid","render":true,"close":true}]}})",
        "\n        .multitap = .{ .items = .{.{\n"
@@ -169,8 +169,8 @@ TEST(LiteralWriter, LinesOfTheBuiltInRows) {
        "            .render = true,\n"
        "            .close = true,\n"
        "        }} },\n"},
-      // rows 63 and 64: an item with only a name and a command stays on one line, its wrapped
-      // command record one level deeper
+      // tap items of a name and a command alone keep to one line each; the command's record,
+      // when wrapped, is indented once more
       {R"({"name":"x","key":"a","multitap":{"items":[{"name":"","command":{"macos":{"app":"Protools","key":"escape","modifiers":["opt"],"command":"keypress"}}},
                                             {"name":"","command":{"config":"Reload"}}]}})",
        "\n        .multitap = .{ .items = .{ .{ .name = \"\", .command = .{ .macos = .{\n"

@@ -19,8 +19,8 @@ class ProToolsCommands : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_TRUE(service.running()); }
 
-  // The time code rate (29.97 drop: frame base 30) for every request, and selections read in
-  // time code from 01:00:00:00 to 01:00:10:00.
+  // Every request answered at 29.97 drop (frame base 30), and the selection read in time code
+  // as the ten seconds from the one-hour mark.
   void timecode_selection() {
     service.reply_file(38, "timecode_rate.json", true);
     service.reply_file(82, "selection_timecode.json");

@@ -245,7 +245,7 @@ TEST_F(SocketDaemon, ReloadThroughExecChangesWhatListReturns) {
   std::this_thread::sleep_for(300ms);
   EXPECT_EQ(request(socket(), "LIST"), "Two\nThree\n");
 
-  // A malformed file puts the built-in bindings in force.
+  // A file that fails to load falls back to the built-in bindings.
   write_config(R"([{"name":"Two","unknown":1}])");
   EXPECT_EQ(request(socket(), R"(EXEC {"config":"Reload"})"), "OK\n");
   const std::string builtin = names_of(config::builtin_bindings());

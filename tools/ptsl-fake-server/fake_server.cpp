@@ -212,7 +212,7 @@ std::unique_ptr<FakeServer> FakeServer::start(int port) {
   State& s = *fake->state_;
   s.service = std::make_unique<Service>(fake->state_);
   grpc::ServerBuilder builder;
-  // Replies larger than the client's 4 MiB limit must still go out.
+  // Oversized replies must still go out: refusing them is the client's receive limit's job.
   builder.SetMaxSendMessageSize(-1);
   builder.AddListeningPort("127.0.0.1:" + std::to_string(port), grpc::InsecureServerCredentials(), &s.port);
   builder.RegisterCallbackGenericService(s.service.get());

@@ -97,9 +97,10 @@ class Parser {
       p_ = static_cast<std::size_t>(static_cast<const unsigned char*>(nul) - s_);
       reject(Error::SyntaxError);
     }
-    // About one node per 16 bytes of a typical file; growing past that stays amortised.
-    doc_.nodes_.reserve(n_ / 16 + 1);
-    doc_.extra_.reserve(n_ / 16 + 1);
+    // Reserved for a typical file's density of nodes; a denser one grows amortised.
+    constexpr std::size_t bytes_per_node = 16;
+    doc_.nodes_.reserve(n_ / bytes_per_node + 1);
+    doc_.extra_.reserve(n_ / bytes_per_node + 1);
     if (n_ >= 3 && s_[0] == 0xEF && s_[1] == 0xBB && s_[2] == 0xBF) p_ = 3;
     space();
     doc_.root_ = value(0);

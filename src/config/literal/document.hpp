@@ -30,7 +30,7 @@ enum class Kind : std::uint8_t {
   character,     // one code point
   enum_literal,  // a period and a name
   string,        // decoded bytes (NUL bytes allowed)
-  empty,         // .{}: an empty list or a record with no field written
+  empty,         // .{}: a list with no elements or a record with no fields
   list,          // one or more elements
   record,        // one or more fields, no name twice
 };
@@ -81,9 +81,9 @@ class Document {
     std::size_t where = 0;
     std::size_t length = 0;
   };
-  // 24 bytes per node. string, enum literal: a = where, b = length; list, record: a = first
-  // entry in extra_, b = count; integer magnitude, float significand, code point: a = low
-  // 64 bits, b = high 64 bits.
+  // One per node, kept small. string, enum literal: a = where, b = length; list, record:
+  // a = first entry in extra_, b = count; integer magnitude, float significand, code point:
+  // a = low 64 bits, b = high 64 bits.
   struct Data {
     Kind kind = Kind::null;
     bool negative = false;

@@ -16,8 +16,8 @@
 // - union: a record node with exactly one field, named by a tag, holding the tag's payload.
 //   Every tag of the vocabulary carries a payload, so a bare enum literal never selects one.
 // - list: a list node (elements in order) or .{} (empty).
-// - text: a string node, .{} (empty), or a list node of byte values (each by the integer rule
-//   for an unsigned 8-bit target).
+// - text: a string node, .{} (empty), or a list node of byte values (each read as an integer
+//   into a std::uint8_t).
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -38,8 +38,8 @@
 namespace zimbrel::config::literal {
 
 struct Options {
-  // A record field that the record type does not declare is passed over unread. Clear for
-  // "config.zon". Unknown enumeration members and union tags fail either way.
+  // Set: fields a record type lacks are skipped without being read. Left clear for
+  // "config.zon". Enumeration members and union tags must be known either way.
   bool skip_unknown_fields = false;
 };
 

@@ -29,7 +29,7 @@ struct Answer {
 Result<hotkeys::Command> parse_command(std::string_view json);
 
 // Answers a request line as framed (before trimming), against the bindings in force.
-// "LIST": the names of the bindings that have a name and a command; "SCHEMA": the command
+// "LIST": the name of every binding that is named and carries a command; "SCHEMA": the command
 // schema and a newline; "RUN <name>": the first binding with exactly that name; "EXEC <json>":
 // one command. The reply is "OK\n" for an accepted command, which the caller starts.
 Answer answer(std::string_view line, std::span<const hotkeys::Hotkey> bindings);

@@ -6,8 +6,8 @@
 
 namespace zimbrel::event_tap::socket {
 
-// Longest control-socket path the daemon listens on: the size of the path field of the
-// platform's Unix-domain socket address. A path of exactly this length fills the field.
+// The size of the path field in this platform's Unix-domain socket address, and so the
+// longest socket path we accept: one that long takes every byte, with no terminator.
 inline constexpr std::size_t max_socket_path = 104;
 
 // What the socket block's file steps came to.

@@ -1,7 +1,7 @@
 #pragma once
-// The Stream Deck plug-in installer: places a symbolic link to the plug-in folder that ships
-// in the application bundle into the Stream Deck application's plug-in folder, replacing
-// whatever entry of that name was there. Its outcome is reported only on standard error.
+// The Stream Deck plug-in installer: links the plug-in folder we ship inside our bundle into
+// the folder where Stream Deck looks for plug-ins, over any entry already bearing that name.
+// It reports how it went on standard error and nowhere else.
 #include <optional>
 #include <string_view>
 

@@ -1,8 +1,8 @@
 #pragma once
 // Key codes and modifier names of bindings and commands.
 //
-// `Code` values are the desktop's virtual key codes, so a member converts to the code posted or
-// received without a table. The rows of keys.def are the one list of the 101 keys.
+// A `Code` is the desktop's own virtual key number, so going between a member and what the
+// system posts or reports needs no lookup. keys.def is the only place the keys are listed.
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -73,7 +73,7 @@ constexpr Flags flags_of_event(std::uint64_t event_flags) {
 // A modifier list folded to event flag masks (for synthetic key presses).
 constexpr std::uint64_t event_flags(std::span<const Modifier> modifiers) { return event_flags(fold(modifiers)); }
 
-// What a key press hands to the matcher: the key (absent when its code is none of the 101)
+// What a key press hands to the matcher: the key (absent when keys.def does not list its code)
 // and the four modifier flags held with it.
 struct KeyTrigger {
   std::optional<Code> key;
@@ -96,13 +96,13 @@ inline constexpr std::array<std::uint8_t, 128> code_slots = [] {
 }();
 }  // namespace detail
 
-// True exactly for the 101 codes.
+// True exactly for the codes keys.def lists.
 constexpr bool is_member(std::uint16_t code) { return code < 128 && detail::code_slots[code] != 0; }
 
 // The raw code of a member, as key events carry it.
 constexpr std::uint16_t code_value(Code code) { return static_cast<std::uint16_t>(code); }
 
-// The member for a raw code, absent when the code is not one of the 101.
+// The member for a raw code, absent when keys.def does not list the code.
 constexpr std::optional<Code> code_from_value(std::uint16_t code) {
   if (!is_member(code)) return std::nullopt;
   return static_cast<Code>(code);

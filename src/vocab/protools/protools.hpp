@@ -37,7 +37,7 @@ struct VersionUp {
 #define ZIMBREL_PROTOOLS_EXPORT_SELECTED(X) X(CopyAudio) X(SessionOnly)
 enum class ExportSelected : std::uint8_t { ZIMBREL_PROTOOLS_EXPORT_SELECTED(ZIMBREL_ENUM_ID) };
 
-// Tags: menu, edit, track, marker, plugin, toggle, version_up, export_selected, prefs.
+// One alternative per tag of `describe::Union<Commands>` below, in the same order.
 struct Commands {
   std::variant<menus::menus::Commands, edit::Commands, Track, markers::Commands, Plugin, Toggle, VersionUp,
                ExportSelected, describe::NoFields>

@@ -101,8 +101,8 @@ struct Popup {
   bool operator==(const Popup&) const = default;
 };
 
-// Tags: menu_bar, track_list, group_list, clip_list, clip_filter, track_name, nudge_value,
-// grid_value, dump, dump_popup, verify, find, probe, popup. Tags 1-7 are the popup lists.
+// One alternative per tag of `describe::Union<Commands>` below, in the same order; the
+// `ItemCommand` alternatives are the popup lists.
 struct Commands {
   std::variant<menubar::Commands, ItemCommand<TrackList::Item>, ItemCommand<GroupList::Item>,
                ItemCommand<ClipList::Item>, ItemCommand<ClipFilter::Item>, ItemCommand<TrackName::Item>,
