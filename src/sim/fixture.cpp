@@ -164,6 +164,13 @@ std::expected<void, std::string> load_checked(Machine& m, const json& doc, std::
         if (auto p = a.find("popups"); p != a.end() && p->is_object()) {
           for (auto& [name, spec] : p->items()) app.popups[name] = parse_popup(name, spec);
         }
+        // A Pro Tools with the built-in menu bar has every popup list too, its own popups first.
+        if (auto bar = a.find("menu_bar"); bar != a.end() && bar->is_string()) {
+          const json builtin = protools_popups();
+          for (auto& [name, popup] : builtin.items()) {
+            if (!app.popups.contains(name)) app.popups[name] = parse_popup(name, popup);
+          }
+        }
       }
       for (auto& app : m.apps) {
         where = fmt::format("apps (\"{}\")", app.bundle_id);
