@@ -1,8 +1,5 @@
 #include "protools/inspect.hpp"
 
-#include <array>
-#include <string_view>
-
 #include "base/log.hpp"
 #include "macos/app.hpp"
 #include "macos/app_bundle.hpp"
@@ -25,14 +22,10 @@ Status dump_popup(const DumpPopup& command) {
 }
 
 Status verify() {
-  // The labels of the popup lists, in the order of `popup_lists`.
-  static constexpr std::array<std::string_view, popup_lists.size()> labels = {
-      "Track List", "Group List", "Clip List", "Clip Filter", "Track Name", "Nudge Value", "Grid Value"};
   (void)macos::focus_or_launch_app(pro_tools, false);
   log::write("=== menu trigger verify ===\n");
-  for (std::size_t i = 0; i < popup_lists.size(); ++i) {
-    const PopupList& list = popup_lists[i];
-    log::print("[{}] id={} per_track={}: ", labels[i], list.id, list.per_track ? "true" : "false");
+  for (const PopupList& list : popup_lists) {
+    log::print("[{}] id={} per_track={}: ", list.label, list.id, list.per_track ? "true" : "false");
     (void)macos::ax_find_by_id(pro_tools, list.id);
   }
   return {};

@@ -1,5 +1,7 @@
 #include "protools/menu_commands.hpp"
 
+#include <string_view>
+#include <type_traits>
 #include <utility>
 #include <variant>
 
@@ -11,32 +13,46 @@ namespace zimbrel::protools::menus::menus {
 
 namespace {
 
-template <std::size_t Tag>
-Status run_tag(const Commands& command) {
-  const auto& payload = std::get<Tag>(command.value);
-  if constexpr (Tag == 0) {
+template <class T>
+struct is_item_command : std::false_type {};
+template <class Item>
+struct is_item_command<ItemCommand<Item>> : std::true_type {};
+
+// One alternative of `Commands`, chosen by its payload's type, or by its tag where two tags
+// share a type: a popup list by its row, `verify` and `probe` by name. An alternative none of
+// these knows does not compile.
+template <std::size_t I>
+Status run_alternative(const Commands& command) {
+  using Payload = std::variant_alternative_t<I, decltype(Commands::value)>;
+  constexpr std::string_view tag = describe::Union<Commands>::tags[I];
+  const Payload& payload = std::get<I>(command.value);
+  if constexpr (std::is_same_v<Payload, menubar::Commands>) {
     return menubar::run(payload);
-  } else if constexpr (Tag >= 1 && Tag <= 7) {
-    return run_list(Tag, payload);
-  } else if constexpr (Tag == 8) {
+  } else if constexpr (is_item_command<Payload>::value) {
+    constexpr const PopupList& list = list_named(tag);
+    static_assert(list.paths.data() == describe::Titles<decltype(payload.item)>::paths.data(),
+                  "a popup list's command carries an item of that list");
+    return run_list(list, payload);
+  } else if constexpr (std::is_same_v<Payload, Dump>) {
     return dump(payload);
-  } else if constexpr (Tag == 9) {
+  } else if constexpr (std::is_same_v<Payload, DumpPopup>) {
     return dump_popup(payload);
-  } else if constexpr (Tag == 10) {
-    return verify();
-  } else if constexpr (Tag == 11) {
+  } else if constexpr (std::is_same_v<Payload, Find>) {
     return find(payload);
-  } else if constexpr (Tag == 12) {
-    return probe();
-  } else {
+  } else if constexpr (std::is_same_v<Payload, Popup>) {
     return run_popup(payload);
+  } else if constexpr (tag == "verify") {
+    return verify();
+  } else {
+    static_assert(tag == "probe", "a command of the menu branch without a handler");
+    return probe();
   }
 }
 
-template <std::size_t... Tags>
-Status run_index(const Commands& command, std::index_sequence<Tags...>) {
+template <std::size_t... I>
+Status run_index(const Commands& command, std::index_sequence<I...>) {
   Status result;
-  (void)((command.value.index() == Tags ? (result = run_tag<Tags>(command), true) : false) || ...);
+  (void)((command.value.index() == I ? (result = run_alternative<I>(command), true) : false) || ...);
   return result;
 }
 

@@ -27,28 +27,9 @@ void openMenu(bool per_track, const char* id, std::span<const std::string_view> 
                                      static_cast<int>(state), popup_timeout_ms);
 }
 
-namespace ClipList {
-void execute(ItemState state, Item item) { openMenu(false, "ARlc", TitleViews(item).span(), state); }
-}  // namespace ClipList
-
-template <class Item>
-Status run_list(std::size_t tag, const ItemCommand<Item>& command) {
-  if constexpr (std::is_same_v<Item, ClipList::Item>) {
-    ClipList::execute(command.state, command.item);
-  } else {
-    const PopupList* list = popup_list(tag);
-    if (list == nullptr) return fail(Error::Unexpected);
-    openMenu(list->per_track, list->id, TitleViews(command.item).span(), command.state);
-  }
-  return {};
+void choose(const PopupList& list, std::size_t item, ItemState state) {
+  openMenu(list.per_track, list.id, TitleViews(list.paths[item]).span(), state);
 }
-
-template Status run_list(std::size_t, const ItemCommand<TrackList::Item>&);
-template Status run_list(std::size_t, const ItemCommand<GroupList::Item>&);
-template Status run_list(std::size_t, const ItemCommand<ClipList::Item>&);
-template Status run_list(std::size_t, const ItemCommand<ClipFilter::Item>&);
-template Status run_list(std::size_t, const ItemCommand<TrackName::Item>&);
-template Status run_list(std::size_t, const ItemCommand<TimeValue::Item>&);
 
 Status run_popup(const Popup& command) {
   const char* bundle = macos::actions::bundle_id(command.target);

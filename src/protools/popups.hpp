@@ -1,6 +1,7 @@
 #pragma once
 // Pro Tools' popup menus: a title path chosen in the popup of a control found by its
 // accessibility identifier, and the popup-list commands built on it.
+#include <cstddef>
 #include <span>
 #include <string_view>
 
@@ -20,15 +21,28 @@ inline constexpr int popup_timeout_ms = 2000;
 // Nothing is reported: the bridge writes what it could not find.
 void openMenu(bool per_track, const char* id, std::span<const std::string_view> path, ItemState state);
 
-namespace ClipList {
-// Chooses an item of the Clip List popup ("ARlc").
-void execute(ItemState state, Item item);
-}  // namespace ClipList
+// Chooses the item at `item` (the item's value) in the popup of `list`.
+void choose(const PopupList& list, std::size_t item, ItemState state);
 
-// A popup-list command (an `ItemCommand` alternative of `Commands`): its item in its popup.
-// Always succeeds.
+// The popup list of a command tag the vocabulary has; any other tag does not compile.
+consteval const PopupList& list_named(std::string_view tag) {
+  const PopupList* list = popup_list(tag);
+  if (list == nullptr) throw "not a popup list";
+  return *list;
+}
+
+// Chooses `item`, a member of the list's own item enumeration, in the popup of `list`.
+template <describe::item_enumeration Item>
+void choose(const PopupList& list, Item item, ItemState state) {
+  choose(list, static_cast<std::size_t>(item), state);
+}
+
+// A popup-list command: its item in its list's popup. Always succeeds.
 template <class Item>
-Status run_list(std::size_t tag, const ItemCommand<Item>& command);
+Status run_list(const PopupList& list, const ItemCommand<Item>& command) {
+  choose(list, command.item, command.state);
+  return {};
+}
 
 // The `popup` command: the target brought forward, then the first `macos::max_path_titles`
 // titles of `path` chosen in the popup of `id` with the command's mode and time-out. Always

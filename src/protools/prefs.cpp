@@ -9,16 +9,15 @@ namespace zimbrel::protools::protools {
 Status prefs() {
   using menus::menus::ItemState;
   namespace lists = menus::menus;
-  auto list_item = [](const char* id, auto item, ItemState state) {
-    lists::openMenu(false, id, TitleViews(item).span(), state);
-  };
-  list_item("SBfb", lists::ClipFilter::Item::IncludeSubsequentlyAddedClips, ItemState::on);
-  lists::ClipList::execute(ItemState::toggle, lists::ClipList::Item::SortByFileModificationDate);
-  lists::ClipList::execute(ItemState::toggle, lists::ClipList::Item::SortDescending);
-  lists::ClipList::execute(ItemState::on, lists::ClipList::Item::SortByClipType);
-  lists::ClipList::execute(ItemState::toggle, lists::ClipList::Item::LeftToRight);
+  constexpr const lists::PopupList& clip_list = lists::list_named("clip_list");
+  lists::choose(lists::list_named("clip_filter"), lists::ClipFilter::Item::IncludeSubsequentlyAddedClips,
+                ItemState::on);
+  lists::choose(clip_list, lists::ClipList::Item::SortByFileModificationDate, ItemState::toggle);
+  lists::choose(clip_list, lists::ClipList::Item::SortDescending, ItemState::toggle);
+  lists::choose(clip_list, lists::ClipList::Item::SortByClipType, ItemState::on);
+  lists::choose(clip_list, lists::ClipList::Item::LeftToRight, ItemState::toggle);
   menus::menubar::press(TitleViews(menus::menubar::Options::Item::EditWindowScrollingPage).span(), ItemState::toggle);
-  list_item("sta0", lists::TimeValue::Item::HalfFrame, ItemState::toggle);
+  lists::choose(lists::list_named("nudge_value"), lists::TimeValue::Item::HalfFrame, ItemState::toggle);
   return {};
 }
 

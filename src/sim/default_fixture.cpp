@@ -30,8 +30,8 @@ constexpr std::string_view text = R"json({
         {"role": "AXWindow", "subrole": "AXStandardWindow", "title": "Edit: Feature Reel 3", "frame": [0, 25, 1440, 875],
          "children": [
            {"role": "AXGroup", "description": "Edit Window Toolbar", "frame": [0, 47, 1440, 40], "children": [
-             {"role": "AXPopUpButton", "id": "sta0", "title": "Nudge", "value": "1 frame", "popup": "nudge", "frame": [600, 55, 90, 20]},
-             {"role": "AXPopUpButton", "id": "Valu", "title": "Grid", "value": "1 frame", "popup": "grid", "frame": [700, 55, 90, 20]}
+             {"role": "AXPopUpButton", "id": "sta0", "title": "Nudge", "value": "1 frame", "popup": "nudge_value", "frame": [600, 55, 90, 20]},
+             {"role": "AXPopUpButton", "id": "Valu", "title": "Grid", "value": "1 frame", "popup": "grid_value", "frame": [700, 55, 90, 20]}
            ]},
            {"role": "AXGroup", "description": "Tracks", "frame": [0, 90, 200, 300], "children": [
              {"role": "AXButton", "id": "SHlb", "title": "Tracks", "popup": "track_list", "frame": [10, 95, 80, 20]}
@@ -51,15 +51,6 @@ constexpr std::string_view text = R"json({
            ]}
          ]}
       ],
-      "popups": {
-        "track_list": {"open": "delay", "delay_ms": 30, "items": "track_list"},
-        "group_list": {"open": "delay", "delay_ms": 30, "items": "group_list"},
-        "clip_list": {"open": "delay", "delay_ms": 30, "items": "clip_list"},
-        "clip_filter": {"open": "delay", "delay_ms": 30, "items": "clip_filter"},
-        "track_name": {"open": "delay", "delay_ms": 30, "items": "track_name"},
-        "nudge": {"open": "delay", "delay_ms": 30, "items": "time_value"},
-        "grid": {"open": "delay", "delay_ms": 30, "items": "time_value"}
-      },
       "templates": {
         "run_at_this_time": {"role": "AXWindow", "subrole": "AXDialog", "title": "", "close_button": false, "children": [
           {"role": "AXGroup", "children": [

@@ -284,6 +284,15 @@ void load_apps(MachineLoad& l, const json& apps) {
     AppLoad app{m.apps.emplace_back()};
     app.app.blueprint = std::make_shared<const json>(a);
     load_kind(app_kind, app, a);
+    // A Pro Tools with the built-in menu bar has every popup list too, its own popups first.
+    if (auto bar = a.find("menu_bar"); bar != a.end() && bar->is_string()) {
+      for (const auto& [name, blueprint] : protools_popups().items()) {
+        if (app.app.popups.contains(name)) continue;
+        PopupBlueprint& p = app.app.popups[name];
+        p.name = name;
+        load_kind(popup_kind, p, blueprint);
+      }
+    }
     if (app.running) running.push_back(&app.app);
   }
   for (App* app : running) {

@@ -4,6 +4,8 @@
 #include <string>
 #include <utility>
 
+#include "vocab/protools/menus/menus.hpp"
+
 namespace zimbrel::sim {
 
 using nlohmann::json;
@@ -22,7 +24,8 @@ json& child(json& items, const char* title) {
 }
 
 // Adds one title path (first title: the menu or popup item) under `items`.
-void add_path(json& items, std::initializer_list<const char*> titles, bool toggles) {
+template <class Titles = std::initializer_list<const char*>>
+void add_path(json& items, const Titles& titles, bool toggles) {
   json* list = &items;
   std::size_t i = 0;
   for (const char* t : titles) {
@@ -77,6 +80,9 @@ constexpr std::pair<const char*, const char*> audiosuite_plugins[] = {
     {"Noise Reduction", "RX 11 De-click"},
     {"Noise Reduction", "RX 11 De-clip"},
 };
+
+// How long the built-in popups take to open.
+constexpr int popup_delay_ms = 30;
 
 std::string plugin_window(const char* plugin) { return std::string("Audio Suite: ") + plugin; }
 
@@ -136,25 +142,21 @@ json protools_menu_bar() {
   return menus;
 }
 
+json protools_popups() {
+  json popups = json::object();
+  for (const auto& list : protools::menus::menus::popup_lists) {
+    popups[std::string(list.name)] = {{"open", "delay"}, {"delay_ms", popup_delay_ms}, {"items", list.name}};
+  }
+  return popups;
+}
+
 json protools_popup_items(std::string_view list) {
   json items = json::array();
-  std::string name(list);
-  bool toggles = name == "clip_filter";
-#define X(member, ...) add_path(items, {__VA_ARGS__}, toggles);
-  if (name == "track_list") {
-#include "vocab/protools/menus/popup_track_list.def"
-  } else if (name == "group_list") {
-#include "vocab/protools/menus/popup_group_list.def"
-  } else if (name == "clip_list") {
-#include "vocab/protools/menus/popup_clip_list.def"
-  } else if (name == "clip_filter") {
-#include "vocab/protools/menus/popup_clip_filter.def"
-  } else if (name == "track_name") {
-#include "vocab/protools/menus/popup_track_name.def"
-  } else if (name == "time_value") {
-#include "vocab/protools/menus/popup_time_value.def"
-  }
-#undef X
+  const auto* popup = protools::menus::menus::popup_list(list);
+  if (popup == nullptr) return items;
+  // The Clip List filter's items are check items.
+  const bool toggles = list == "clip_filter";
+  for (const auto& path : popup->paths) add_path(items, path, toggles);
   return items;
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // The Pro Tools parts of the simulated machine, built from the vocabulary's own tables: the
 // menu bar (every menu-bar item of the title-path tables, and the AudioSuite menu with the
-// plug-ins a sound editor has installed) and the items of the popup lists.
+// plug-ins a sound editor has installed) and the popup lists with their items.
 // The fixture asks for them with "menu_bar": "protools" and "items": "<list>".
 #include <nlohmann/json.hpp>
 
@@ -18,8 +18,13 @@ nlohmann::json protools_menu_bar();
 // gets those its fixture does not give.
 nlohmann::json protools_window_templates();
 
-// A popup list's items as fixture JSON: "track_list", "group_list", "clip_list",
-// "clip_filter", "track_name", "time_value"; an unknown name gives an empty list.
+// The popup of every popup list of the vocabulary, named by the list's tag, as fixture JSON:
+// {"<tag>": POPUP}. A machine whose Pro Tools has the built-in menu bar gets those its fixture
+// does not give.
+nlohmann::json protools_popups();
+
+// A popup list's items as fixture JSON, by the list's tag ("track_list", "nudge_value", ...);
+// an unknown name gives an empty list.
 nlohmann::json protools_popup_items(std::string_view list);
 
 }  // namespace zimbrel::sim

@@ -10,7 +10,7 @@ namespace zimbrel::windows {
 
 using platform::UiEvent;
 
-UCSTableSource::UCSTableSource(Rows rows) { set_all_rows(std::move(rows)); }
+UCSTableSource::UCSTableSource(UCSBrowser& browser, Rows rows) : browser_(browser) { set_all_rows(std::move(rows)); }
 
 void UCSTableSource::set_all_rows(Rows rows) {
   all_rows_ = rows ? std::move(rows) : std::make_shared<const std::vector<ucs::ucs::TextRow>>();
@@ -47,11 +47,11 @@ void UCSTableSource::refresh() {
       std::stable_sort(rows_.begin(), rows_.end(), [&](std::size_t a, std::size_t b) { return keys[b] < keys[a]; });
     }
   }
-  tk.reload(g_ucs_table);
-  ucs_set_expanded(!g_ucs_minimal || (!query_.empty() && !rows_.empty()));
+  tk.reload(browser_.table);
+  browser_.set_expanded(!browser_.minimal || (!query_.empty() && !rows_.empty()));
   if (!rows_.empty()) {
     select(0);
-    tk.scroll_row_visible(g_ucs_table, 0);
+    tk.scroll_row_visible(browser_.table, 0);
   }
   update_detail();
   autocopy_selection();
@@ -60,42 +60,42 @@ void UCSTableSource::refresh() {
 void UCSTableSource::select(std::int64_t row) {
   auto& tk = platform::get().toolkit;
   // A selection that does not change tells nobody; one that does tells this delegate.
-  tk.select_row(g_ucs_table, row);
+  tk.select_row(browser_.table, row);
 }
 
 void UCSTableSource::update_detail() {
   auto& tk = platform::get().toolkit;
-  std::int64_t sel = tk.selected_row(g_ucs_table);
+  std::int64_t sel = tk.selected_row(browser_.table);
   if (sel < 0 || static_cast<std::size_t>(sel) >= row_count()) {
-    tk.set(g_ucs_detail, platform::prop::attributed_text, {});
+    tk.set(browser_.detail, platform::prop::attributed_text, {});
     return;
   }
   const auto& row = shown(static_cast<std::size_t>(sel));
-  tk.set(g_ucs_detail, platform::prop::attributed_text,
+  tk.set(browser_.detail, platform::prop::attributed_text,
          {{row[0], "monospaced-semibold", "label"}, {": " + row[4], "system", "secondary-label"}});
 }
 
 void UCSTableSource::copy_catid(std::size_t row) {
   auto& shell = platform::get().shell;
   std::string text = shown(row)[0];
-  if (g_ucs_add_underscore) text += '_';
+  if (browser_.add_underscore) text += '_';
   shell.clear_pasteboard();
   shell.set_pasteboard_string(text);
 }
 
 void UCSTableSource::autocopy_selection() {
-  if (!g_ucs_autocopy || query_.empty()) return;
-  std::int64_t sel = platform::get().toolkit.selected_row(g_ucs_table);
+  if (!browser_.autocopy || query_.empty()) return;
+  std::int64_t sel = platform::get().toolkit.selected_row(browser_.table);
   if (sel < 0 || static_cast<std::size_t>(sel) >= row_count()) return;
   copy_catid(static_cast<std::size_t>(sel));
 }
 
 void UCSTableSource::commit() {
-  std::int64_t sel = platform::get().toolkit.selected_row(g_ucs_table);
+  std::int64_t sel = platform::get().toolkit.selected_row(browser_.table);
   std::size_t chosen = sel > 0 ? static_cast<std::size_t>(sel) : 0;
   if (chosen >= row_count()) return;
   copy_catid(chosen);
-  platform::get().toolkit.order_out(g_ucs_window);
+  platform::get().toolkit.order_out(browser_.window);
   platform::get().shell.hide();
 }
 
@@ -114,7 +114,7 @@ bool UCSTableSource::table_event(const UiEvent& event) {
       autocopy_selection();
       return true;
     case UiEvent::Kind::sort_changed: {
-      auto descriptors = tk.sort_descriptors(g_ucs_table);
+      auto descriptors = tk.sort_descriptors(browser_.table);
       if (descriptors.empty()) return true;
       sort_column_ = column_index(descriptors.front().key);
       sort_ascending_ = descriptors.front().ascending;
@@ -129,7 +129,7 @@ bool UCSTableSource::table_event(const UiEvent& event) {
 bool UCSTableSource::search_event(const UiEvent& event) {
   auto& tk = platform::get().toolkit;
   if (event.kind == UiEvent::Kind::text_changed) {
-    query_ = tk.get(g_ucs_search, platform::prop::text).value_or("");
+    query_ = tk.get(browser_.search, platform::prop::text).value_or("");
     refresh();
     return true;
   }
@@ -139,22 +139,22 @@ bool UCSTableSource::search_event(const UiEvent& event) {
     return true;
   }
   if (event.text == "cancelOperation:") {
-    if (!tk.get(g_ucs_search, platform::prop::text).value_or("").empty()) {
-      tk.set(g_ucs_search, platform::prop::text, "");
+    if (!tk.get(browser_.search, platform::prop::text).value_or("").empty()) {
+      tk.set(browser_.search, platform::prop::text, "");
       query_.clear();
       refresh();
     } else {
-      tk.order_out(g_ucs_window);
+      tk.order_out(browser_.window);
       platform::get().shell.hide();
     }
     return true;
   }
   if (event.text == "moveDown:" || event.text == "moveUp:") {
     if (rows_.empty()) return true;
-    std::int64_t row = tk.selected_row(g_ucs_table) + (event.text == "moveDown:" ? 1 : -1);
+    std::int64_t row = tk.selected_row(browser_.table) + (event.text == "moveDown:" ? 1 : -1);
     row = std::clamp<std::int64_t>(row, 0, static_cast<std::int64_t>(rows_.size()) - 1);
     select(row);
-    tk.scroll_row_visible(g_ucs_table, row);
+    tk.scroll_row_visible(browser_.table, row);
     update_detail();
     autocopy_selection();
     return true;

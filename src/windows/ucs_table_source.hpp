@@ -12,11 +12,14 @@
 
 namespace zimbrel::windows {
 
+struct UCSBrowser;
+
 class UCSTableSource {
  public:
   using Rows = std::shared_ptr<const std::vector<ucs::ucs::TextRow>>;
 
-  explicit UCSTableSource(Rows rows);
+  // Serves the table, search field and detail line of `browser`, which outlives it.
+  UCSTableSource(UCSBrowser& browser, Rows rows);
 
   // Every row of the current language, in table order; setting it does not refresh.
   void set_all_rows(Rows rows);
@@ -54,6 +57,7 @@ class UCSTableSource {
   void select(std::int64_t row);
   const std::vector<std::string>& sort_keys(int column);
 
+  UCSBrowser& browser_;
   Rows all_rows_;
   ucs::ucs::SearchTable search_;
   std::vector<std::vector<std::string>> sort_keys_;  // per column, made on the first sort by it

@@ -21,24 +21,7 @@ using platform::ViewKind;
 namespace prop = platform::prop;
 using ucs::ucs::TextRow;
 
-platform::WindowView g_ucs_window;
-std::shared_ptr<UCSTableSource> g_ucs_source;
-platform::TableView g_ucs_table;
-platform::SearchField g_ucs_search;
-platform::ButtonView g_ucs_flag_button;
-platform::TextField g_ucs_detail;
-platform::ScrollView g_ucs_scroll;
-std::vector<std::array<std::string, 2>> g_ucs_languages;
-int g_ucs_language = 0;
-bool g_ucs_autocopy = false;
-bool g_ucs_add_underscore = false;
-bool g_ucs_minimal = false;
-bool g_ucs_expanded = true;
-double g_ucs_expanded_height = 480;
-
 namespace {
-
-platform::PlainView g_ucs_content;  // the window's content view
 
 constexpr double content_width = 800;
 constexpr double content_height = 480;
@@ -57,56 +40,59 @@ UCSTableSource::Rows copy_rows(const ucs::ucs::Row* rows, std::size_t n) {
   return out;
 }
 
-const std::string& flag_of(int language) {
+// The browser, made by the first show.
+std::unique_ptr<UCSBrowser> g_browser;
+
+const std::string& flag_of(const UCSBrowser& b, int language) {
   static const std::string none;
-  if (language < 0 || static_cast<std::size_t>(language) >= g_ucs_languages.size()) return none;
-  return g_ucs_languages[static_cast<std::size_t>(language)][0];
+  if (language < 0 || static_cast<std::size_t>(language) >= b.languages.size()) return none;
+  return b.languages[static_cast<std::size_t>(language)][0];
 }
 
 // Another language picked in the language menu: its rows, the same search and sort.
-void choose_language(std::int64_t tag) {
+void choose_language(UCSBrowser& b, std::int64_t tag) {
   std::size_t count = 0;
   const ucs::ucs::Row* rows = ucs::ucs::ucs_rows_for_language(static_cast<int>(tag), &count);
   if (rows == nullptr) return;
-  g_ucs_language = static_cast<int>(tag);
-  platform::get().toolkit.set(g_ucs_flag_button, prop::title, flag_of(g_ucs_language));
-  g_ucs_source->set_all_rows(copy_rows(rows, count));
-  g_ucs_source->refresh();  // the query and the sort stay
+  b.language = static_cast<int>(tag);
+  platform::get().toolkit.set(b.flag_button, prop::title, flag_of(b, b.language));
+  b.source->set_all_rows(copy_rows(rows, count));
+  b.source->refresh();  // the query and the sort stay
 }
 
 // The language menu under the language button: one item per language, the current one checked.
-void show_language_menu() {
+void show_language_menu(UCSBrowser& b) {
   auto& tk = platform::get().toolkit;
   auto menu = tk.make<ViewKind::menu>();
-  for (std::size_t i = 0; i < g_ucs_languages.size(); ++i) {
+  for (std::size_t i = 0; i < b.languages.size(); ++i) {
     auto item = tk.make<ViewKind::menu_item>();
-    tk.set(item, prop::title, g_ucs_languages[i][0] + "   " + g_ucs_languages[i][1]);
+    tk.set(item, prop::title, b.languages[i][0] + "   " + b.languages[i][1]);
     tk.set(item, prop::tag, static_cast<std::int64_t>(i));
     tk.set(item, prop::key_equivalent, "");
     tk.set(item, prop::state,
-           static_cast<std::int64_t>(static_cast<int>(i) == g_ucs_language ? platform::CheckState::on
-                                                                           : platform::CheckState::off));
-    tk.set_handler(item, [](const UiEvent& e) {
+           static_cast<std::int64_t>(static_cast<int>(i) == b.language ? platform::CheckState::on
+                                                                       : platform::CheckState::off));
+    tk.set_handler(item, [&b](const UiEvent& e) {
       if (e.kind != UiEvent::Kind::action) return false;
-      choose_language(e.row);
+      choose_language(b, e.row);
       return true;
     });
     tk.add_child(menu, item);
   }
-  tk.pop_up(menu, g_ucs_flag_button);
+  tk.pop_up(menu, b.flag_button);
 }
 
 // The table's own key handling: Return and Enter commit, Escape hides, the arrows and page
 // keys move the selection, and a typed character goes to the search field.
-bool table_key_down(const UiEvent& e) {
+bool table_key_down(UCSBrowser& b, const UiEvent& e) {
   auto& tk = platform::get().toolkit;
   using event_tap::keys::Code;
   using event_tap::keys::code_value;
   switch (e.key_code) {
     case code_value(Code::return_key):
-    case code_value(Code::keypad_enter): g_ucs_source->commit(); return true;
+    case code_value(Code::keypad_enter): b.source->commit(); return true;
     case code_value(Code::escape):
-      tk.order_out(g_ucs_window);
+      tk.order_out(b.window);
       platform::get().shell.hide();
       return true;
     case code_value(Code::page_up):
@@ -119,18 +105,18 @@ bool table_key_down(const UiEvent& e) {
   if (!e.text.empty() && utf8::decode(e.text, 0, first) == 0) first = 0;
   constexpr std::uint64_t command_or_control = platform::flag_command | platform::flag_control;
   if (e.text.empty() || first < 0x20 || first > 0xF6FF || (e.flags & command_or_control) != 0) return false;
-  tk.make_first_responder(g_ucs_window, g_ucs_search);
-  tk.forward_key(g_ucs_search, e);
+  tk.make_first_responder(b.window, b.search);
+  tk.forward_key(b.search, e);
   return true;
 }
 
-void create_window(UCSTableSource::Rows rows) {
+void create_window(UCSBrowser& b, UCSTableSource::Rows rows) {
   auto& tk = platform::get().toolkit;
   auto& shell = platform::get().shell;
   if (shell.activation_policy() != platform::ActivationPolicy::regular) {
     shell.set_activation_policy(platform::ActivationPolicy::accessory);
   }
-  g_ucs_source = std::make_shared<UCSTableSource>(std::move(rows));
+  b.source = std::make_unique<UCSTableSource>(b, std::move(rows));
 
   auto window = tk.make<ViewKind::window>();
   tk.set(window, prop::style_mask,
@@ -145,12 +131,12 @@ void create_window(UCSTableSource::Rows rows) {
 
   auto button = tk.make<ViewKind::button>();
   tk.set(button, prop::bezel_style, platform::bezel::rounded);
-  tk.set(button, prop::title, flag_of(g_ucs_language));
+  tk.set(button, prop::title, flag_of(b, b.language));
   tk.set(button, prop::font, "system 16");
   tk.set(button, prop::tooltip, "Choose language");
-  tk.set_handler(button, [](const UiEvent& e) {
+  tk.set_handler(button, [&b](const UiEvent& e) {
     if (e.kind != UiEvent::Kind::action) return false;
-    show_language_menu();
+    show_language_menu(b);
     return true;
   });
 
@@ -158,7 +144,7 @@ void create_window(UCSTableSource::Rows rows) {
   tk.set(search, prop::placeholder, "Search CatID, category, subcategory, or synonyms");
   tk.set(search, prop::sends_whole_search_string, false);
   tk.set(search, prop::sends_search_string_immediately, true);
-  tk.set_handler(search, [](const UiEvent& e) { return g_ucs_source->search_event(e); });
+  tk.set_handler(search, [&b](const UiEvent& e) { return b.source->search_event(e); });
 
   auto detail = tk.make<ViewKind::text_field>();
   tk.set(detail, prop::bezeled, false);
@@ -182,10 +168,10 @@ void create_window(UCSTableSource::Rows rows) {
   // clang-format on
   auto table = make_table(tk, scroll, columns);
   tk.set(table, prop::autoresizing_mask, platform::autoresize::width);
-  tk.set_table_source(table, g_ucs_source->table_source());
-  tk.set_handler(table, [](const UiEvent& e) {
-    if (e.kind == UiEvent::Kind::key_down) return table_key_down(e);
-    return g_ucs_source->table_event(e);
+  tk.set_table_source(table, b.source->table_source());
+  tk.set_handler(table, [&b](const UiEvent& e) {
+    if (e.kind == UiEvent::Kind::key_down) return table_key_down(b, e);
+    return b.source->table_event(e);
   });
   tk.add_child(scroll, table);
 
@@ -196,61 +182,64 @@ void create_window(UCSTableSource::Rows rows) {
   tk.add_child(window, content);
   tk.make_first_responder(window, search);
 
-  g_ucs_window = window;
-  g_ucs_content = content;
-  g_ucs_table = table;
-  g_ucs_search = search;
-  g_ucs_flag_button = button;
-  g_ucs_detail = detail;
-  g_ucs_scroll = scroll;
-  g_ucs_expanded = true;
-  g_ucs_expanded_height = content_height;
-  tk.set_handler(window, [](const UiEvent& e) {
+  b.window = window;
+  b.content = content;
+  b.table = table;
+  b.search = search;
+  b.flag_button = button;
+  b.detail = detail;
+  b.scroll = scroll;
+  b.expanded = true;
+  b.expanded_height = content_height;
+  tk.set_handler(window, [&b](const UiEvent& e) {
     if (e.kind != UiEvent::Kind::resized) return false;
-    ucs_layout_content();
-    if (g_ucs_expanded) g_ucs_expanded_height = platform::get().toolkit.content_bounds(g_ucs_window).height;
+    b.layout_content();
+    if (b.expanded) b.expanded_height = platform::get().toolkit.content_bounds(b.window).height;
     return true;
   });
-  ucs_layout_content();
+  b.layout_content();
 }
 
 // Empties the search, refreshes, and brings the browser to the front with focus in the search.
-void reset() {
+void reset(UCSBrowser& b) {
   auto& tk = platform::get().toolkit;
-  tk.set(g_ucs_search, prop::text, "");
-  g_ucs_source->set_query("");
-  g_ucs_source->refresh();
-  tk.make_first_responder(g_ucs_window, g_ucs_search);
-  tk.order_front(g_ucs_window, true);
+  tk.set(b.search, prop::text, "");
+  b.source->set_query("");
+  b.source->refresh();
+  tk.make_first_responder(b.window, b.search);
+  tk.order_front(b.window, true);
   platform::get().shell.activate_ignoring_other_apps();
 }
 
 }  // namespace
 
-void ucs_layout_content() {
+UCSBrowser::UCSBrowser() = default;
+UCSBrowser::~UCSBrowser() = default;
+
+void UCSBrowser::layout_content() {
   auto& tk = platform::get().toolkit;
-  Rect b = tk.content_bounds(g_ucs_window);
+  Rect b = tk.content_bounds(window);
   const double w = b.width;
   const double h = b.height;
-  tk.set(g_ucs_content, prop::frame, b);
-  tk.set(g_ucs_flag_button, prop::frame, Rect{10, h - 36, 46, 28});
-  tk.set(g_ucs_search, prop::frame, Rect{64, h - 34, w - 74, 24});
-  tk.set(g_ucs_detail, prop::frame, Rect{10, h - 64, w - 20, 20});
-  tk.set(g_ucs_scroll, prop::frame, Rect{0, 0, w, std::max(0.0, h - 70)});
+  tk.set(content, prop::frame, b);
+  tk.set(flag_button, prop::frame, Rect{10, h - 36, 46, 28});
+  tk.set(search, prop::frame, Rect{64, h - 34, w - 74, 24});
+  tk.set(detail, prop::frame, Rect{10, h - 64, w - 20, 20});
+  tk.set(scroll, prop::frame, Rect{0, 0, w, std::max(0.0, h - 70)});
 }
 
-void ucs_set_expanded(bool expanded) {
-  if (expanded == g_ucs_expanded) return;
+void UCSBrowser::set_expanded(bool expand) {
+  if (expand == expanded) return;
   auto& tk = platform::get().toolkit;
-  g_ucs_expanded = expanded;
-  tk.set(g_ucs_detail, prop::hidden, !expanded);
-  tk.set(g_ucs_scroll, prop::hidden, !expanded);
-  const double target = expanded ? g_ucs_expanded_height : collapsed_height;
-  Rect old = tk.frame(g_ucs_window);
-  Rect content = tk.content_bounds(g_ucs_window);
-  Rect fitted = tk.frame_for_content(g_ucs_window, Rect{0, 0, content.width, target});
-  tk.set_frame(g_ucs_window, Rect{old.x, old.y + old.height - fitted.height, old.width, fitted.height});
-  ucs_layout_content();
+  expanded = expand;
+  tk.set(detail, prop::hidden, !expand);
+  tk.set(scroll, prop::hidden, !expand);
+  const double target = expand ? expanded_height : collapsed_height;
+  Rect old = tk.frame(window);
+  Rect bounds = tk.content_bounds(window);
+  Rect fitted = tk.frame_for_content(window, Rect{0, 0, bounds.width, target});
+  tk.set_frame(window, Rect{old.x, old.y + old.height - fitted.height, old.width, fitted.height});
+  layout_content();
 }
 
 void show_ucs_window(const ucs::ucs::Row* rows, std::size_t n_rows, const ucs::ucs::LanguageEntry* languages,
@@ -266,18 +255,21 @@ void show_ucs_window(const ucs::ucs::Row* rows, std::size_t n_rows, const ucs::u
   // reverse order).
   platform::get().shell.post_main([in_use = base::HeapUse(), copied = std::move(copied), entries = std::move(entries),
                                    language, autocopy, add_underscore, minimal]() mutable {
-    g_ucs_languages = std::move(entries);
-    g_ucs_language = language;
-    g_ucs_autocopy = autocopy;
-    g_ucs_add_underscore = add_underscore;
-    g_ucs_minimal = minimal;
-    if (g_ucs_window) {
-      g_ucs_source->set_all_rows(std::move(copied));
-      platform::get().toolkit.set(g_ucs_flag_button, prop::title, flag_of(g_ucs_language));
+    const bool first = g_browser == nullptr;
+    if (first) g_browser = std::make_unique<UCSBrowser>();
+    UCSBrowser& b = *g_browser;
+    b.languages = std::move(entries);
+    b.language = language;
+    b.autocopy = autocopy;
+    b.add_underscore = add_underscore;
+    b.minimal = minimal;
+    if (first) {
+      create_window(b, std::move(copied));
     } else {
-      create_window(std::move(copied));
+      b.source->set_all_rows(std::move(copied));
+      platform::get().toolkit.set(b.flag_button, prop::title, flag_of(b, b.language));
     }
-    reset();
+    reset(b);
   });
 }
 

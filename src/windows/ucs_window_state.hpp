@@ -1,6 +1,7 @@
 #pragma once
-// The UCS browser's module state: its widgets, its controller and the switches of the last
-// show. Touched only on the main thread; created by the first show, never cleared.
+// The UCS browser's state: its widgets, its controller and the switches of the last show. The
+// window owns the one instance, made by the first show and kept; touched only on the main
+// thread.
 #include <array>
 #include <memory>
 #include <string>
@@ -12,27 +13,33 @@ namespace zimbrel::windows {
 
 class UCSTableSource;
 
-extern platform::WindowView g_ucs_window;
-extern std::shared_ptr<UCSTableSource> g_ucs_source;
-extern platform::TableView g_ucs_table;
-extern platform::SearchField g_ucs_search;
-extern platform::ButtonView g_ucs_flag_button;
-extern platform::TextField g_ucs_detail;
-extern platform::ScrollView g_ucs_scroll;
-// [flag, name] of each language of the last show.
-extern std::vector<std::array<std::string, 2>> g_ucs_languages;
-extern int g_ucs_language;
-extern bool g_ucs_autocopy;
-extern bool g_ucs_add_underscore;
-extern bool g_ucs_minimal;
-extern bool g_ucs_expanded;
-extern double g_ucs_expanded_height;
+struct UCSBrowser {
+  UCSBrowser();
+  ~UCSBrowser();
 
-// Lays out the content view: language button, search field, detail line, and the scroll view
-// around the table.
-void ucs_layout_content();
-// Shows or hides the detail line and the table, and resizes the window (its top edge stays)
-// when `expanded` differs from the current state.
-void ucs_set_expanded(bool expanded);
+  platform::WindowView window;
+  platform::PlainView content;  // the window's content view
+  platform::TableView table;
+  platform::SearchField search;
+  platform::ButtonView flag_button;
+  platform::TextField detail;
+  platform::ScrollView scroll;
+  std::unique_ptr<UCSTableSource> source;
+  // [flag, name] of each language of the last show.
+  std::vector<std::array<std::string, 2>> languages;
+  int language = 0;
+  bool autocopy = false;
+  bool add_underscore = false;
+  bool minimal = false;
+  bool expanded = true;
+  double expanded_height = 0;
+
+  // Places the language button, the search field, the detail line and the table's scroll view
+  // in the window's content bounds.
+  void layout_content();
+  // Shows or hides the detail line and the table, and resizes the window (its top edge stays)
+  // when `expanded` differs from the current state.
+  void set_expanded(bool expanded);
+};
 
 }  // namespace zimbrel::windows

@@ -205,30 +205,34 @@ TEST(VocabPopupLists, IdentifiersByTag) {
   struct Row {
     std::size_t tag;
     const char* name;
+    std::string_view label;
     std::string_view id;
     bool per_track;
   };
-  const Row rows[] = {{1, "track_list", "SHlb", false}, {2, "group_list", "EGlb", false},
-                      {3, "clip_list", "ARlc", false},  {4, "clip_filter", "SBfb", false},
-                      {5, "track_name", "name", true},  {6, "nudge_value", "sta0", false},
-                      {7, "grid_value", "Valu", false}};
-  for (const auto& row : rows) {
-    const mm::PopupList* list = mm::popup_list(row.tag);
+  const Row rows[] = {{1, "track_list", "Track List", "SHlb", false}, {2, "group_list", "Group List", "EGlb", false},
+                      {3, "clip_list", "Clip List", "ARlc", false},   {4, "clip_filter", "Clip Filter", "SBfb", false},
+                      {5, "track_name", "Track Name", "name", true},  {6, "nudge_value", "Nudge Value", "sta0", false},
+                      {7, "grid_value", "Grid Value", "Valu", false}};
+  ASSERT_EQ(mm::popup_lists.size(), std::size(rows));
+  for (std::size_t i = 0; i < std::size(rows); ++i) {
+    const Row& row = rows[i];
+    const mm::PopupList* list = mm::popup_list(row.name);
     ASSERT_NE(list, nullptr);
-    EXPECT_EQ(list->name, row.name);
+    EXPECT_EQ(list, &mm::popup_lists[i]);
     EXPECT_EQ(describe::Union<mm::Commands>::tags[row.tag], row.name);
+    EXPECT_EQ(list->label, row.label);
     EXPECT_EQ(list->id, row.id);
     EXPECT_EQ(list->per_track, row.per_track);
   }
   // Each list's paths are its item table, indexed by the item's value.
-  EXPECT_EQ(mm::popup_list(1)->paths.size(), 32u);
-  EXPECT_EQ(mm::popup_list(3)->paths.size(), 48u);
-  EXPECT_EQ(mm::popup_list(6)->paths.data(), mm::popup_list(7)->paths.data());
+  EXPECT_EQ(mm::popup_list("track_list")->paths.size(), 32u);
+  EXPECT_EQ(mm::popup_list("clip_list")->paths.size(), 48u);
+  EXPECT_EQ(mm::popup_list("nudge_value")->paths.data(), mm::popup_list("grid_value")->paths.data());
   const auto& show_only_midi =
-      mm::popup_list(1)->paths[static_cast<std::size_t>(mm::TrackList::Item::ShowOnlyMidiTracks)];
+      mm::popup_list("track_list")->paths[static_cast<std::size_t>(mm::TrackList::Item::ShowOnlyMidiTracks)];
   EXPECT_EQ(Path(show_only_midi.begin(), show_only_midi.end()), (Path{"Show Only", "MIDI Tracks"}));
-  EXPECT_EQ(mm::popup_list(0), nullptr);
-  EXPECT_EQ(mm::popup_list(8), nullptr);
+  EXPECT_EQ(mm::popup_list("menu_bar"), nullptr);
+  EXPECT_EQ(mm::popup_list("popup"), nullptr);
 }
 
 }  // namespace

@@ -18,54 +18,14 @@
 namespace zimbrel::protools::menus::menus {
 
 // Popup-list items: one or two titles each (an item of the popup, then an item of the submenu
-// it opens). The rows of popup_<list>.def are the one list of each popup.
-namespace TrackList {
-enum class Item : std::uint8_t {
+// it opens). popup_lists.def holds one row per list and includes each list's items file.
+// clang-format off
+#define LIST(tag, Items, ...) namespace Items { enum class Item : std::uint8_t {
 #define X(id, ...) id,
-#include "vocab/protools/menus/popup_track_list.def"
-#undef X
-};
-}  // namespace TrackList
-
-namespace GroupList {
-enum class Item : std::uint8_t {
-#define X(id, ...) id,
-#include "vocab/protools/menus/popup_group_list.def"
-#undef X
-};
-}  // namespace GroupList
-
-namespace ClipList {
-enum class Item : std::uint8_t {
-#define X(id, ...) id,
-#include "vocab/protools/menus/popup_clip_list.def"
-#undef X
-};
-}  // namespace ClipList
-
-namespace ClipFilter {
-enum class Item : std::uint8_t {
-#define X(id, ...) id,
-#include "vocab/protools/menus/popup_clip_filter.def"
-#undef X
-};
-}  // namespace ClipFilter
-
-namespace TrackName {
-enum class Item : std::uint8_t {
-#define X(id, ...) id,
-#include "vocab/protools/menus/popup_track_name.def"
-#undef X
-};
-}  // namespace TrackName
-
-namespace TimeValue {
-enum class Item : std::uint8_t {
-#define X(id, ...) id,
-#include "vocab/protools/menus/popup_time_value.def"
-#undef X
-};
-}  // namespace TimeValue
+#define END_LIST() }; }
+// clang-format on
+#define SAME_ITEMS(...)
+#include "vocab/protools/menus/popup_lists.def"
 
 // Print an application's accessibility tree.
 struct Dump {
@@ -104,10 +64,10 @@ struct Popup {
 // One alternative per tag of `describe::Union<Commands>` below, in the same order; the
 // `ItemCommand` alternatives are the popup lists.
 struct Commands {
-  std::variant<menubar::Commands, ItemCommand<TrackList::Item>, ItemCommand<GroupList::Item>,
-               ItemCommand<ClipList::Item>, ItemCommand<ClipFilter::Item>, ItemCommand<TrackName::Item>,
-               ItemCommand<TimeValue::Item>, ItemCommand<TimeValue::Item>, Dump, DumpPopup, describe::NoFields, Find,
-               describe::NoFields, Popup>
+  std::variant<menubar::Commands,
+#define LIST(tag, Items, ...) ItemCommand<Items::Item>,
+#include "vocab/protools/menus/popup_lists.def"
+               Dump, DumpPopup, describe::NoFields, Find, describe::NoFields, Popup>
       value;
   bool operator==(const Commands&) const = default;
 };
@@ -116,125 +76,28 @@ struct Commands {
 
 namespace zimbrel::describe {
 
-template <>
-struct Enum<protools::menus::menus::TrackList::Item> {
-  using E = protools::menus::menus::TrackList::Item;
-  static constexpr std::string_view name = "protools.menus.menus.TrackList.Item";
-  static constexpr std::array members{
+// clang-format off
+#define LIST(tag, Items, ...)                                                        \
+  template <>                                                                        \
+  struct Enum<protools::menus::menus::Items::Item> {                                 \
+    using E = protools::menus::menus::Items::Item;                                   \
+    static constexpr std::string_view name = "protools.menus.menus." #Items ".Item"; \
+    static constexpr std::array members{
 #define X(id, ...) Member<E>{#id, E::id},
-#include "vocab/protools/menus/popup_track_list.def"
-#undef X
-  };
-};
-template <>
-struct Titles<protools::menus::menus::TrackList::Item> {
-  static constexpr std::array paths{
-#define X(id, ...) TitlePath{__VA_ARGS__},
-#include "vocab/protools/menus/popup_track_list.def"
-#undef X
-  };
-  static_assert(paths.size() == Enum<protools::menus::menus::TrackList::Item>::members.size());
-};
+#define END_LIST() }; };
+// clang-format on
+#define SAME_ITEMS(...)
+#include "vocab/protools/menus/popup_lists.def"
 
-template <>
-struct Enum<protools::menus::menus::GroupList::Item> {
-  using E = protools::menus::menus::GroupList::Item;
-  static constexpr std::string_view name = "protools.menus.menus.GroupList.Item";
-  static constexpr std::array members{
-#define X(id, ...) Member<E>{#id, E::id},
-#include "vocab/protools/menus/popup_group_list.def"
-#undef X
-  };
-};
-template <>
-struct Titles<protools::menus::menus::GroupList::Item> {
-  static constexpr std::array paths{
+// clang-format off
+#define LIST(tag, Items, ...) \
+  template <>                 \
+  struct Titles<protools::menus::menus::Items::Item> { static constexpr std::array paths{
 #define X(id, ...) TitlePath{__VA_ARGS__},
-#include "vocab/protools/menus/popup_group_list.def"
-#undef X
-  };
-  static_assert(paths.size() == Enum<protools::menus::menus::GroupList::Item>::members.size());
-};
-
-template <>
-struct Enum<protools::menus::menus::ClipList::Item> {
-  using E = protools::menus::menus::ClipList::Item;
-  static constexpr std::string_view name = "protools.menus.menus.ClipList.Item";
-  static constexpr std::array members{
-#define X(id, ...) Member<E>{#id, E::id},
-#include "vocab/protools/menus/popup_clip_list.def"
-#undef X
-  };
-};
-template <>
-struct Titles<protools::menus::menus::ClipList::Item> {
-  static constexpr std::array paths{
-#define X(id, ...) TitlePath{__VA_ARGS__},
-#include "vocab/protools/menus/popup_clip_list.def"
-#undef X
-  };
-  static_assert(paths.size() == Enum<protools::menus::menus::ClipList::Item>::members.size());
-};
-
-template <>
-struct Enum<protools::menus::menus::ClipFilter::Item> {
-  using E = protools::menus::menus::ClipFilter::Item;
-  static constexpr std::string_view name = "protools.menus.menus.ClipFilter.Item";
-  static constexpr std::array members{
-#define X(id, ...) Member<E>{#id, E::id},
-#include "vocab/protools/menus/popup_clip_filter.def"
-#undef X
-  };
-};
-template <>
-struct Titles<protools::menus::menus::ClipFilter::Item> {
-  static constexpr std::array paths{
-#define X(id, ...) TitlePath{__VA_ARGS__},
-#include "vocab/protools/menus/popup_clip_filter.def"
-#undef X
-  };
-  static_assert(paths.size() == Enum<protools::menus::menus::ClipFilter::Item>::members.size());
-};
-
-template <>
-struct Enum<protools::menus::menus::TrackName::Item> {
-  using E = protools::menus::menus::TrackName::Item;
-  static constexpr std::string_view name = "protools.menus.menus.TrackName.Item";
-  static constexpr std::array members{
-#define X(id, ...) Member<E>{#id, E::id},
-#include "vocab/protools/menus/popup_track_name.def"
-#undef X
-  };
-};
-template <>
-struct Titles<protools::menus::menus::TrackName::Item> {
-  static constexpr std::array paths{
-#define X(id, ...) TitlePath{__VA_ARGS__},
-#include "vocab/protools/menus/popup_track_name.def"
-#undef X
-  };
-  static_assert(paths.size() == Enum<protools::menus::menus::TrackName::Item>::members.size());
-};
-
-template <>
-struct Enum<protools::menus::menus::TimeValue::Item> {
-  using E = protools::menus::menus::TimeValue::Item;
-  static constexpr std::string_view name = "protools.menus.menus.TimeValue.Item";
-  static constexpr std::array members{
-#define X(id, ...) Member<E>{#id, E::id},
-#include "vocab/protools/menus/popup_time_value.def"
-#undef X
-  };
-};
-template <>
-struct Titles<protools::menus::menus::TimeValue::Item> {
-  static constexpr std::array paths{
-#define X(id, ...) TitlePath{__VA_ARGS__},
-#include "vocab/protools/menus/popup_time_value.def"
-#undef X
-  };
-  static_assert(paths.size() == Enum<protools::menus::menus::TimeValue::Item>::members.size());
-};
+#define END_LIST() }; };
+// clang-format on
+#define SAME_ITEMS(...)
+#include "vocab/protools/menus/popup_lists.def"
 
 template <>
 struct Record<protools::menus::menus::Dump> {
@@ -271,44 +134,41 @@ struct Record<protools::menus::menus::Popup> {
 template <>
 struct Union<protools::menus::menus::Commands> {
   static constexpr std::string_view name = "protools.menus.menus.Commands";
-  static constexpr std::array<std::string_view, 14> tags = {
-      "menu_bar",   "track_list", "group_list", "clip_list", "clip_filter", "track_name", "nudge_value",
-      "grid_value", "dump",       "dump_popup", "verify",    "find",        "probe",      "popup"};
+  static constexpr auto tags =
+      std::to_array<std::string_view>({"menu_bar",
+#define LIST(tag, ...) #tag,
+#include "vocab/protools/menus/popup_lists.def"
+                                       "dump", "dump_popup", "verify", "find", "probe", "popup"});
+  static_assert(tags.size() == std::variant_size_v<decltype(protools::menus::menus::Commands::value)>);
 };
 
 }  // namespace zimbrel::describe
 
 namespace zimbrel::protools::menus::menus {
 
-// The popup each list command opens: its tag in `Commands`, the accessibility identifier of
-// the control that opens it, and whether that control is the first selected track's own.
-// `paths` are the title paths of the list's items, indexed by the item's value.
+// The popup each list command opens: its tag in `Commands`, the label `verify` prints, the
+// accessibility identifier of the control that opens it, and whether that control is the first
+// selected track's own. `paths` are the title paths of the list's items, indexed by the item's
+// value.
 struct PopupList {
-  std::size_t tag;
   std::string_view name;
+  std::string_view label;
   const char* id;  // NUL-terminated
   bool per_track;
   std::span<const describe::TitlePath> paths;
 };
 
-template <class Item>
-constexpr std::span<const describe::TitlePath> item_paths() {
-  return describe::Titles<Item>::paths;
-}
+inline constexpr auto popup_lists = std::to_array<PopupList>({
+#define LIST(tag, Items, per_track, label, control) \
+  {#tag, label, control, per_track, describe::Titles<Items::Item>::paths},
+#include "vocab/protools/menus/popup_lists.def"
+});
 
-inline constexpr std::array<PopupList, 7> popup_lists = {{
-    {1, "track_list", "SHlb", false, item_paths<TrackList::Item>()},
-    {2, "group_list", "EGlb", false, item_paths<GroupList::Item>()},
-    {3, "clip_list", "ARlc", false, item_paths<ClipList::Item>()},
-    {4, "clip_filter", "SBfb", false, item_paths<ClipFilter::Item>()},
-    {5, "track_name", "name", true, item_paths<TrackName::Item>()},
-    {6, "nudge_value", "sta0", false, item_paths<TimeValue::Item>()},
-    {7, "grid_value", "Valu", false, item_paths<TimeValue::Item>()},
-}};
-
-// The popup of a list command, by its tag in `Commands` (1-7).
-constexpr const PopupList* popup_list(std::size_t tag) {
-  return tag >= 1 && tag <= popup_lists.size() ? &popup_lists[tag - 1] : nullptr;
+// The popup list of the command tag `name`; null for a tag that is not a popup list.
+constexpr const PopupList* popup_list(std::string_view name) {
+  for (const auto& list : popup_lists)
+    if (list.name == name) return &list;
+  return nullptr;
 }
 
 }  // namespace zimbrel::protools::menus::menus
