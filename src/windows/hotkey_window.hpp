@@ -3,7 +3,7 @@
 // by column. Created by the first show and kept; closing only hides it.
 #include <cstddef>
 
-#include "macos/actions/show_hotkeys.hpp"
+#include "macos_actions/show_hotkeys.hpp"
 
 namespace zimbrel::windows {
 

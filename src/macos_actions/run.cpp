@@ -1,7 +1,6 @@
-#include "macos/actions/run.hpp"
+#include "macos_actions/run.hpp"
 
 #include "base/log.hpp"
-#include "macos/actions/show_hotkeys.hpp"
 #include "macos/app.hpp"
 #include "macos/app_bundle.hpp"
 #include "macos/applescript.hpp"
@@ -11,6 +10,7 @@
 #include "macos/menu_bar.hpp"
 #include "macos/window_title.hpp"
 #include "macos/windows.hpp"
+#include "macos_actions/show_hotkeys.hpp"
 #include "vocab/event_tap/keys.hpp"
 
 namespace zimbrel::macos::actions {

@@ -1,4 +1,4 @@
-#include "macos/actions/show_hotkeys.hpp"
+#include "macos_actions/show_hotkeys.hpp"
 
 #include <array>
 #include <cstring>
