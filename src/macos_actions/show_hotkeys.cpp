@@ -13,6 +13,7 @@ namespace zimbrel::macos::actions {
 namespace {
 
 using event_tap::keys::Code;
+using windows::HotkeyRow;
 
 constexpr std::string_view none = "—";
 
