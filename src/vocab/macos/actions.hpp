@@ -13,8 +13,8 @@ namespace zimbrel::macos::actions {
 
 // Target applications (values 0-8), each with its bundle identifier, where two versions exist
 // the older version's identifier (used when the newer one is not installed), and the name it is
-// shown by (the hot-key list; Soundminer's "DAW" menu, whose item for `None` is padded with four
-// spaces on each side). `None` stands for the empty bundle identifier.
+// shown by in the hot-key list and in Soundminer's "DAW" menu. `None` stands for the empty
+// bundle identifier.
 #define ZIMBREL_ACTIONS_APP(X)                                                                        \
   X(Protools, "com.avid.ProTools", nullptr, "Pro Tools")                                              \
   X(Reaper, "com.cockos.reaper", nullptr, "Soundminer Reaper Extension")                              \
