@@ -17,9 +17,9 @@
 
 #include "base/arena.hpp"
 #include "support/support.hpp"
-#include "ucs/category_list.hpp"
-#include "ucs/search.hpp"
-#include "ucs/tables.hpp"
+#include "ucs/tables/category_list.hpp"
+#include "ucs/tables/search.hpp"
+#include "ucs/tables/tables.hpp"
 
 using namespace zimbrel;
 using Clock = std::chrono::steady_clock;

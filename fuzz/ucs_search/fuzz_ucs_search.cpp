@@ -8,9 +8,9 @@
 #include <string_view>
 #include <vector>
 
-#include "ucs/category_list.hpp"
-#include "ucs/search.hpp"
-#include "ucs/tables.hpp"
+#include "ucs/tables/category_list.hpp"
+#include "ucs/tables/search.hpp"
+#include "ucs/tables/tables.hpp"
 
 using namespace zimbrel;
 

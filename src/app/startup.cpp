@@ -24,7 +24,7 @@
 #include "main/registry.hpp"
 #include "main/tap_sequence.hpp"
 #include "platform/platform.hpp"
-#include "ucs/tables.hpp"
+#include "ucs/tables/tables.hpp"
 
 namespace zimbrel::app {
 

@@ -2,8 +2,8 @@
 
 #include <new>
 
+#include "event_tap_multitap/audiosuite.hpp"
 #include "main/dispatch.hpp"
-#include "protools/audiosuite.hpp"
 
 namespace zimbrel::event_tap::multitap {
 

@@ -3,7 +3,7 @@
 #include <new>
 #include <variant>
 
-#include "macos/actions/run.hpp"
+#include "macos_actions/run.hpp"
 #include "main/config_branch.hpp"
 #include "main/registry.hpp"
 #include "protools/run.hpp"

@@ -4,13 +4,13 @@
 #include <string_view>
 
 #include "base/log.hpp"
+#include "event_tap_multitap/audiosuite.hpp"
 #include "macos/app.hpp"
 #include "macos/app_bundle.hpp"
 #include "macos/input.hpp"
 #include "macos/waits.hpp"
 #include "macos/windows.hpp"
 #include "platform/modifier_flags.hpp"
-#include "protools/audiosuite.hpp"
 #include "protools/bring_forward.hpp"
 
 namespace zimbrel::protools::plugin {

@@ -51,7 +51,7 @@ Status send_to_daw(const SendToDaw& send) {
     if (!value->has_value()) continue;
     if (auto st = execute(Event{id, **value}); !st) return st;
   }
-  if (send.daw) press(sm.bundle_id, "DAW", daw_title(*send.daw));
+  if (send.daw) press(sm.bundle_id, "DAW", macos::actions::app_name(*send.daw));
   if (send.selection) {
     if (auto st = widen_selection(); !st) return st;
   }

@@ -1,6 +1,6 @@
 #include "ucs/run.hpp"
 
-#include "ucs/tables.hpp"
+#include "ucs/tables/tables.hpp"
 #include "windows/ucs_window.hpp"
 
 namespace zimbrel::ucs::ucs {

@@ -69,7 +69,7 @@ void create_window(std::vector<HotkeyTableSource::Row> rows) {
 
 }  // namespace
 
-void show_hotkey_window(const macos::actions::HotkeyRow* rows, std::size_t count) {
+void show_hotkey_window(const HotkeyRow* rows, std::size_t count) {
   std::vector<HotkeyTableSource::Row> copied;
   copied.reserve(count);
   for (std::size_t i = 0; i < count; ++i) {

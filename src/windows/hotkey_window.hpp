@@ -3,12 +3,18 @@
 // by column. Created by the first show and kept; closing only hides it.
 #include <cstddef>
 
-#include "macos/actions/show_hotkeys.hpp"
-
 namespace zimbrel::windows {
+
+// One binding as the hot-key list shows it: NUL-terminated UTF-8 texts.
+struct HotkeyRow {
+  const char* key = nullptr;        // key glyph or name; a MIDI binding's note; "—" for neither
+  const char* modifiers = nullptr;  // modifier symbols; a MIDI binding's message kind
+  const char* apps = nullptr;       // the applications' display names joined with ", ", or "global"
+  const char* action = nullptr;     // the binding's name, or "—"
+};
 
 // Copies the rows (null texts become empty), then queues the creation, or the refresh, of
 // the window on the main queue and returns at once. `count` 0 shows an empty list.
-void show_hotkey_window(const macos::actions::HotkeyRow* rows, std::size_t count);
+void show_hotkey_window(const HotkeyRow* rows, std::size_t count);
 
 }  // namespace zimbrel::windows

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "platform/toolkit.hpp"
-#include "ucs/search.hpp"
+#include "ucs/tables/search.hpp"
 
 namespace zimbrel::windows {
 

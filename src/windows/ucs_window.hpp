@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "ucs/tables.hpp"
+#include "ucs/tables/tables.hpp"
 
 namespace zimbrel::windows {
 

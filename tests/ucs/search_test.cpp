@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "base/arena.hpp"
-#include "ucs/category_list.hpp"
-#include "ucs/search.hpp"
-#include "ucs/tables.hpp"
+#include "ucs/tables/category_list.hpp"
+#include "ucs/tables/search.hpp"
+#include "ucs/tables/tables.hpp"
 
 namespace zimbrel::ucs::ucs {
 namespace {

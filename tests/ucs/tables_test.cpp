@@ -7,8 +7,8 @@
 
 #include "base/arena.hpp"
 #include "support/stderr_capture.hpp"
-#include "ucs/category_list.hpp"
-#include "ucs/tables.hpp"
+#include "ucs/tables/category_list.hpp"
+#include "ucs/tables/tables.hpp"
 
 namespace zimbrel::ucs::ucs {
 

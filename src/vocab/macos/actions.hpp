@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "vocab/event_tap/keys.hpp"
@@ -10,19 +11,20 @@
 
 namespace zimbrel::macos::actions {
 
-// Target applications (values 0-8), each with its bundle identifier and, where two versions
-// exist, the older version's identifier (used when the newer one is not installed). `None`
-// stands for the empty bundle identifier.
-#define ZIMBREL_ACTIONS_APP(X)                                                       \
-  X(Protools, "com.avid.ProTools", nullptr)                                          \
-  X(Reaper, "com.cockos.reaper", nullptr)                                            \
-  X(Soundminer, "com.soundminer.v7", "com.soundminer.v6")                            \
-  X(Rx, "com.izotope.RX11", "com.izotope.RX10")                                      \
-  X(Sorvane, "com.tamberlin.sorvane", nullptr)                                       \
-  X(Matchbox, "com.thecargocult.matchbox", nullptr)                                  \
-  X(Envy, "com.thecargocult.envyeditor", nullptr)                                    \
-  X(Spectralayers, "com.Steinberg.SpectraLayers13", "com.Steinberg.SpectraLayers12") \
-  X(None, "", nullptr)
+// Target applications (values 0-8), each with its bundle identifier, where two versions exist
+// the older version's identifier (used when the newer one is not installed), and the name it is
+// shown by in the hot-key list and in Soundminer's "DAW" menu. `None` stands for the empty
+// bundle identifier.
+#define ZIMBREL_ACTIONS_APP(X)                                                                        \
+  X(Protools, "com.avid.ProTools", nullptr, "Pro Tools")                                              \
+  X(Reaper, "com.cockos.reaper", nullptr, "Soundminer Reaper Extension")                              \
+  X(Soundminer, "com.soundminer.v7", "com.soundminer.v6", "Soundminer")                               \
+  X(Rx, "com.izotope.RX11", "com.izotope.RX10", "iZotope RX 11")                                      \
+  X(Sorvane, "com.tamberlin.sorvane", nullptr, "Sorvane")                                             \
+  X(Matchbox, "com.thecargocult.matchbox", nullptr, "Matchbox")                                       \
+  X(Envy, "com.thecargocult.envyeditor", nullptr, "Envy")                                             \
+  X(Spectralayers, "com.Steinberg.SpectraLayers13", "com.Steinberg.SpectraLayers12", "SpectraLayers") \
+  X(None, "", nullptr, "    No DAW    ")
 enum class App : std::uint8_t { ZIMBREL_ACTIONS_APP(ZIMBREL_ENUM_ID) };
 
 // An application's bundle identifiers: the newer version's, and the older version's or null.
@@ -33,12 +35,23 @@ struct AppBundle {
 
 constexpr AppBundle app_bundle(App app) {
   switch (app) {
-#define ZIMBREL_ACTIONS_APP_BUNDLE(id, newer, older) \
+#define ZIMBREL_ACTIONS_APP_BUNDLE(id, newer, older, name) \
   case App::id: return {newer, older};
     ZIMBREL_ACTIONS_APP(ZIMBREL_ACTIONS_APP_BUNDLE)
 #undef ZIMBREL_ACTIONS_APP_BUNDLE
   }
   return {"", nullptr};
+}
+
+// The name the application is shown by.
+constexpr std::string_view app_name(App app) {
+  switch (app) {
+#define ZIMBREL_ACTIONS_APP_NAME(id, newer, older, name) \
+  case App::id: return name;
+    ZIMBREL_ACTIONS_APP(ZIMBREL_ACTIONS_APP_NAME)
+#undef ZIMBREL_ACTIONS_APP_NAME
+  }
+  return "";
 }
 
 #define ZIMBREL_ACTIONS_ACTION(X) \

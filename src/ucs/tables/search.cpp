@@ -1,4 +1,4 @@
-#include "ucs/search.hpp"
+#include "ucs/tables/search.hpp"
 
 #include <unicode/normalizer2.h>
 #include <unicode/uchar.h>

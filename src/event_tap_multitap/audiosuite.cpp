@@ -1,4 +1,4 @@
-#include "protools/audiosuite.hpp"
+#include "event_tap_multitap/audiosuite.hpp"
 
 #include <cstdint>
 #include <vector>

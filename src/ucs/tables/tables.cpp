@@ -1,4 +1,4 @@
-#include "ucs/tables.hpp"
+#include "ucs/tables/tables.hpp"
 
 #include <algorithm>
 #include <atomic>
@@ -7,7 +7,7 @@
 #include "base/arena.hpp"
 #include "base/log.hpp"
 #include "base/os/prefault.hpp"
-#include "ucs/category_list.hpp"
+#include "ucs/tables/category_list.hpp"
 
 namespace zimbrel::ucs::ucs {
 

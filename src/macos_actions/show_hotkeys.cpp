@@ -1,4 +1,4 @@
-#include "macos/actions/show_hotkeys.hpp"
+#include "macos_actions/show_hotkeys.hpp"
 
 #include <array>
 #include <cstring>
@@ -13,6 +13,7 @@ namespace zimbrel::macos::actions {
 namespace {
 
 using event_tap::keys::Code;
+using windows::HotkeyRow;
 
 constexpr std::string_view none = "—";
 
@@ -41,12 +42,6 @@ constexpr std::array<std::string_view, 16> modifier_texts{
     "⌃", "⌃⌘", "⌃⇧", "⌃⇧⌘", "⌃⌥", "⌃⌥⌘", "⌃⌥⇧", "⌃⌥⇧⌘",
 };
 
-// By `App` member, in declaration order.
-constexpr std::array<std::string_view, 9> app_names{
-    "Pro Tools", "Soundminer Reaper Extension", "Soundminer", "iZotope RX 11", "Sorvane",
-    "Matchbox", "Envy", "SpectraLayers", "    No DAW    ",
-};
-
 // By `Msg` member.
 constexpr std::array<std::string_view, 3> msg_names{"NoteOff", "NoteOn", "CC"};
 // clang-format on
@@ -68,7 +63,7 @@ std::string apps_text(const std::optional<std::vector<App>>& apps) {
   std::string out;
   for (App a : *apps) {
     if (!out.empty()) out += ", ";
-    out += app_names[static_cast<std::size_t>(a)];
+    out += app_name(a);
   }
   return out;
 }

@@ -10,7 +10,7 @@
 
 #include "base/error.hpp"
 #include "ucs/list/compiled.hpp"
-#include "ucs/search.hpp"
+#include "ucs/tables/search.hpp"
 #include "vocab/ucs/ucs.hpp"
 
 namespace zimbrel::ucs::ucs {
