@@ -70,6 +70,40 @@ PopupSpec parse_popup(const std::string& name, const json& j) {
   return p;
 }
 
+// A fixture's menu items: {"title", "enabled", "mark", "toggles", "opens", "items"} or
+// {"separator": true}.
+std::vector<MenuItemSpec> menu_items_of(const json& list) {
+  std::vector<MenuItemSpec> items;
+  for (auto& spec : list) {
+    MenuItemSpec& item = items.emplace_back();
+    if (spec.value("separator", false)) {
+      item.separator = true;
+      continue;
+    }
+    item.title = spec.value("title", std::string());
+    item.enabled = spec.value("enabled", true);
+    item.mark = opt_string(spec, "mark");
+    item.toggles = spec.value("toggles", false);
+    item.opens = spec.value("opens", std::string());
+    if (auto it = spec.find("items"); it != spec.end() && it->is_array()) {
+      item.submenu = true;
+      item.items = menu_items_of(*it);
+    }
+  }
+  return items;
+}
+
+// A fixture's menu bar: [{"title", "items"}].
+MenuBarSpec menus_of(const json& bar) {
+  MenuBarSpec menus;
+  for (auto& spec : bar) {
+    MenuItemSpec& menu = menus.emplace_back();
+    menu.title = spec.value("title", std::string());
+    if (auto it = spec.find("items"); it != spec.end() && it->is_array()) menu.items = menu_items_of(*it);
+  }
+  return menus;
+}
+
 std::expected<void, std::string> load_checked(Machine& m, const json& doc, std::string& where);
 
 }  // namespace
@@ -241,42 +275,13 @@ void Machine::build_app_tree_locked(App& app) {
   app.app_node = root.id;
   app.z.clear();
   app.focused_window = 0;
-  const json bar_spec = app.spec->contains("menu_bar") ? app.spec->at("menu_bar") : json::array();
-  json bar = bar_spec.is_string() ? protools_menu_bar() : bar_spec;
   Node& menu_bar = new_node_locked(app.pid, app.app_node, "AXMenuBar");
   app.menu_bar = menu_bar.id;
-  // A menu item and, when it has items, its submenu.
-  std::function<std::uint64_t(std::uint64_t, const json&)> add_item = [&](std::uint64_t menu, const json& spec) {
-    Node& item = new_node_locked(app.pid, menu, "AXMenuItem");
-    std::uint64_t id = item.id;
-    if (spec.value("separator", false)) {
-      item.title = "";
-      item.enabled = false;
-      return id;
-    }
-    item.title = spec.value("title", std::string());
-    item.enabled = spec.value("enabled", true);
-    item.mark = opt_string(spec, "mark");
-    item.toggles_mark = spec.value("toggles", false);
-    item.opens = spec.value("opens", std::string());
-    item.actions = {"AXPress", "AXCancel"};
-    if (auto it = spec.find("items"); it != spec.end() && it->is_array()) {
-      std::uint64_t sub = new_node_locked(app.pid, id, "AXMenu").id;
-      for (auto& child : *it) add_item(sub, child);
-    }
-    return id;
-  };
-  if (bar.is_array()) {
-    for (auto& menu_spec : bar) {
-      Node& top = new_node_locked(app.pid, app.menu_bar, "AXMenuBarItem");
-      top.title = menu_spec.value("title", std::string());
-      top.actions = {"AXPress", "AXCancel"};
-      std::uint64_t top_id = top.id;
-      std::uint64_t menu = new_node_locked(app.pid, top_id, "AXMenu").id;
-      if (auto it = menu_spec.find("items"); it != menu_spec.end() && it->is_array()) {
-        for (auto& item : *it) add_item(menu, item);
-      }
-    }
+  // The built-in menu bar is large and rarely read: its elements are made when first looked up.
+  if (auto it = app.spec->find("menu_bar"); it != app.spec->end() && it->is_string()) {
+    defer_menus_locked(app.pid, app.menu_bar, protools_menu_bar());
+  } else if (it != app.spec->end() && it->is_array()) {
+    add_menus_locked(app.pid, app.menu_bar, menus_of(*it));
   }
   if (auto it = app.spec->find("windows"); it != app.spec->end() && it->is_array()) {
     for (auto& w : *it) {
