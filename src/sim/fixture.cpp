@@ -22,6 +22,40 @@ std::optional<std::string> opt_string(const json& j, const char* key) {
   return it->get<std::string>();
 }
 
+// A fixture's menu items: {"title", "enabled", "mark", "toggles", "opens", "items"} or
+// {"separator": true}.
+std::vector<MenuItemBlueprint> menu_items_of(const json& list) {
+  std::vector<MenuItemBlueprint> items;
+  for (auto& blueprint : list) {
+    MenuItemBlueprint& item = items.emplace_back();
+    if (blueprint.value("separator", false)) {
+      item.separator = true;
+      continue;
+    }
+    item.title = blueprint.value("title", std::string());
+    item.enabled = blueprint.value("enabled", true);
+    item.mark = opt_string(blueprint, "mark");
+    item.toggles = blueprint.value("toggles", false);
+    item.opens = blueprint.value("opens", std::string());
+    if (auto it = blueprint.find("items"); it != blueprint.end() && it->is_array()) {
+      item.submenu = true;
+      item.items = menu_items_of(*it);
+    }
+  }
+  return items;
+}
+
+// A fixture's menu bar: [{"title", "items"}].
+MenuBarBlueprint menus_of(const json& bar) {
+  MenuBarBlueprint menus;
+  for (auto& blueprint : bar) {
+    MenuItemBlueprint& menu = menus.emplace_back();
+    menu.title = blueprint.value("title", std::string());
+    if (auto it = blueprint.find("items"); it != blueprint.end() && it->is_array()) menu.items = menu_items_of(*it);
+  }
+  return menus;
+}
+
 }  // namespace
 
 std::string default_resources() { return ZIMBREL_SIM_RESOURCES; }
@@ -60,42 +94,13 @@ void Machine::build_app_tree_locked(App& app) {
   app.app_node = root.id;
   app.z.clear();
   app.focused_window = 0;
-  const json bar_blueprint = app.blueprint->contains("menu_bar") ? app.blueprint->at("menu_bar") : json::array();
-  json bar = bar_blueprint.is_string() ? protools_menu_bar() : bar_blueprint;
   Node& menu_bar = new_node_locked(app.pid, app.app_node, "AXMenuBar");
   app.menu_bar = menu_bar.id;
-  // A menu item and, when it has items, its submenu.
-  std::function<std::uint64_t(std::uint64_t, const json&)> add_item = [&](std::uint64_t menu, const json& blueprint) {
-    Node& item = new_node_locked(app.pid, menu, "AXMenuItem");
-    std::uint64_t id = item.id;
-    if (blueprint.value("separator", false)) {
-      item.title = "";
-      item.enabled = false;
-      return id;
-    }
-    item.title = blueprint.value("title", std::string());
-    item.enabled = blueprint.value("enabled", true);
-    item.mark = opt_string(blueprint, "mark");
-    item.toggles_mark = blueprint.value("toggles", false);
-    item.opens = blueprint.value("opens", std::string());
-    item.actions = {"AXPress", "AXCancel"};
-    if (auto it = blueprint.find("items"); it != blueprint.end() && it->is_array()) {
-      std::uint64_t sub = new_node_locked(app.pid, id, "AXMenu").id;
-      for (auto& child : *it) add_item(sub, child);
-    }
-    return id;
-  };
-  if (bar.is_array()) {
-    for (auto& menu_blueprint : bar) {
-      Node& top = new_node_locked(app.pid, app.menu_bar, "AXMenuBarItem");
-      top.title = menu_blueprint.value("title", std::string());
-      top.actions = {"AXPress", "AXCancel"};
-      std::uint64_t top_id = top.id;
-      std::uint64_t menu = new_node_locked(app.pid, top_id, "AXMenu").id;
-      if (auto it = menu_blueprint.find("items"); it != menu_blueprint.end() && it->is_array()) {
-        for (auto& item : *it) add_item(menu, item);
-      }
-    }
+  // The built-in menu bar is large and rarely read: its elements are made when first looked up.
+  if (auto it = app.blueprint->find("menu_bar"); it != app.blueprint->end() && it->is_string()) {
+    defer_menus_locked(app.pid, app.menu_bar, protools_menu_bar());
+  } else if (it != app.blueprint->end() && it->is_array()) {
+    add_menus_locked(app.pid, app.menu_bar, menus_of(*it));
   }
   if (auto it = app.blueprint->find("windows"); it != app.blueprint->end() && it->is_array()) {
     for (auto& w : *it) {

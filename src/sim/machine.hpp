@@ -30,6 +30,7 @@
 #include "sim/app.hpp"
 #include "sim/clock.hpp"
 #include "sim/journal.hpp"
+#include "sim/menu_blueprint.hpp"
 #include "sim/node.hpp"
 #include "sim/registrations.hpp"
 #include "sim/run_loop.hpp"
@@ -139,6 +140,13 @@ class Machine {
   // Builds a launched application's tree: its element, menu bar and windows (fixture.cpp).
   void build_app_tree_locked(App& app);
 
+  // ---- menu bars (machine_menu_bar.cpp) ----
+  // Makes the menus' elements below the menu bar element `bar`.
+  void add_menus_locked(platform::Pid pid, std::uint64_t bar, const MenuBarBlueprint& menus);
+  // The same, made the first time the bar or one of the menus' elements is looked up, each
+  // with the id it would have had now. `menus` must outlive the machine.
+  void defer_menus_locked(platform::Pid pid, std::uint64_t bar, const MenuBarBlueprint& menus);
+
   // ---- applications (machine_apps.cpp) ----
   App* app_by_pid_locked(platform::Pid pid);
   // The running application with that bundle identifier, else (unless `running_only`) the
@@ -211,6 +219,20 @@ class Machine {
   std::uint64_t key_window_locked();
 
  private:
+  void add_menu_items_locked(platform::Pid pid, std::uint64_t menu, const std::vector<MenuItemBlueprint>& items);
+  // Makes the deferred menus `id` belongs to (their bar's id or one kept for them), if any.
+  void build_deferred_menus_locked(std::uint64_t id);
+
+  // Menus not made yet, by their bar's id (guarded by `mutex`): their elements' ids are
+  // [first, first + count).
+  struct DeferredMenus {
+    platform::Pid pid = platform::no_pid;
+    std::uint64_t first = 0;
+    std::uint64_t count = 0;
+    const MenuBarBlueprint* blueprint = nullptr;
+  };
+  std::map<std::uint64_t, DeferredMenus> deferred_menus_;
+
   Options options_;
   std::unique_ptr<SimClock> clock_;
   Journal journal_;

@@ -6,6 +6,7 @@ namespace zimbrel::sim {
 using platform::Pid;
 
 Node* Machine::node_locked(std::uint64_t id) {
+  if (!deferred_menus_.empty()) build_deferred_menus_locked(id);
   auto it = nodes.find(id);
   return it == nodes.end() ? nullptr : &it->second;
 }
@@ -30,6 +31,7 @@ void Machine::remove_subtree_locked(std::uint64_t id) {
   while (!doomed.empty()) {
     const std::uint64_t next = doomed.back();
     doomed.pop_back();
+    deferred_menus_.erase(next);  // a bar whose menus were never made takes their ids with it
     auto it = nodes.find(next);
     if (it == nodes.end()) continue;
     doomed.insert(doomed.end(), it->second.children.begin(), it->second.children.end());

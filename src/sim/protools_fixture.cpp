@@ -109,11 +109,41 @@ json protools_window_templates() {
   return templates;
 }
 
-json protools_menu_bar() {
-  json menus = json::array();
-  menus.push_back({{"title", "Apple"}, {"items", json::array({{{"title", "About This Mac"}}})}});
-  menus.push_back({{"title", "Pro Tools"},
-                   {"items", json::array({{{"title", "About Pro Tools"}}, {{"title", "Quit Pro Tools"}}})}});
+namespace {
+
+// Finds or adds the item titled `title` in a menu's item list.
+MenuItemBlueprint& child(std::vector<MenuItemBlueprint>& items, std::string_view title) {
+  for (auto& item : items) {
+    if (item.title == title) return item;
+  }
+  items.push_back({.title = std::string(title)});
+  return items.back();
+}
+
+// Adds one title path (first title: the menu) under `menus`.
+void add_path(MenuBarBlueprint& menus, std::initializer_list<const char*> titles, bool toggles) {
+  std::vector<MenuItemBlueprint>* list = &menus;
+  std::size_t i = 0;
+  for (const char* t : titles) {
+    MenuItemBlueprint& item = child(*list, t);
+    if (++i == titles.size()) {
+      if (toggles) item.toggles = true;
+      break;
+    }
+    item.submenu = true;
+    list = &item.items;
+  }
+}
+
+MenuBarBlueprint make_protools_menu_bar() {
+  MenuBarBlueprint menus;
+  auto fixed_menu = [&](const char* title, std::initializer_list<const char*> items) {
+    MenuItemBlueprint& m = child(menus, title);
+    m.submenu = true;
+    for (const char* item : items) child(m.items, item);
+  };
+  fixed_menu("Apple", {"About This Mac"});
+  fixed_menu("Pro Tools", {"About Pro Tools", "Quit Pro Tools"});
 #define X(member, menu, ...) add_path(menus, {menu, __VA_ARGS__}, toggling_menu(menu));
 #include "vocab/protools/menus/menubar_clip.def"
 #include "vocab/protools/menus/menubar_edit.def"
@@ -125,8 +155,7 @@ json protools_menu_bar() {
   // AudioSuite: each plug-in opens its window ("Audio Suite: <name>", a window template).
   for (auto [category, plugin] : audiosuite_plugins) {
     add_path(menus, {"AudioSuite", category, plugin}, false);
-    json& item = child(child(child(menus, "AudioSuite")["items"], category)["items"], plugin);
-    item["opens"] = plugin_window(plugin);
+    child(child(child(menus, "AudioSuite").items, category).items, plugin).opens = plugin_window(plugin);
   }
 #define X(member, menu, ...) add_path(menus, {menu, __VA_ARGS__}, toggling_menu(menu));
 #include "vocab/protools/menus/menubar_options.def"
@@ -137,8 +166,15 @@ json protools_menu_bar() {
   for (const char* item : {"To Selection", "To Fill Selection", "Start to Fill Selection", "End to Fill Selection"})
     add_path(menus, {"Edit", "Trim Clip", item}, false);
   // Items that open a window (a window template of the fixture).
-  child(child(menus, "File")["items"], "Save Session Copy In...")["opens"] = "Save Copy In...";
-  menus.push_back({{"title", "Help"}, {"items", json::array({{{"title", "Pro Tools Help"}}})}});
+  child(child(menus, "File").items, "Save Session Copy In...").opens = "Save Copy In...";
+  fixed_menu("Help", {"Pro Tools Help"});
+  return menus;
+}
+
+}  // namespace
+
+const MenuBarBlueprint& protools_menu_bar() {
+  static const MenuBarBlueprint menus = make_protools_menu_bar();
   return menus;
 }
 

@@ -7,10 +7,12 @@
 
 #include <string_view>
 
+#include "sim/menu_blueprint.hpp"
+
 namespace zimbrel::sim {
 
-// The menu bar as fixture JSON: [{"title": menu, "items": [{"title": ..., "items": [...]}]}].
-nlohmann::json protools_menu_bar();
+// The menu bar, made at its first use and shared from then on.
+const MenuBarBlueprint& protools_menu_bar();
 
 // The AudioSuite plug-in windows ("Audio Suite: <name>": Preview Processing, Analyze, and
 // Render, which opens the "Processing" dialog that closes by itself) and that dialog, as fixture

@@ -1,10 +1,17 @@
 // The simulated desktop's model and journal, as the bridge and trigger code will use them.
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
+
 #include <atomic>
+#include <functional>
 #include <thread>
 
+#include <nlohmann/json.hpp>
+
 #include "desktop_helpers.hpp"
+#include "sim/default_fixture.hpp"
+#include "sim/protools_fixture.hpp"
 #include "sim/requests.hpp"
 
 namespace zimbrel::sim::testing {
@@ -61,6 +68,75 @@ TEST(SimMenuBar, IsBuiltFromTheVocabularyTables) {
   auto windows = children(*d, app_element(*d, pt), "AXWindows");
   ASSERT_FALSE(windows.empty());
   EXPECT_EQ(text(*d, windows.front(), "AXTitle"), "Audio Suite: D-Verb");
+}
+
+// The default fixture with the built-in menu bar written out in full, as a fixture may give one.
+std::string fixture_with_written_out_menu_bar() {
+  std::function<nlohmann::json(const std::vector<MenuItemBlueprint>&)> items =
+      [&](const std::vector<MenuItemBlueprint>& list) {
+        auto out = nlohmann::json::array();
+        for (const auto& i : list) {
+          nlohmann::json item = {{"title", i.title}};
+          if (i.toggles) item["toggles"] = true;
+          if (!i.opens.empty()) item["opens"] = i.opens;
+          if (i.submenu) item["items"] = items(i.items);
+          out.push_back(item);
+        }
+        return out;
+      };
+  std::string text(default_fixture());
+  const std::string built_in = R"("menu_bar": "protools")";
+  text.replace(text.find(built_in), built_in.size(), "\"menu_bar\": " + items(protools_menu_bar()).dump());
+  return text;
+}
+
+// Every element of the application, depth first: its id, role, title, mark and children.
+std::vector<std::string> tree(SimDesktop& d, Element e) {
+  std::vector<std::string> out;
+  std::function<void(Element)> walk = [&](Element at) {
+    out.push_back(fmt::format("{} {} {} {} {}", at.id, text(d, at, "AXRole"), text(d, at, "AXTitle"),
+                              text(d, at, "AXMenuItemMarkChar"), children(d, at).size()));
+    for (Element c : children(d, at)) walk(c);
+  };
+  walk(e);
+  return out;
+}
+
+// The built-in menu bar's elements are made when first looked up, yet every element has the id
+// it has when the same menus are made at launch, whatever is read first.
+TEST(SimMenuBar, TheBuiltInBarHasTheIdsOfOneMadeAtLaunch) {
+  auto eager = machine(fixture_with_written_out_menu_bar());
+  const std::vector<std::string> want = tree(*eager, app_element(*eager, pt));
+  ASSERT_GT(want.size(), 700u);
+  auto bar = eager->accessibility().attribute(app_element(*eager, pt), "AXMenuBar");
+  ASSERT_TRUE(bar && bar->element());
+  const Element inside{bar->element()->id + 100};
+  const std::string inside_role = text(*eager, inside, "AXRole");
+
+  enum class First { window, bar, element_inside_the_bar, quit_and_relaunch };
+  for (First first : {First::window, First::bar, First::element_inside_the_bar, First::quit_and_relaunch}) {
+    SCOPED_TRACE(static_cast<int>(first));
+    auto d = machine();
+    const Element app = app_element(*d, pt);
+    switch (first) {
+      case First::window: EXPECT_EQ(text(*d, children(*d, app, "AXWindows").front(), "AXRole"), "AXWindow"); break;
+      case First::bar:
+        EXPECT_EQ(d->accessibility().attribute(app, "AXMenuBar")->element()->id, bar->element()->id);
+        break;
+      case First::element_inside_the_bar: EXPECT_EQ(text(*d, inside, "AXRole"), inside_role); break;
+      case First::quit_and_relaunch: {
+        ASSERT_TRUE(d->person().quit(pt));
+        ASSERT_TRUE(eager->person().quit(pt));
+        ASSERT_TRUE(d->person().launch(pt));
+        ASSERT_TRUE(eager->person().launch(pt));
+        // The ids kept for the first run's menus are gone with it.
+        EXPECT_EQ(d->accessibility().attribute(inside, "AXRole").error(), AxError::invalid_element);
+        EXPECT_EQ(tree(*d, app_element(*d, pt)), tree(*eager, app_element(*eager, pt)));
+        continue;
+      }
+    }
+    EXPECT_EQ(tree(*d, app), want);
+  }
 }
 
 TEST(SimMenuBar, DisabledItemIsNotPressed) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <mutex>
 #include <new>
 
 #include "base/arena.hpp"
@@ -38,35 +39,51 @@ const std::array<LanguageEntry, language_count> languages{{
 
 namespace {
 
-// One language's table, published pointer first, then count (each with release ordering).
-struct Table {
-  std::atomic<const Row*> rows{nullptr};
-  std::atomic<std::size_t> count{0};
-};
-std::array<Table, language_count> published;
-
-}  // namespace
-
-std::expected<Tables, Error> make_tables(const CompiledList& list, std::pmr::memory_resource& arena) {
+void warn_malformed(const CompiledList& list) {
   if (list.malformed != 0) {
     log::level(log::Level::warning,
                fmt::format("UCS: skipped {} malformed row(s) in _categorylist.csv", list.malformed));
   }
+}
+
+// The 20 tables lie end to end in one allocation, one stride of rows per language.
+std::size_t stride_of(const CompiledList& list) { return std::max<std::size_t>(list.rows(), 1); }
+
+Row* allocate_all(const CompiledList& list, std::pmr::memory_resource& arena) {
+  return static_cast<Row*>(arena.allocate(sizeof(Row) * stride_of(list) * language_count, alignof(Row)));
+}
+
+void fill(const CompiledList& list, std::size_t lang, Row* rows) {
+  const std::size_t at = language_cell(lang);
+  for (std::size_t i = 0; i < list.rows(); ++i) {
+    rows[i] = Row{list.text(i, 0), list.text(i, at), list.text(i, at + 1), list.text(i, at + 2), list.text(i, 1)};
+  }
+}
+
+// The published tables: their memory is taken at start-up, but a language's rows are written
+// the first time someone reads that language, so a start costs no stores nor page faults for
+// languages nobody opens.
+struct Published {
+  const CompiledList* list = nullptr;
+  Row* all = nullptr;
+  std::array<std::once_flag, language_count> filled;
+};
+std::atomic<Published*> published{nullptr};
+
+}  // namespace
+
+std::expected<Tables, Error> make_tables(const CompiledList& list, std::pmr::memory_resource& arena) {
+  warn_malformed(list);
   const std::size_t n = list.rows();
-  // The 20 tables lie end to end in one allocation, filled at once: its pages are made present
-  // together rather than faulted in one by one as the rows reach them.
-  const std::size_t stride = std::max<std::size_t>(n, 1);
+  const std::size_t stride = stride_of(list);
   Tables tables;
   try {
-    const std::size_t bytes = sizeof(Row) * stride * language_count;
-    auto* all = static_cast<Row*>(arena.allocate(bytes, alignof(Row)));
-    base::os::prefault_for_writing(all, bytes);
+    Row* all = allocate_all(list, arena);
+    // Filled at once: its pages are made present together rather than faulted in one by one.
+    base::os::prefault_for_writing(all, sizeof(Row) * stride * language_count);
     for (std::size_t lang = 0; lang < language_count; ++lang) {
       Row* rows = all + lang * stride;
-      const std::size_t at = language_cell(lang);
-      for (std::size_t i = 0; i < n; ++i) {
-        rows[i] = Row{list.text(i, 0), list.text(i, at), list.text(i, at + 1), list.text(i, at + 2), list.text(i, 1)};
-      }
+      fill(list, lang, rows);
       tables[lang] = {rows, n};
     }
   } catch (const std::bad_alloc&) {
@@ -76,11 +93,15 @@ std::expected<Tables, Error> make_tables(const CompiledList& list, std::pmr::mem
 }
 
 Status build() {
-  auto tables = make_tables(category_list(), base::arena());
-  if (!tables) return fail(tables.error());
-  for (std::size_t lang = 0; lang < language_count; ++lang) {
-    published[lang].rows.store((*tables)[lang].data(), std::memory_order_release);
-    published[lang].count.store((*tables)[lang].size(), std::memory_order_release);
+  const CompiledList& list = category_list();
+  warn_malformed(list);
+  try {
+    auto* p = new (base::arena().allocate(sizeof(Published), alignof(Published))) Published;
+    p->list = &list;
+    p->all = allocate_all(list, base::arena());
+    published.store(p, std::memory_order_release);  // a table built before stays readable: never freed
+  } catch (const std::bad_alloc&) {
+    return fail(Error::OutOfMemory);
   }
   return {};
 }
@@ -88,9 +109,12 @@ Status build() {
 const Row* ucs_rows_for_language(int index, std::size_t* count) {
   if (count != nullptr) *count = 0;
   if (index < 0 || index >= static_cast<int>(language_count)) return nullptr;
-  const Table& t = published[static_cast<std::size_t>(index)];
-  const Row* rows = t.rows.load(std::memory_order_acquire);
-  if (count != nullptr) *count = t.count.load(std::memory_order_acquire);
+  Published* p = published.load(std::memory_order_acquire);
+  if (p == nullptr) return nullptr;
+  const auto lang = static_cast<std::size_t>(index);
+  Row* rows = p->all + lang * stride_of(*p->list);
+  std::call_once(p->filled[lang], [&] { fill(*p->list, lang, rows); });
+  if (count != nullptr) *count = p->list->rows();
   return rows;
 }
 

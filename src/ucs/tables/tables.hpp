@@ -1,6 +1,6 @@
 #pragma once
 // The UCS category tables: one table of display rows per language over the compiled-in list,
-// made and published once at start-up, read-only afterwards.
+// published once at start-up, each written once at its first read, read-only afterwards.
 #include <array>
 #include <cstddef>
 #include <expected>
@@ -42,12 +42,13 @@ using Tables = std::array<std::span<const Row>, language_count>;
 // them. Fails only with OutOfMemory. Publishes nothing.
 std::expected<Tables, Error> make_tables(const CompiledList& list, std::pmr::memory_resource& arena);
 
-// Start-up: makes the tables of the compiled-in list in the process arena and publishes them.
-// Runs once, before any thread that reads the tables exists.
+// Start-up: warns as `make_tables` does, takes the memory of the compiled-in list's tables from
+// the process arena and publishes them; each language's rows are written at its first read.
+// Fails only with OutOfMemory.
 Status build();
 
 // The table of a language (0-19): its first row, and its length stored in `count`. Any other
-// index gives nullptr and 0. Empty until `build` has run.
+// index gives nullptr and 0. Empty until `build` has run. Safe from any thread.
 const Row* ucs_rows_for_language(int index, std::size_t* count);
 
 // Every row of a list in one language, as the search reads them.
