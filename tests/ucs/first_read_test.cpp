@@ -9,8 +9,8 @@
 
 #include "base/arena.hpp"
 #include "base/error.hpp"
-#include "ucs/category_list.hpp"
-#include "ucs/tables.hpp"
+#include "ucs/tables/category_list.hpp"
+#include "ucs/tables/tables.hpp"
 
 namespace zimbrel::ucs::ucs {
 namespace {
