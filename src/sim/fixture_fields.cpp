@@ -286,7 +286,8 @@ void load_apps(MachineLoad& l, const json& apps) {
     load_kind(app_kind, app, a);
     // A Pro Tools with the built-in menu bar has every popup list too, its own popups first.
     if (auto bar = a.find("menu_bar"); bar != a.end() && bar->is_string()) {
-      for (const auto& [name, blueprint] : protools_popups().items()) {
+      const json builtin = protools_popups();
+      for (const auto& [name, blueprint] : builtin.items()) {
         if (app.app.popups.contains(name)) continue;
         PopupBlueprint& p = app.app.popups[name];
         p.name = name;
