@@ -91,6 +91,21 @@ const Field<PopupBlueprint> popup_fields[] = {
 };
 const Kind<PopupBlueprint> popup_kind{Want::object, popup_fields};
 
+// The popups every Pro Tools with the built-in menu bar has, one per popup list, made once.
+const std::vector<PopupBlueprint>& protools_popup_blueprints() {
+  static const std::vector<PopupBlueprint> popups = [] {
+    std::vector<PopupBlueprint> made;
+    const json builtin = protools_popups();
+    for (const auto& [name, blueprint] : builtin.items()) {
+      PopupBlueprint& p = made.emplace_back();
+      p.name = name;
+      load_kind(popup_kind, p, blueprint);
+    }
+    return made;
+  }();
+  return popups;
+}
+
 // ---- elements ----
 
 extern const Kind<ElementLoad> element_kind;
@@ -286,13 +301,7 @@ void load_apps(MachineLoad& l, const json& apps) {
     load_kind(app_kind, app, a);
     // A Pro Tools with the built-in menu bar has every popup list too, its own popups first.
     if (auto bar = a.find("menu_bar"); bar != a.end() && bar->is_string()) {
-      const json builtin = protools_popups();
-      for (const auto& [name, blueprint] : builtin.items()) {
-        if (app.app.popups.contains(name)) continue;
-        PopupBlueprint& p = app.app.popups[name];
-        p.name = name;
-        load_kind(popup_kind, p, blueprint);
-      }
+      for (const PopupBlueprint& popup : protools_popup_blueprints()) app.app.popups.try_emplace(popup.name, popup);
     }
     if (app.running) running.push_back(&app.app);
   }
