@@ -14,50 +14,6 @@ namespace zimbrel::sim {
 using nlohmann::json;
 using platform::Pid;
 
-namespace {
-
-std::optional<std::string> opt_string(const json& j, const char* key) {
-  auto it = j.find(key);
-  if (it == j.end() || !it->is_string()) return std::nullopt;
-  return it->get<std::string>();
-}
-
-// A fixture's menu items: {"title", "enabled", "mark", "toggles", "opens", "items"} or
-// {"separator": true}.
-std::vector<MenuItemBlueprint> menu_items_of(const json& list) {
-  std::vector<MenuItemBlueprint> items;
-  for (auto& blueprint : list) {
-    MenuItemBlueprint& item = items.emplace_back();
-    if (blueprint.value("separator", false)) {
-      item.separator = true;
-      continue;
-    }
-    item.title = blueprint.value("title", std::string());
-    item.enabled = blueprint.value("enabled", true);
-    item.mark = opt_string(blueprint, "mark");
-    item.toggles = blueprint.value("toggles", false);
-    item.opens = blueprint.value("opens", std::string());
-    if (auto it = blueprint.find("items"); it != blueprint.end() && it->is_array()) {
-      item.submenu = true;
-      item.items = menu_items_of(*it);
-    }
-  }
-  return items;
-}
-
-// A fixture's menu bar: [{"title", "items"}].
-MenuBarBlueprint menus_of(const json& bar) {
-  MenuBarBlueprint menus;
-  for (auto& blueprint : bar) {
-    MenuItemBlueprint& menu = menus.emplace_back();
-    menu.title = blueprint.value("title", std::string());
-    if (auto it = blueprint.find("items"); it != blueprint.end() && it->is_array()) menu.items = menu_items_of(*it);
-  }
-  return menus;
-}
-
-}  // namespace
-
 std::string default_resources() { return ZIMBREL_SIM_RESOURCES; }
 
 std::expected<void, std::string> load_fixture(Machine& m, std::string_view fixture_json) {
@@ -100,7 +56,7 @@ void Machine::build_app_tree_locked(App& app) {
   if (auto it = app.blueprint->find("menu_bar"); it != app.blueprint->end() && it->is_string()) {
     defer_menus_locked(app.pid, app.menu_bar, protools_menu_bar());
   } else if (it != app.blueprint->end() && it->is_array()) {
-    add_menus_locked(app.pid, app.menu_bar, menus_of(*it));
+    add_menus_locked(app.pid, app.menu_bar, load_menu_bar(*it));
   }
   if (auto it = app.blueprint->find("windows"); it != app.blueprint->end() && it->is_array()) {
     for (auto& w : *it) {

@@ -45,9 +45,6 @@ struct LaterValue {
   std::int64_t after_ms = 0;
   std::optional<platform::Value> value;
 };
-// Objects the machine reads where it uses them (the menu bar when an application's tree is
-// built, say): their tables serve the check alone.
-struct ReadWhereUsed {};
 
 // ---- popups ----
 
@@ -210,26 +207,36 @@ const Field<ElementLoad> element_fields[] = {
 };
 const Kind<ElementLoad> element_kind{Want::object, element_fields};
 
-// ---- menu bars, built with an application's tree (Machine::build_app_tree_locked) ----
+// ---- menu bars, read when an application's tree is built (Machine::build_app_tree_locked) ----
 
-extern const Kind<ReadWhereUsed> menu_item_kind;
+extern const Kind<MenuItemBlueprint> menu_item_kind;
 
-const Field<ReadWhereUsed> menu_item_fields[] = {
-    {"title", Want::string},
-    {"mark", Want::string},
-    {"opens", Want::string},
-    {"enabled", Want::boolean},
-    {"toggles", Want::boolean},
-    {"separator", Want::boolean},
-    {"items", Want::array, check_member<menu_item_kind>},
+void load_menu_items(std::vector<MenuItemBlueprint>& out, const json& items) {
+  for (const auto& j : items) load_kind(menu_item_kind, out.emplace_back(), j);
+}
+
+// A separator's other fields are loaded but mean nothing: it becomes an empty, disabled item.
+const Field<MenuItemBlueprint> menu_item_fields[] = {
+    {"title", Want::string, nullptr, [](MenuItemBlueprint& i, const json& v) { i.title = text(v); }},
+    {"mark", Want::string, nullptr, [](MenuItemBlueprint& i, const json& v) { i.mark = text(v); }},
+    {"opens", Want::string, nullptr, [](MenuItemBlueprint& i, const json& v) { i.opens = text(v); }},
+    {"enabled", Want::boolean, nullptr, [](MenuItemBlueprint& i, const json& v) { i.enabled = v.get<bool>(); }},
+    {"toggles", Want::boolean, nullptr, [](MenuItemBlueprint& i, const json& v) { i.toggles = v.get<bool>(); }},
+    {"separator", Want::boolean, nullptr, [](MenuItemBlueprint& i, const json& v) { i.separator = v.get<bool>(); }},
+    {"items", Want::array, check_member<menu_item_kind>,
+     [](MenuItemBlueprint& i, const json& v) {
+       i.submenu = true;
+       load_menu_items(i.items, v);
+     }},
 };
-const Kind<ReadWhereUsed> menu_item_kind{Want::object, menu_item_fields};
+const Kind<MenuItemBlueprint> menu_item_kind{Want::object, menu_item_fields};
 
-const Field<ReadWhereUsed> menu_fields[] = {
-    {"title", Want::string},
-    {"items", Want::array, check_member<menu_item_kind>},
+const Field<MenuItemBlueprint> menu_fields[] = {
+    {"title", Want::string, nullptr, [](MenuItemBlueprint& m, const json& v) { m.title = text(v); }},
+    {"items", Want::array, check_member<menu_item_kind>,
+     [](MenuItemBlueprint& m, const json& v) { load_menu_items(m.items, v); }},
 };
-const Kind<ReadWhereUsed> menu_kind{Want::object, menu_fields};
+const Kind<MenuItemBlueprint> menu_kind{Want::object, menu_fields};
 
 // ---- applications ----
 
@@ -391,6 +398,12 @@ std::optional<std::string> load_machine_locked(Machine& m, const json& doc, std:
 void load_element_locked(Machine& m, App& app, Node& n, const json& blueprint) {
   ElementLoad e{m, app, n};
   load_kind(element_kind, e, blueprint);
+}
+
+MenuBarBlueprint load_menu_bar(const nlohmann::json& bar) {
+  MenuBarBlueprint menus;
+  for (const auto& j : bar) load_kind(menu_kind, menus.emplace_back(), j);
+  return menus;
 }
 
 }  // namespace zimbrel::sim

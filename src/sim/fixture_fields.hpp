@@ -26,4 +26,7 @@ std::optional<std::string> load_machine_locked(Machine& m, const nlohmann::json&
 // its children.
 void load_element_locked(Machine& m, App& app, Node& n, const nlohmann::json& blueprint);
 
+// A menu bar written out in the fixture (an application's menu_bar array) that passed the check.
+MenuBarBlueprint load_menu_bar(const nlohmann::json& bar);
+
 }  // namespace zimbrel::sim
