@@ -54,7 +54,7 @@ void Machine::build_app_tree_locked(App& app) {
   app.menu_bar = menu_bar.id;
   // The built-in menu bar is large and rarely read: its elements are made when first looked up.
   if (auto it = app.blueprint->find("menu_bar"); it != app.blueprint->end() && it->is_string()) {
-    defer_menus_locked(app.pid, app.menu_bar, protools_menu_bar());
+    defer_menus_locked(app.pid, app.menu_bar, protools_menu_bar_elements(), &protools_menu_bar);
   } else if (it != app.blueprint->end() && it->is_array()) {
     add_menus_locked(app.pid, app.menu_bar, load_menu_bar(*it));
   }

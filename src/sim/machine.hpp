@@ -144,8 +144,10 @@ class Machine {
   // Makes the menus' elements below the menu bar element `bar`.
   void add_menus_locked(platform::Pid pid, std::uint64_t bar, const MenuBarBlueprint& menus);
   // The same, made the first time the bar or one of the menus' elements is looked up, each
-  // with the id it would have had now. `menus` must outlive the machine.
-  void defer_menus_locked(platform::Pid pid, std::uint64_t bar, const MenuBarBlueprint& menus);
+  // with the id it would have had now: `elements` ids are kept for them, and `blueprint` is
+  // asked for the menus only then.
+  void defer_menus_locked(platform::Pid pid, std::uint64_t bar, std::size_t elements,
+                          const MenuBarBlueprint& (*blueprint)());
 
   // ---- applications (machine_apps.cpp) ----
   App* app_by_pid_locked(platform::Pid pid);
@@ -229,7 +231,7 @@ class Machine {
     platform::Pid pid = platform::no_pid;
     std::uint64_t first = 0;
     std::uint64_t count = 0;
-    const MenuBarBlueprint* blueprint = nullptr;
+    const MenuBarBlueprint& (*blueprint)() = nullptr;
   };
   std::map<std::uint64_t, DeferredMenus> deferred_menus_;
 

@@ -6,25 +6,6 @@
 
 namespace zimbrel::sim {
 
-namespace {
-
-std::size_t items_count(const std::vector<MenuItemBlueprint>& items) {
-  std::size_t n = 0;
-  for (const auto& item : items) {
-    n += 1;
-    if (!item.separator && item.submenu) n += 1 + items_count(item.items);
-  }
-  return n;
-}
-
-}  // namespace
-
-std::size_t element_count(const MenuBarBlueprint& menus) {
-  std::size_t n = 0;
-  for (const auto& menu : menus) n += 2 + items_count(menu.items);
-  return n;
-}
-
 void Machine::add_menu_items_locked(platform::Pid pid, std::uint64_t menu,
                                     const std::vector<MenuItemBlueprint>& items) {
   for (const auto& blueprint : items) {
@@ -53,13 +34,13 @@ void Machine::add_menus_locked(platform::Pid pid, std::uint64_t bar, const MenuB
   }
 }
 
-void Machine::defer_menus_locked(platform::Pid pid, std::uint64_t bar, const MenuBarBlueprint& menus) {
+void Machine::defer_menus_locked(platform::Pid pid, std::uint64_t bar, std::size_t elements,
+                                 const MenuBarBlueprint& (*blueprint)()) {
   // The ids the menus would take now are kept for them, so every element gets the id it would
   // have had if built at once.
   const std::uint64_t first = next_id;
-  const std::uint64_t count = element_count(menus);
-  next_id += count;
-  deferred_menus_.emplace(bar, DeferredMenus{pid, first, count, &menus});
+  next_id += elements;
+  deferred_menus_.emplace(bar, DeferredMenus{pid, first, elements, blueprint});
 }
 
 void Machine::build_deferred_menus_locked(std::uint64_t id) {
@@ -70,7 +51,7 @@ void Machine::build_deferred_menus_locked(std::uint64_t id) {
     const std::uint64_t bar_id = bar;
     deferred_menus_.erase(it);
     const std::uint64_t after = std::exchange(next_id, menus.first);
-    add_menus_locked(menus.pid, bar_id, *menus.blueprint);
+    add_menus_locked(menus.pid, bar_id, menus.blueprint());
     next_id = after;
     return;
   }

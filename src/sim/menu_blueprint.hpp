@@ -2,7 +2,6 @@
 // A menu bar as an application of the simulated machine describes it, before it becomes
 // elements: its menus in order, each a title and its items, each item its title, behaviour and
 // submenu.
-#include <cstddef>
 #include <optional>
 #include <string>
 #include <vector>
@@ -22,9 +21,5 @@ struct MenuItemBlueprint {
 
 // The menus: each a title and its items.
 using MenuBarBlueprint = std::vector<MenuItemBlueprint>;
-
-// How many elements the menus become below their menu bar: for each menu its menu-bar item and
-// its menu, for each item its element and, when it has a submenu, the submenu's.
-std::size_t element_count(const MenuBarBlueprint& menus);
 
 }  // namespace zimbrel::sim

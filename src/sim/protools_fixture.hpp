@@ -5,6 +5,7 @@
 // The fixture asks for them with "menu_bar": "protools" and "items": "<list>".
 #include <nlohmann/json.hpp>
 
+#include <cstddef>
 #include <string_view>
 
 #include "sim/menu_blueprint.hpp"
@@ -13,6 +14,8 @@ namespace zimbrel::sim {
 
 // The menu bar, made at its first use and shared from then on.
 const MenuBarBlueprint& protools_menu_bar();
+// How many elements that menu bar becomes below the bar itself, known without making it.
+std::size_t protools_menu_bar_elements();
 
 // The AudioSuite plug-in windows ("Audio Suite: <name>": Preview Processing, Analyze, and
 // Render, which opens the "Processing" dialog that closes by itself) and that dialog, as fixture
