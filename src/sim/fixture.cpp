@@ -17,12 +17,13 @@ using platform::Pid;
 std::string default_resources() { return ZIMBREL_SIM_RESOURCES; }
 
 std::expected<void, std::string> load_fixture(Machine& m, std::string_view fixture_json) {
-  const json doc = json::parse(fixture_json, nullptr, false, true);
+  json doc = json::parse(fixture_json, nullptr, false, true);
   if (doc.is_discarded()) return std::unexpected(std::string("not a JSON object"));
-  return load_fixture(m, doc);
+  return load_fixture(m, std::make_shared<const json>(std::move(doc)));
 }
 
-std::expected<void, std::string> load_fixture(Machine& m, const json& doc) {
+std::expected<void, std::string> load_fixture(Machine& m, std::shared_ptr<const json> shared) {
+  const json& doc = *shared;
   if (!doc.is_object()) return std::unexpected(std::string("not a JSON object"));
   if (auto bad = fixture_fault(doc)) return std::unexpected(*bad);
   // A fault the shape check does not know of: one line naming the part of the fixture.
@@ -30,7 +31,7 @@ std::expected<void, std::string> load_fixture(Machine& m, const json& doc) {
   Machine::Deliveries out;
   try {
     std::lock_guard lock(m.mutex);
-    if (auto fault = load_machine_locked(m, doc, where, out)) return std::unexpected(*fault);
+    if (auto fault = load_machine_locked(m, shared, where, out)) return std::unexpected(*fault);
   } catch (const json::exception& e) {
     return std::unexpected(fmt::format("{}: {}", where, e.what()));
   }

@@ -1,6 +1,7 @@
 #pragma once
 // The fixture: a machine described in JSON (the format is in README.md).
 #include <expected>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -14,8 +15,9 @@ namespace zimbrel::sim {
 // error text says what is wrong.
 // A field of the wrong type is an error that names it.
 std::expected<void, std::string> load_fixture(Machine& machine, std::string_view fixture_json);
-// The same for a fixture already parsed.
-std::expected<void, std::string> load_fixture(Machine& machine, const nlohmann::json& doc);
+// The same for a fixture already parsed. The applications keep their parts of the document
+// (their blueprints), so it is shared with them rather than copied.
+std::expected<void, std::string> load_fixture(Machine& machine, std::shared_ptr<const nlohmann::json> doc);
 
 // The application bundle's resources when the fixture names none: a folder that ships with
 // the simulated machine and holds the Stream Deck plug-in, so the installer links a real one.

@@ -27,6 +27,7 @@ std::optional<platform::Value> to_value(const json& j) {
 // What the load of each kind of object fills in.
 struct MachineLoad {
   Machine& m;
+  const std::shared_ptr<const json>& doc;  // what the applications' blueprints point into
   Machine::Deliveries& out;
   std::string& where;
   std::optional<std::string> fault;
@@ -304,7 +305,7 @@ void load_apps(MachineLoad& l, const json& apps) {
       return;
     }
     AppLoad app{m.apps.emplace_back()};
-    app.app.blueprint = std::make_shared<const json>(a);
+    app.app.blueprint = std::shared_ptr<const json>(l.doc, &a);
     load_kind(app_kind, app, a);
     // A Pro Tools with the built-in menu bar has every popup list too, its own popups first.
     if (auto bar = a.find("menu_bar"); bar != a.end() && bar->is_string()) {
@@ -384,12 +385,12 @@ std::optional<std::string> fixture_fault(const json& doc) {
   return c.fault;
 }
 
-std::optional<std::string> load_machine_locked(Machine& m, const json& doc, std::string& where,
+std::optional<std::string> load_machine_locked(Machine& m, const std::shared_ptr<const json>& doc, std::string& where,
                                                Machine::Deliveries& out) {
-  MachineLoad l{m, out, where, std::nullopt};
+  MachineLoad l{m, doc, out, where, std::nullopt};
   for (const auto& f : machine_kind.fields) {
     where = f.name;
-    load_field(f, l, doc);
+    load_field(f, l, *doc);
     if (l.fault) break;
   }
   return l.fault;

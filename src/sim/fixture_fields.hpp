@@ -4,6 +4,7 @@
 // table, and its behaviour where the machine acts on it.
 #include <nlohmann/json_fwd.hpp>
 
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -19,8 +20,8 @@ std::optional<std::string> fixture_fault(const nlohmann::json& doc);
 // Fills the machine from a fixture that passed the check, under its lock; the running
 // applications launch. `where` follows the part being loaded, so that a fault the check
 // cannot see is reported with it. Returns the fault, if any.
-std::optional<std::string> load_machine_locked(Machine& m, const nlohmann::json& doc, std::string& where,
-                                               Machine::Deliveries& out);
+std::optional<std::string> load_machine_locked(Machine& m, const std::shared_ptr<const nlohmann::json>& doc,
+                                               std::string& where, Machine::Deliveries& out);
 
 // Fills a new element (made with its role) of the application from its blueprint, and builds
 // its children.

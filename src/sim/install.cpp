@@ -53,7 +53,8 @@ SimDesktop& install_default() {
   Options options;
   options.virtual_clock = doc.contains("clock") && doc["clock"] == "virtual";  // its type is checked by load
   g_desktop = new SimDesktop(options);
-  if (auto loaded = load_fixture(g_desktop->machine(), doc); !loaded) fixture_failed(origin, loaded.error());
+  if (auto loaded = load_fixture(g_desktop->machine(), std::make_shared<const nlohmann::json>(std::move(doc))); !loaded)
+    fixture_failed(origin, loaded.error());
   platform::install(g_desktop->ports());
   make_application_support();
   g_socket = new ControlSocket(*g_desktop, desktop_socket_path());
