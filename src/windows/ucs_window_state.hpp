@@ -34,8 +34,8 @@ struct UCSBrowser {
   bool expanded = true;
   double expanded_height = 0;
 
-  // Places the language button, the search field, the detail line and the table's scroll view
-  // in the window's content bounds.
+  // Lays out the content view: language button, search field, detail line, and the scroll view
+  // around the table.
   void layout_content();
   // Shows or hides the detail line and the table, and resizes the window (its top edge stays)
   // when `expanded` differs from the current state.
