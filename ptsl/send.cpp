@@ -25,12 +25,22 @@ Outcome<Session*> ensure_session(SessionSlot& slot) {
   return &*slot.session;
 }
 
+// Takes the session lock, counting the callers that have to wait for it.
+std::unique_lock<std::mutex> lock_session(SessionSlot& slot) {
+  std::unique_lock lock(slot.mutex, std::try_to_lock);
+  if (!lock.owns_lock()) {
+    slot.waits.fetch_add(1, std::memory_order_relaxed);
+    lock.lock();
+  }
+  return lock;
+}
+
 }  // namespace
 
 Outcome<Reply> send_raw(ptsl::CommandId command, std::string_view body) {
   SessionSlot& slot = session_slot();
   {
-    std::unique_lock lock(slot.mutex);
+    std::unique_lock lock = lock_session(slot);
     auto session = ensure_session(slot);
     if (!session) return std::move(session.error());  // never retried
     auto reply = (*session)->send_inner(command, body);
@@ -40,7 +50,7 @@ Outcome<Reply> send_raw(ptsl::CommandId command, std::string_view body) {
   }
   // The lock was let go, so another thread may have opened a fresh session meanwhile: use it
   // rather than opening a second one.
-  std::unique_lock lock(slot.mutex);
+  std::unique_lock lock = lock_session(slot);
   auto session = ensure_session(slot);
   if (!session) return std::move(session.error());
   auto reply = (*session)->send_inner(command, body);

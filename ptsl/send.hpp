@@ -2,6 +2,8 @@
 // The process-wide session and the sending policy: connect on first use, one attempt
 // under the lock, and one more on a fresh session after an error reply or a transport
 // failure.
+#include <atomic>
+#include <cstdint>
 #include <mutex>
 #include <optional>
 
@@ -16,6 +18,8 @@ namespace ptsl {
 struct SessionSlot {
   std::mutex mutex;
   std::optional<Session> session;  // guarded by mutex
+  // How many times a caller found the lock taken and had to wait for it (tests).
+  std::atomic<std::uint64_t> waits{0};
 };
 SessionSlot& session_slot();
 

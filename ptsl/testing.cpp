@@ -23,4 +23,6 @@ void drop_session() {
 
 bool runtime_started() { return ::ptsl::runtime_started(); }
 
+std::uint64_t session_waits() { return session_slot().waits.load(std::memory_order_relaxed); }
+
 }  // namespace ptsl::testing

@@ -1,5 +1,6 @@
 #pragma once
 // Hooks for the library's own tests and tools. The daemon never calls these.
+#include <cstdint>
 #include <string>
 
 namespace ptsl::testing {
@@ -13,5 +14,8 @@ void drop_session();
 
 // Whether the library's runtime has been created.
 bool runtime_started();
+
+// How many requests so far found another one holding the session and waited for it.
+std::uint64_t session_waits();
 
 }  // namespace ptsl::testing

@@ -42,6 +42,11 @@ void ControlSocket::drain(std::chrono::milliseconds limit) {
   idle_.wait_for(lock, limit, [&] { return active_ <= server_thread; });
 }
 
+int ControlSocket::missed_binds() {
+  std::lock_guard lock(mutex_);
+  return missed_binds_;
+}
+
 void ControlSocket::serve() {
   auto stopping = [this] {
     std::lock_guard lock(mutex_);
@@ -62,6 +67,10 @@ void ControlSocket::serve() {
         break;
       }
       ::close(*bound);
+    }
+    {
+      std::lock_guard lock(mutex_);
+      ++missed_binds_;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }

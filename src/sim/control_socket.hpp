@@ -32,15 +32,19 @@ class ControlSocket {
   // Waits, at most `limit`, for the requests being answered to be answered: the process that
   // quits lets a person's last request (the pick of Quit itself) have its reply.
   void drain(std::chrono::milliseconds limit);
+  // How many times the server has tried to take its path and could not yet (tests: it is
+  // still waiting for the folder).
+  int missed_binds();
 
  private:
   void serve();
   SimDesktop& desktop_;
   std::string path_;
-  std::mutex mutex_;  // guards stop_, active_
+  std::mutex mutex_;  // guards stop_, active_, missed_binds_
   std::condition_variable idle_;
   bool stop_ = false;
   int active_ = 0;  // the server thread and the connections being answered
+  int missed_binds_ = 0;
 };
 
 }  // namespace zimbrel::sim

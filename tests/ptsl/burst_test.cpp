@@ -87,9 +87,14 @@ TEST(PtslBurst, UnansweredRequestHoldsBackEveryOther) {
   Outcome first, second;
   std::thread a([&] { first = send(38, "{}"); });
   ASSERT_TRUE(server->wait_for_held(1, 10s));
+  const std::uint64_t waits = ptsl::testing::session_waits();
   std::thread b([&] { second = send(38, R"({"b":2})"); });
   // The second caller waits for the lock: the service sees nothing more meanwhile.
-  std::this_thread::sleep_for(200ms);
+  for (auto give_up = std::chrono::steady_clock::now() + 10s;
+       ptsl::testing::session_waits() == waits && std::chrono::steady_clock::now() < give_up;) {
+    std::this_thread::sleep_for(1ms);
+  }
+  EXPECT_EQ(ptsl::testing::session_waits(), waits + 1);
   EXPECT_EQ(server->request_count(), 2u);  // registration and the held request
   server->release();
   a.join();

@@ -2,8 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <thread>
 
+#include "base/unix_socket.hpp"
 #include "desktop_helpers.hpp"
 #include "sim/control_socket.hpp"
 #include "sim/install.hpp"
@@ -151,8 +153,10 @@ TEST(SimInstall, TheSocketWaitsForTheDaemonsFolder) {
   EXPECT_EQ(path, home.desktop_socket());
   auto d = machine();
   ControlSocket socket(*d, path);
-  std::this_thread::sleep_for(50ms);
-  EXPECT_FALSE(test::wait_for_socket(path, 10ms));
+  // It has looked for the folder, waited and looked again, and still does not serve.
+  ASSERT_TRUE(test::eventually([&] { return socket.missed_binds() >= 2; }, 5s));
+  EXPECT_FALSE(base::unix_socket::connect(path));
+  EXPECT_FALSE(std::filesystem::exists(home.support_dir()));
   home.make_support_dir();
   EXPECT_TRUE(test::wait_for_socket(path, 5s));
 }

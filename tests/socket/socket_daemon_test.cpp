@@ -218,14 +218,20 @@ TEST_F(SocketDaemon, AnEmptyRegistryListsNothingAndKnowsNoName) {
 }
 
 TEST_F(SocketDaemon, RunOfAMultiTapBindingWithoutCommandRunsNothing) {
+  // "Marker" is drummed after "Taps" is asked for, and its item waits for the gap after the
+  // tap. A tap recorded for "Taps" would either run its only item at once, ahead of the
+  // marker's, or be taken over by the marker's tap and counted, choosing its second item.
   start(R"([{"name":"Taps","multitap":{"items":[
               {"name":"one","command":{"macos":{"command":"applescript","app":"None","text":"tapped"}}}]}},
-            {"name":"Marker","command":{"macos":{"command":"applescript","app":"None","text":"marker"}}}])");
+            {"name":"Marker","key":"m","modifiers":["ctrl"],"multitap":{"items":[
+              {"name":"first","command":{"macos":{"command":"applescript","app":"None","text":"marker first"}}},
+              {"name":"second","command":{"macos":{"command":"applescript","app":"None","text":"marker second"}}}]}}])");
   std::uint64_t since = desktop->last_seq();
   EXPECT_EQ(request(socket(), "RUN Taps"), "OK\n");
-  EXPECT_EQ(request(socket(), "RUN Marker"), "OK\n");
-  ASSERT_TRUE(desktop->wait("applescript marker", 5s, since));
-  std::this_thread::sleep_for(400ms);  // a tap would have been resolved 200 ms after it
+  ASSERT_EQ(desktop->request("key m ctrl"), "OK down=swallow up=pass\n");
+  auto marker = desktop->wait("applescript marker", 5s, since);
+  ASSERT_TRUE(marker) << daemon->stderr_text();
+  EXPECT_NE(marker->find("applescript marker first"), std::string::npos) << *marker;
   for (const std::string& line : desktop->events(since)) EXPECT_EQ(line.find("tapped"), std::string::npos) << line;
   EXPECT_EQ(daemon->stderr_text().find("Taps"), std::string::npos);
 }
