@@ -133,9 +133,12 @@ TEST_F(Interpreter, ReloadFollowsTheFileAndAlwaysSucceeds) {
   EXPECT_TRUE(run(cfg(config::Command::Reload)));
   EXPECT_EQ(main::registry()->bindings().data(), config::builtin_bindings().data());
 
-  // No folder at all: the bindings in force stay.
+  // No file, then no folder at all: the bindings in force stay.
   write(support / "config.json", R"([{"name":"Again","command":{"config":"Reload"}}])");
   EXPECT_TRUE(run(cfg(config::Command::Reload)));
+  fs::remove(support / "config.json");
+  EXPECT_TRUE(run(cfg(config::Command::Reload)));
+  EXPECT_EQ(names(), std::vector<std::string>{"Again"});
   fs::remove_all(support);
   EXPECT_TRUE(run(cfg(config::Command::Reload)));
   EXPECT_EQ(names(), std::vector<std::string>{"Again"});

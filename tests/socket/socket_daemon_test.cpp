@@ -245,11 +245,8 @@ TEST_F(SocketDaemon, ReloadThroughExecChangesWhatListReturns) {
   EXPECT_EQ(request(socket(), R"(EXEC {"config":"Reload"})"), "OK\n");
   EXPECT_TRUE(eventually([&] { return request(socket(), "LIST") == "Two\nThree\n"; }, 5s, 20ms));
 
-  // A deleted file keeps the bindings in force.
-  fs::remove(support() / "config.json");
-  EXPECT_EQ(request(socket(), R"(EXEC {"config":"Reload"})"), "OK\n");
-  std::this_thread::sleep_for(300ms);
-  EXPECT_EQ(request(socket(), "LIST"), "Two\nThree\n");
+  // That a deleted file keeps the bindings in force is shown where the reload can be waited for
+  // (Interpreter.ReloadFollowsTheFileAndAlwaysSucceeds): here no moment proves it has run.
 
   // A file that fails to load falls back to the built-in bindings.
   write_config(R"([{"name":"Two","unknown":1}])");
@@ -297,15 +294,13 @@ TEST_F(SocketDaemon, CommandsShowTheirEffectsInTheDesktopJournal) {
   ASSERT_TRUE(down);
   EXPECT_NE(down->find("key.post pid="), std::string::npos) << *down;
 
-  // AppleScript runs only when some application is named, even None.
+  // AppleScript runs when some application is named, even None (that it does not run without
+  // one is shown where the command can be waited for: Interpreter.ActionsThatNeedAnApplication...).
   since = desktop->last_seq();
-  EXPECT_EQ(request(socket(), R"(EXEC {"macos":{"command":"applescript","text":"say \"without\""}})"), "OK\n");
   EXPECT_EQ(
       request(socket(), R"(EXEC {"macos":{"command":"applescript","app":"None","text":"say \"with\"","extra":[1]}})"),
       "OK\n");
   ASSERT_TRUE(desktop->wait("applescript say \"with\"", 5s, since));
-  std::this_thread::sleep_for(200ms);
-  for (const std::string& line : desktop->events(since)) EXPECT_EQ(line.find("without"), std::string::npos) << line;
 }
 
 TEST_F(SocketDaemon, WorkersReportCommandErrorsWithTheirPrefix) {
