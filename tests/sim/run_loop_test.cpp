@@ -12,20 +12,22 @@ TEST(SimRunLoop, PostedTasksRunInOrderAndDelayedOnesByDueTime) {
   auto d = machine();
   std::vector<std::string> order;  // main loop only
   bool main_inside = false;
+  // Posted in the order they are due: a delay counts from its own posting, so a test thread
+  // held up between two posts can only make a later one later still.
   d->shell().post_main([&] {
     order.push_back("a");
     main_inside = d->shell().on_main_thread();
   });
-  d->shell().post_main_after(60, [&] {
-    order.push_back("late");
-    d->shell().post_main([&] { d->shell().terminate(); });
-  });
+  d->shell().post_main([&] { order.push_back("b"); });
   d->shell().post_main_after(20, [&] {
     order.push_back("soon");
     d->shell().post_main([&] { order.push_back("posted by soon"); });
   });
   d->shell().post_main_after(20, [&] { order.push_back("soon too"); });
-  d->shell().post_main([&] { order.push_back("b"); });
+  d->shell().post_main_after(60, [&] {
+    order.push_back("late");
+    d->shell().post_main([&] { d->shell().terminate(); });
+  });
   std::thread loop([&] { d->shell().run(); });
   loop.join();
   // Immediate tasks in order, then delayed ones by due time (equal times in the order posted);
