@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <string_view>
 
 #include "sim/control_socket.hpp"
 #include "sim/default_fixture.hpp"
@@ -36,7 +37,8 @@ ControlSocket* g_socket = nullptr;
 }  // namespace
 
 SimDesktop& install_default() {
-  std::string text;
+  std::string file_text;
+  std::string_view text = default_fixture();
   std::string origin = "(built in)";
   if (const char* path = std::getenv("ZIMBREL_SIM_DESKTOP"); path != nullptr && *path != '\0') {
     origin = path;
@@ -44,9 +46,8 @@ SimDesktop& install_default() {
     if (!in) fixture_failed(origin, "cannot be read");
     std::ostringstream s;
     s << in.rdbuf();
-    text = s.str();
-  } else {
-    text = std::string(default_fixture());
+    file_text = s.str();
+    text = file_text;
   }
   auto doc = nlohmann::json::parse(text, nullptr, false, true);
   if (doc.is_discarded() || !doc.is_object()) fixture_failed(origin, "not a JSON object");
