@@ -23,9 +23,12 @@ std::expected<void, std::string> load_fixture(Machine& m, std::string_view fixtu
 }
 
 std::expected<void, std::string> load_fixture(Machine& m, std::shared_ptr<const json> shared) {
-  const json& doc = *shared;
-  if (!doc.is_object()) return std::unexpected(std::string("not a JSON object"));
-  if (auto bad = fixture_fault(doc)) return std::unexpected(*bad);
+  if (!shared->is_object()) return std::unexpected(std::string("not a JSON object"));
+  if (auto bad = fixture_fault(*shared)) return std::unexpected(*bad);
+  return load_builtin_fixture(m, std::move(shared));
+}
+
+std::expected<void, std::string> load_builtin_fixture(Machine& m, std::shared_ptr<const json> shared) {
   // A fault the shape check does not know of: one line naming the part of the fixture.
   std::string where = "the fixture";
   Machine::Deliveries out;

@@ -18,6 +18,9 @@ std::expected<void, std::string> load_fixture(Machine& machine, std::string_view
 // The same for a fixture already parsed. The applications keep their parts of the document
 // (their blueprints), so it is shared with them rather than copied.
 std::expected<void, std::string> load_fixture(Machine& machine, std::shared_ptr<const nlohmann::json> doc);
+// The same without the shape check, for the built-in fixture: its tests check it once, rather
+// than every start of the daemon.
+std::expected<void, std::string> load_builtin_fixture(Machine& machine, std::shared_ptr<const nlohmann::json> doc);
 
 // The application bundle's resources when the fixture names none: a folder that ships with
 // the simulated machine and holds the Stream Deck plug-in, so the installer links a real one.

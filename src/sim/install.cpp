@@ -39,6 +39,7 @@ ControlSocket* g_socket = nullptr;
 SimDesktop& install_default() {
   std::string file_text;
   std::string_view text = default_fixture();
+  bool builtin = true;
   std::string origin = "(built in)";
   if (const char* path = std::getenv("ZIMBREL_SIM_DESKTOP"); path != nullptr && *path != '\0') {
     origin = path;
@@ -48,14 +49,17 @@ SimDesktop& install_default() {
     s << in.rdbuf();
     file_text = s.str();
     text = file_text;
+    builtin = false;
   }
   auto doc = nlohmann::json::parse(text, nullptr, false, true);
   if (doc.is_discarded() || !doc.is_object()) fixture_failed(origin, "not a JSON object");
   Options options;
   options.virtual_clock = doc.contains("clock") && doc["clock"] == "virtual";  // its type is checked by load
   g_desktop = new SimDesktop(options);
-  if (auto loaded = load_fixture(g_desktop->machine(), std::make_shared<const nlohmann::json>(std::move(doc))); !loaded)
-    fixture_failed(origin, loaded.error());
+  auto shared = std::make_shared<const nlohmann::json>(std::move(doc));
+  auto loaded = builtin ? load_builtin_fixture(g_desktop->machine(), std::move(shared))
+                        : load_fixture(g_desktop->machine(), std::move(shared));
+  if (!loaded) fixture_failed(origin, loaded.error());
   platform::install(g_desktop->ports());
   make_application_support();
   g_socket = new ControlSocket(*g_desktop, desktop_socket_path());

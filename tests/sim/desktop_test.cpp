@@ -11,6 +11,7 @@
 
 #include "desktop_helpers.hpp"
 #include "sim/default_fixture.hpp"
+#include "sim/fixture_fields.hpp"
 #include "sim/protools_fixture.hpp"
 #include "sim/requests.hpp"
 
@@ -511,6 +512,11 @@ TEST(SimStatusMenu, PicksReachTheHandlerAndQuitEndsTheLoop) {
 
 // A field the machine reads is checked before anything is loaded, even in an application that
 // is not running (whose elements are built only when it launches).
+// The daemon loads the built-in machine without the shape check: it is checked here instead.
+TEST(SimFixture, TheBuiltInMachinePassesTheShapeCheck) {
+  EXPECT_EQ(fixture_fault(nlohmann::json::parse(default_fixture(), nullptr, true, true)), std::nullopt);
+}
+
 TEST(SimFixture, EveryFieldTheMachineReadsIsCheckedBeforeTheLoad) {
   struct Case {
     std::string app;  // the members of the one application, after its bundle identifier
