@@ -62,10 +62,14 @@ SimDesktop& install_default() {
   if (!loaded) fixture_failed(origin, loaded.error());
   platform::install(g_desktop->ports());
   make_application_support();
-  g_socket = new ControlSocket(*g_desktop, desktop_socket_path());
-  // The daemon's process ends as soon as its run loop returns; the request that made it quit
-  // is still to be answered on its own thread.
-  std::atexit([] { g_socket->drain(std::chrono::seconds(2)); });
+  // The desktop's own socket starts serving with the run loop, not before: a thread costs as
+  // much as the rest of the machine's start, and the daemon's start-up has nothing to ask of it.
+  g_desktop->loop().post([path = desktop_socket_path()] {
+    g_socket = new ControlSocket(*g_desktop, path);
+    // The daemon's process ends as soon as its run loop returns; the request that made it
+    // quit is still to be answered on its own thread.
+    std::atexit([] { g_socket->drain(std::chrono::seconds(2)); });
+  });
   return *g_desktop;
 }
 
