@@ -2,9 +2,10 @@
 
 #include "sim/install.hpp"
 
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string_view>
@@ -26,8 +27,11 @@ namespace {
 void make_application_support() {
   const char* home = std::getenv("HOME");
   if (home == nullptr || *home == '\0') return;
-  std::error_code ignored;
-  std::filesystem::create_directories(std::filesystem::path(home) / "Library/Application Support", ignored);
+  // Two plain mkdirs: an existing folder is the usual case and any other failure shows later,
+  // when the daemon makes its own folder inside.
+  const std::string library = std::string(home) + "/Library";
+  ::mkdir(library.c_str(), 0777);
+  ::mkdir((library + "/Application Support").c_str(), 0777);
 }
 
 // The machine and its socket live for the process.
