@@ -1,9 +1,10 @@
 // Start-up cost of the daemon: the time from starting the process to its control socket
-// accepting a connection (tried every 50 us), and its resident memory once started, with no
-// configuration file and with a realistic 10 MB "config.json". The floors: a bare program that
-// binds and listens on a socket, and the daemon's own binary loading and exiting at once
-// (`zimbrel --help`), started the same way, in alternating rounds. Prints medians and the
-// ratios to both. Goals: within 20 ms, within 1.3x the load and exit, and 30 MB.
+// accepting a connection (seen as common/accepting.hpp does, without polling), and its
+// resident memory once started, with no configuration file and with a realistic 10 MB
+// "config.json". The floors: a bare program that binds and listens on a socket, and the
+// daemon's own binary loading and exiting at once (`zimbrel --help`), started the same way,
+// in alternating rounds. Prints medians and the ratios to both. Goals: within 20 ms, within
+// 1.3x the load and exit, and 30 MB.
 #include <signal.h>
 
 #include <chrono>
@@ -11,10 +12,9 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <thread>
 #include <vector>
 
-#include "base/unix_socket.hpp"
+#include "common/accepting.hpp"
 #include "common/config_text.hpp"
 #include "common/rounds.hpp"
 #include "support/support.hpp"
@@ -32,20 +32,6 @@ long resident_kib(pid_t pid) {
   return -1;
 }
 
-// Milliseconds until the socket accepts, tried every 50 us; negative when it never does.
-double until_accepting(const std::string& path, std::chrono::steady_clock::time_point begin) {
-  const auto deadline = begin + 10s;
-  while (std::chrono::steady_clock::now() < deadline) {
-    if (auto fd = zimbrel::base::unix_socket::connect(path)) {
-      const auto at = std::chrono::steady_clock::now();
-      ::close(*fd);
-      return std::chrono::duration<double, std::milli>(at - begin).count();
-    }
-    std::this_thread::sleep_for(50us);
-  }
-  return -1;
-}
-
 std::vector<long> daemon_rss, large_rss;
 
 // One start of the daemon; `config` is written as "config.json" first when not empty.
@@ -55,10 +41,11 @@ double start_daemon(const std::string& config, std::vector<long>& rss) {
   if (!config.empty()) home.write_file("Library/Application Support/zimbrel/config.json", config);
   Env env = base_env(home.path());
   env["ZIMBREL_SIM_SOCKET"] = home.path() + "/desktop.sock";
+  zimbrel::bench::Accepting accepting(home.daemon_socket());
   const auto begin = std::chrono::steady_clock::now();
   auto daemon = Program::start(ZIMBREL_BINARY, env);
   if (!daemon) return -1;
-  const double ms = until_accepting(home.daemon_socket(), begin);
+  const double ms = accepting.since(begin);
   Desktop(env["ZIMBREL_SIM_SOCKET"]).ready(5s);  // start-up has reached the run loop
   rss.push_back(resident_kib((*daemon)->pid()));
   return ms;
@@ -77,10 +64,11 @@ double load_and_exit() {
 double start_bare() {
   TempHome home;
   const std::string path = home.path() + "/bare.sock";
+  zimbrel::bench::Accepting accepting(path);
   const auto begin = std::chrono::steady_clock::now();
   auto bare = Program::start(BARE_LISTEN, base_env(home.path()), {path});
   if (!bare) return -1;
-  return until_accepting(path, begin);
+  return accepting.since(begin);
 }
 
 }  // namespace
@@ -96,7 +84,7 @@ int main(int argc, char** argv) {
   r.run(rounds);
 
   const double bare = r.median_of("bare");
-  std::printf("start to socket accepting (polled every 50 us), medians of %d alternating rounds\n", rounds);
+  std::printf("start to socket accepting (seen by a watch on its folder), medians of %d alternating rounds\n", rounds);
   std::printf("  bare bind/listen program:        %7.2f ms\n", bare);
   const double loaded = r.median_of("load and exit");
   std::printf("  daemon binary, load and exit:    %7.2f ms\n", loaded);

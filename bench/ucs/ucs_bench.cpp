@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "base/arena.hpp"
+#include "common/accepting.hpp"
 #include "support/support.hpp"
 #include "ucs/tables/category_list.hpp"
 #include "ucs/tables/search.hpp"
@@ -80,13 +81,14 @@ double per_keystroke(const Search& search, const std::string& query) {
 
 double daemon_start_ms() {
   test::TempHome home;
-  std::filesystem::create_directories(home.path() + "/Library/Application Support");
+  std::filesystem::create_directories(home.path() + "/Library/Application Support/zimbrel");
   test::Env env = test::base_env(home.path());
   env["ZIMBREL_SIM_SOCKET"] = home.path() + "/desktop.sock";
+  bench::Accepting accepting(home.daemon_socket());
   const auto begin = Clock::now();
   auto daemon = test::Program::start(ZIMBREL_BINARY, env);
-  if (!daemon || !test::wait_for_socket(home.daemon_socket(), std::chrono::seconds(10))) return -1;
-  return std::chrono::duration<double, std::milli>(Clock::now() - begin).count();
+  if (!daemon) return -1;
+  return accepting.since(begin);
 }
 
 }  // namespace

@@ -2,9 +2,10 @@
 
 #include "sim/install.hpp"
 
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string_view>
@@ -26,8 +27,11 @@ namespace {
 void make_application_support() {
   const char* home = std::getenv("HOME");
   if (home == nullptr || *home == '\0') return;
-  std::error_code ignored;
-  std::filesystem::create_directories(std::filesystem::path(home) / "Library/Application Support", ignored);
+  // Two plain mkdirs: an existing folder is the usual case and any other failure shows later,
+  // when the daemon makes its own folder inside.
+  const std::string library = std::string(home) + "/Library";
+  ::mkdir(library.c_str(), 0777);
+  ::mkdir((library + "/Application Support").c_str(), 0777);
 }
 
 // The machine and its socket live for the process.
@@ -62,10 +66,14 @@ SimDesktop& install_default() {
   if (!loaded) fixture_failed(origin, loaded.error());
   platform::install(g_desktop->ports());
   make_application_support();
-  g_socket = new ControlSocket(*g_desktop, desktop_socket_path());
-  // The daemon's process ends as soon as its run loop returns; the request that made it quit
-  // is still to be answered on its own thread.
-  std::atexit([] { g_socket->drain(std::chrono::seconds(2)); });
+  // The desktop's own socket starts serving with the run loop, not before: a thread costs as
+  // much as the rest of the machine's start, and the daemon's start-up has nothing to ask of it.
+  g_desktop->loop().post([path = desktop_socket_path()] {
+    g_socket = new ControlSocket(*g_desktop, path);
+    // The daemon's process ends as soon as its run loop returns; the request that made it
+    // quit is still to be answered on its own thread.
+    std::atexit([] { g_socket->drain(std::chrono::seconds(2)); });
+  });
   return *g_desktop;
 }
 

@@ -141,6 +141,7 @@ TEST(SimInstall, ReadsTheFixtureNamedByTheEnvironmentAndServesItsSocket) {
   EXPECT_EQ(front->pid, 777);
   EXPECT_EQ(p.midi.name(p.midi.source(0)), std::nullopt);
   EXPECT_TRUE(p.workspace.running("com.avid.ProTools").empty());
+  d.loop().drain();  // what the run loop does first: the socket starts serving
   Desktop client(home.path() + "/d.sock");
   ASSERT_TRUE(client.ready(5s));
   EXPECT_EQ(client.request("front"), "OK com.example.editor pid=777\n");
