@@ -49,6 +49,7 @@ bool wanted_by_mode(int mode, bool checked) {
 std::optional<platform::Element> open_submenu(platform::Element item) {
   if (auto sub = ax_copy_submenu_window(item)) return sub;
   (void)ax::port().perform(item, "AXPress");
+  platform::Polling polling(clock());
   for (int look = 0; look < submenu_looks; ++look) {
     if (auto sub = ax_copy_submenu_window(item)) return sub;
     clock().sleep_ms(poll_ms);
@@ -80,6 +81,7 @@ std::optional<platform::Element> ax_copy_open_popup_for_trigger(platform::Elemen
     (void)port.perform(trigger, "AXShowMenu");
   });
   bool clicked = false;
+  platform::Polling polling(clock());
   for (int waited = 0;;) {
     if (auto popup = ax_copy_open_popup(app)) return popup;
     if (!clicked && waited >= click_after_ms) {

@@ -56,8 +56,8 @@ Status run(const Command& c, hotkeys::Bindings registry, std::pmr::memory_resour
   switch (c.command) {
     case Action::keypress:
       if (!c.key) return {};
-      keypress(static_cast<std::uint16_t>(*c.key), event_tap::keys::event_flags(c.modifiers), c.app.value_or(App::None),
-               c.app.has_value());
+      keypress(event_tap::keys::code_value(*c.key), event_tap::keys::event_flags(c.modifiers),
+               c.app.value_or(App::None), c.app.has_value());
       return {};
 
     case Action::applescript: return run_applescript(c.text);  // `app` only enables it
