@@ -66,8 +66,8 @@ SimDesktop& install_default() {
   if (!loaded) fixture_failed(origin, loaded.error());
   platform::install(g_desktop->ports());
   make_application_support();
-  // The desktop's own socket starts serving with the run loop, not before: a thread costs as
-  // much as the rest of the machine's start, and the daemon's start-up has nothing to ask of it.
+  // The desktop's own socket starts serving with the run loop, not before: starting a thread
+  // costs the daemon's start a good part of a millisecond, and start-up asks nothing of it.
   g_desktop->loop().post([path = desktop_socket_path()] {
     g_socket = new ControlSocket(*g_desktop, path);
     // The daemon's process ends as soon as its run loop returns; the request that made it

@@ -9,9 +9,9 @@ namespace zimbrel::sim {
 // "Library/Application Support" folder as every Mac has it, and queues the start of its
 // control socket (see control_socket.hpp) as the run loop's first task: the socket serves
 // once the loop runs (or a test drains it). Call on the main thread before any other thread
-// starts; then run the Shell's loop on it. The machine lives until the process ends. A fixture that
-// cannot be read or parsed ends the process with `fixture_fault_status` after one line on
-// standard error.
+// starts; then run the Shell's loop on it. The machine lives until the process ends. A
+// fixture that cannot be read or parsed ends the process with `fixture_fault_status` after
+// one line on standard error.
 SimDesktop& install_default();
 
 // The exit status of a process whose machine could not be built from its fixture.
