@@ -5,8 +5,6 @@
 // daemon's own binary loading and exiting at once (`zimbrel --help`), started the same way,
 // in alternating rounds. Prints medians and the ratios to both. Goals: within 20 ms, within
 // 1.3x the load and exit, and 30 MB.
-#include <signal.h>
-
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
