@@ -7,6 +7,11 @@
 // whole search of the 753 rows), for one and for three words, in English and in Japanese, and
 // the keystroke that makes one word 8,000 or 32,000 characters long; goal: at most 200 us. The floor: a plain
 // case-folded (ASCII) substring scan of the same rows and columns, in the same rounds; the ratio is search / floor.
+// The long query: the bounded fold a query word goes through (up to the longest folded text of
+// the English rows, as the search bounds it) against the plain fold, on 65,536 code points of
+// each kind of text with nowhere to cut; goal: its cost follows the limit, so well under the
+// plain fold (a ratio far below 1) for every kind that folds past the limit; soft hyphens fold to
+// nothing and are read whole by both.
 #include <algorithm>
 #include <cctype>
 #include <chrono>
@@ -17,6 +22,7 @@
 
 #include "base/arena.hpp"
 #include "common/accepting.hpp"
+#include "common/rounds.hpp"
 #include "support/support.hpp"
 #include "ucs/tables/category_list.hpp"
 #include "ucs/tables/search.hpp"
@@ -77,6 +83,26 @@ double per_keystroke(const Search& search, const std::string& query) {
   const double us = std::chrono::duration<double, std::micro>(Clock::now() - begin).count();
   if (sink == static_cast<std::size_t>(-1)) std::puts("");
   return us / static_cast<double>(prefixes.size());
+}
+
+// `text` with `run`'s code points appended in turn until it holds `count` code points.
+std::string filled(std::u32string text, std::u32string_view run, std::size_t count) {
+  for (std::size_t i = 0; text.size() < count; ++i) text += run[i % run.size()];
+  std::string out;
+  for (char32_t c : text) {
+    if (c < 0x80) {
+      out += static_cast<char>(c);
+    } else if (c < 0x800) {
+      out += {static_cast<char>(0xC0 | c >> 6), static_cast<char>(0x80 | (c & 0x3F))};
+    } else if (c < 0x10000) {
+      out += {static_cast<char>(0xE0 | c >> 12), static_cast<char>(0x80 | (c >> 6 & 0x3F)),
+              static_cast<char>(0x80 | (c & 0x3F))};
+    } else {
+      out += {static_cast<char>(0xF0 | c >> 18), static_cast<char>(0x80 | (c >> 12 & 0x3F)),
+              static_cast<char>(0x80 | (c >> 6 & 0x3F)), static_cast<char>(0x80 | (c & 0x3F))};
+    }
+  }
+  return out;
 }
 
 double daemon_start_ms() {
@@ -159,5 +185,37 @@ int main(int argc, char** argv) {
         "search, one word of %5zu characters %7.1f us per keystroke (goal 200 us: %.2f); plain scan %6.1f us; "
         "ratio %.2f\n",
         length, us, us / 200.0, base, us / base);
+  }
+
+  // The long query: one word of 65,536 code points with nowhere to cut, folded within the
+  // search's limit and folded whole.
+  std::size_t limit = 0;
+  for (const auto& row : english) {
+    for (std::size_t c = 0; c < ucs::ucs::searched_columns; ++c) limit = std::max(limit, ucs::ucs::fold(row[c]).size());
+  }
+  struct Long {
+    const char* name;
+    std::string text;
+  };
+  constexpr std::size_t code_points = 65536;
+  const Long long_texts[] = {
+      {"U+0BBE repeated", filled(U"", U"\u0BBE", code_points)},
+      {"vowel jamo after U+1100", filled(U"\u1100", U"\u1161", code_points)},
+      {"soft hyphens", filled(U"", U"\u00AD", code_points)},
+      {"two classes of marks", filled(U"a", U"\u0301\u0316", code_points)},
+      {"two classes of spacing marks", filled(U"a", U"\U0001D165\U0001D16D", code_points)},
+  };
+  for (const auto& l : long_texts) {
+    bench::Rounds long_rounds;
+    std::size_t sink = 0;
+    long_rounds.add("bounded", [&] {
+      return bench::seconds([&] { sink += ucs::ucs::fold_within(l.text, limit).value_or("").size(); }) * 1e3;
+    });
+    long_rounds.add("plain", [&] { return bench::seconds([&] { sink += ucs::ucs::fold(l.text).size(); }) * 1e3; });
+    long_rounds.run(rounds);
+    if (sink == static_cast<std::size_t>(-1)) std::puts("");
+    std::printf("fold of 65,536 code points, %-28s within %zu bytes %8.2f ms; plain fold %8.2f ms; ratio %.3f\n",
+                l.name, limit, long_rounds.median_of("bounded"), long_rounds.median_of("plain"),
+                long_rounds.median_ratio("bounded", "plain"));
   }
 }

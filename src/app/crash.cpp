@@ -5,6 +5,10 @@
 #include <string.h>
 #include <unistd.h>
 
+#include <utility>
+
+#include "base/signal_stack.hpp"
+
 namespace zimbrel::app {
 
 namespace {
@@ -48,10 +52,19 @@ void install_signal_handlers() {
   void* warm[1];
   backtrace(warm, 1);
 
+  // The report runs on an alternate stack, so that a thread whose stack has run out still
+  // gets one: the threads base/thread.hpp starts have theirs, and this one (the main thread)
+  // keeps its own for the life of the process. Without it, the handler still runs wherever the
+  // stack has room.
+  if (auto stack = base::SignalStack::make(); stack) {
+    static base::SignalStack* main_stack = new base::SignalStack(std::move(*stack));
+    main_stack->use();
+  }
+
   struct sigaction sa {};
   sa.sa_handler = on_crash;
   sigemptyset(&sa.sa_mask);
-  sa.sa_flags = SA_RESETHAND;
+  sa.sa_flags = SA_RESETHAND | SA_ONSTACK;
   for (const Fatal& f : fatal_signals) sigaction(f.sig, &sa, nullptr);
 
   struct sigaction pipe {};

@@ -3,8 +3,10 @@
 namespace zimbrel::app {
 
 // Installs the handler that prints a diagnostic and a stack trace on SIGSEGV, SIGILL,
-// SIGBUS and SIGFPE, and an empty SIGPIPE handler so that a write to a closed connection
-// returns an error instead of ending the process.
+// SIGBUS and SIGFPE, on the thread's alternate signal stack (so a stack overflow is reported
+// too; the calling thread, the main one, is given such a stack here), and an empty SIGPIPE
+// handler so that a write to a closed connection returns an error instead of ending the
+// process.
 void install_signal_handlers();
 
 }  // namespace zimbrel::app

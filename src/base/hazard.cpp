@@ -1,7 +1,14 @@
 #include "base/hazard.hpp"
 
-#include <cstdlib>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <string_view>
+
+#include "base/error.hpp"
 #include "base/os/process_barrier.hpp"
 
 namespace zimbrel::base::hazard {
@@ -40,6 +47,30 @@ struct Owner {
   }
 };
 
+// Says on standard error, in one write, why the process is about to end: the line is built in
+// place, with nothing that allocates or takes a lock, as memory may be what is failing.
+void say_barrier_failed(int err) {
+  char line[256];
+  std::size_t n = 0;
+  auto put = [&](std::string_view text) {
+    const std::size_t room = std::min(text.size(), sizeof line - 1 - n);  // one byte kept for the line end
+    std::memcpy(line + n, text.data(), room);
+    n += room;
+  };
+  char digits[12];
+  std::size_t first = sizeof digits;
+  for (unsigned value = err < 0 ? 0u : static_cast<unsigned>(err); first == sizeof digits || value != 0; value /= 10)
+    digits[--first] = static_cast<char>('0' + value % 10);
+  put("zimbrel: fatal: the process-wide memory barrier failed (error.");
+  put(error_name(error_from_errno(err)));
+  put(", errno ");
+  put(std::string_view(digits + first, sizeof digits - first));
+  put("): what readers may hold can no longer be freed safely");
+  line[n++] = '\n';
+  ssize_t ignored = ::write(STDERR_FILENO, line, n);
+  (void)ignored;
+}
+
 }  // namespace
 
 namespace detail {
@@ -61,7 +92,9 @@ void barrier() {
   }
   // The readers' compiler fences order nothing without the barrier, and a fence here cannot
   // make up for them: nothing unpublished could be freed safely from now on.
-  if (!os::process_barrier()) std::abort();
+  if (os::process_barrier()) return;
+  say_barrier_failed(errno);
+  std::abort();
 }
 
 bool is_protected(const void* p) {

@@ -6,18 +6,31 @@
 #include <memory>
 #include <new>
 
+#include "base/signal_stack.hpp"
+
 namespace zimbrel::base {
 
 namespace {
+
+// What a new thread is handed: its work, and the alternate signal stack it keeps while it runs.
+struct Start {
+  std::function<void()> body;
+  SignalStack signal_stack;
+};
+
 void* trampoline(void* arg) {
-  std::unique_ptr<std::function<void()>> body(static_cast<std::function<void()>*>(arg));
-  (*body)();
+  std::unique_ptr<Start> start(static_cast<Start*>(arg));
+  start->signal_stack.use();
+  start->body();
   return nullptr;
 }
+
 }  // namespace
 
 Status spawn_detached(std::function<void()> body) {
-  std::function<void()>* heap = new (std::nothrow) std::function<void()>(std::move(body));
+  auto signal_stack = SignalStack::make();
+  if (!signal_stack) return fail(signal_stack.error());
+  Start* heap = new (std::nothrow) Start{std::move(body), std::move(*signal_stack)};
   if (heap == nullptr) return fail(Error::OutOfMemory);
   pthread_attr_t attr;
   int rc = pthread_attr_init(&attr);

@@ -1,6 +1,7 @@
 #pragma once
 // How the daemon starts its threads: always detached, always with the stack and guard sizes
-// below, whatever the system's defaults are.
+// below, whatever the system's defaults are, and each with an alternate signal stack of its own
+// (base/signal_stack.hpp) for as long as it runs.
 #include <functional>
 
 #include "base/error.hpp"

@@ -1,7 +1,12 @@
 // The UCS search on the delivered list: ranking by column, case, accents and width.
 #include <gtest/gtest.h>
+#include <unicode/normalizer2.h>
+#include <unicode/unistr.h>
 
+#include <algorithm>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/arena.hpp"
@@ -112,20 +117,79 @@ TEST(UcsSearch, LongWordsAreMeasuredFolded) {
   EXPECT_EQ(catids(Language::english, many), std::vector<std::string>{});
 }
 
-// The fold that gives up past a length is the fold up to it, also where normalization works
-// across characters (accents, Hangul jamo, compatibility forms, ill-formed bytes), in texts
-// longer than the pieces it takes them in.
+// `times` copies of each code point of `run` in turn, as UTF-8, after `lead`.
+std::string repeated(std::string lead, std::u32string_view run, int times) {
+  for (int i = 0; i < times; ++i) {
+    for (char32_t c : run) {
+      if (c < 0x80) {
+        lead += static_cast<char>(c);
+      } else if (c < 0x800) {
+        lead += {static_cast<char>(0xC0 | c >> 6), static_cast<char>(0x80 | (c & 0x3F))};
+      } else if (c < 0x10000) {
+        lead += {static_cast<char>(0xE0 | c >> 12), static_cast<char>(0x80 | (c >> 6 & 0x3F)),
+                 static_cast<char>(0x80 | (c & 0x3F))};
+      } else {
+        lead += {static_cast<char>(0xF0 | c >> 18), static_cast<char>(0x80 | (c >> 12 & 0x3F)),
+                 static_cast<char>(0x80 | (c >> 6 & 0x3F)), static_cast<char>(0x80 | (c & 0x3F))};
+      }
+    }
+  }
+  return lead;
+}
+
+// The fold that gives up past a length is the fold whenever that is within the length, and
+// gives up only when it is longer: also where normalization works across characters
+// (accents, Hangul jamo, compatibility forms, ill-formed bytes), in texts longer than the
+// pieces it takes them in, and in long runs with nowhere to cut: characters that compose only
+// with what precedes them, characters the fold deletes, marks of several classes that
+// decomposition sorts.
 TEST(UcsSearch, FoldWithinALimitIsTheFold) {
   std::string jamo, mixed;
   for (int i = 0; i < 70; ++i) jamo += "\xE1\x84\x80\xE1\x85\xA1";  // L + V: composes to a syllable
   for (int i = 0; i < 40; ++i) mixed += "E\xCC\x81\xEF\xBC\xA1\xC3\x9F\xFF\xE3\x82\xAB\xE3\x82\x99 ";
-  for (const std::string& text : {std::string(""), std::string("Wood"), std::string(300, 'A'), jamo, mixed}) {
+  const std::string texts[] = {
+      "",
+      "Wood",
+      std::string(300, 'A'),
+      jamo,
+      mixed,
+      repeated("", U"\u0BBE", 300),                                          // composes only after U+0BC6
+      repeated("\u0BC6", U"\u0BBE", 300),                                    // the first pair composes
+      repeated("\u1100", U"\u1161", 300),                                    // vowels after one consonant
+      repeated("", U"\u00AD", 300),                                          // soft hyphens fold to nothing
+      repeated("\u0BC6", U"\u00AD", 300) + "\u0BBE",                         // ... and compose across
+      repeated("\u1100", U"\u00AD\u200B", 150) + "\u1161\u11A8",             // ... into a syllable
+      repeated(std::string(40, 'a') + "\u0BC6", U"\u00AD", 300) + "\u0BBE",  // ... after a cut
+      repeated("a", U"\u0301\u0316", 150),                                   // marks of two classes, dropped
+      repeated("a", U"\u0F73\uFF9E\u0F75", 100) + "b",                       // decomposing to marks only
+      repeated("a", U"\U0001D165\U0001D16D", 150),                           // spacing marks of two classes
+      repeated("\U0001D15F", U"\u0301\U0001D16E\u0316", 100),                // spacing and non-spacing marks
+      repeated("", U"\u1100\u1161\u11A8", 100),                              // L + V + T: three composed into one
+      repeated("x", U"\u00AD\u0BBE\u0301", 100),                             // all of them
+  };
+  for (const std::string& text : texts) {
     const std::string whole = fold(text);
-    EXPECT_EQ(fold_within(text, whole.size()), whole) << text;
-    if (!whole.empty()) {
-      EXPECT_EQ(fold_within(text, whole.size() - 1), std::nullopt) << text;
+    for (std::size_t limit : {std::size_t{0}, std::size_t{10}, whole.size() - 1, whole.size(), whole.size() + 1,
+                              whole.size() / 4, std::size_t{1} << 20}) {
+      if (limit == static_cast<std::size_t>(-1)) continue;
+      const auto expected = whole.size() <= limit ? std::optional<std::string>(whole) : std::nullopt;
+      EXPECT_EQ(fold_within(text, limit), expected) << text << " within " << limit;
     }
   }
+}
+
+// The fold that gives up early counts on composition joining at most four code points into
+// one: no character's canonical decomposition is longer in the Unicode data ICU carries.
+TEST(UcsSearch, NoCharacterDecomposesIntoMoreThanFour) {
+  UErrorCode status = U_ZERO_ERROR;
+  const icu::Normalizer2* nfd = icu::Normalizer2::getNFDInstance(status);
+  ASSERT_TRUE(U_SUCCESS(status));
+  int32_t longest = 0;
+  for (UChar32 c = 0; c <= 0x10FFFF; ++c) {
+    icu::UnicodeString apart;
+    if (nfd->getDecomposition(c, apart)) longest = std::max(longest, apart.countChar32());
+  }
+  EXPECT_EQ(longest, 4);
 }
 
 TEST(UcsSearch, QueryWordsSplitAtBlanksOnly) {

@@ -7,7 +7,7 @@ namespace zimbrel::base::os {
 // Registers the process for the barrier; false where the system has none or refuses it.
 bool register_process_barrier();
 
-// Runs the barrier (after registration); false when it did not run.
+// Runs the barrier (after registration); false when it did not run, with errno saying why.
 bool process_barrier();
 
 }  // namespace zimbrel::base::os

@@ -49,53 +49,95 @@ std::optional<std::string> fold_within(std::string_view text, std::size_t limit)
   // character, so each piece normalizes on its own to what the whole would give there: the
   // decomposition in pieces of the text, the folding composition in pieces of what is left
   // once the marks are gone. What the composition has finished is final output.
-  constexpr int32_t piece = 32;  // code points gathered before looking for a cut
-  status = U_ZERO_ERROR;
-  icu::UnicodeString raw, bare;
-  std::string out;
-  auto drop_marks = [&] {
-    icu::UnicodeString apart = decompose->normalize(raw, status);
+  //
+  // Runs without such a boundary are where the cost could grow with the text rather than with
+  // the limit, and each is handled once per code point:
+  // - a character whose decomposition is all non-spacing marks with a combining class is
+  //   dropped as it comes: the fold drops those marks anyway, and as canonical ordering only
+  //   moves them among other marks, the rest comes out in the same order without them;
+  // - the last composition boundary is remembered as characters arrive, not looked for again;
+  // - what a run still to be composed will give is bounded from below, so that a run too long
+  //   for the limit is given up while it grows: every character that does not fold to nothing
+  //   gives at least one code point, and composition joins at most `most_joined` into one.
+  constexpr int32_t piece = 32;           // code points gathered before looking for a cut
+  constexpr std::size_t most_joined = 4;  // the longest canonical decomposition (U+1F82)
+  // Whether `c` folds to nothing (the default ignorables such as U+00AD).
+  auto folds_away = [](UChar32 c) {
+    icu::UnicodeString mapping;
+    return fold_case->getDecomposition(c, mapping) && mapping.isEmpty();
+  };
+  // The characters of `c`'s decomposition that survive the fold, or -1 when all of them are
+  // non-spacing marks with a combining class.
+  auto survivors = [&](UChar32 c) {
+    icu::UnicodeString apart;
+    if (!decompose->getDecomposition(c, apart)) {
+      if (u_charType(c) != U_NON_SPACING_MARK) return folds_away(c) ? 0 : 1;
+      return u_getCombiningClass(c) != 0 ? -1 : 0;
+    }
+    int kept = 0;
+    bool marks = true;
     for (int32_t i = 0; i < apart.length();) {
-      UChar32 c = apart.char32At(i);
-      if (u_charType(c) != U_NON_SPACING_MARK) bare.append(c);
+      UChar32 x = apart.char32At(i);
+      i += U16_LENGTH(x);
+      const bool mark = u_charType(x) == U_NON_SPACING_MARK;
+      marks = marks && mark && u_getCombiningClass(x) != 0;
+      if (!mark && !folds_away(x)) ++kept;
+    }
+    return marks ? -1 : kept;
+  };
+  status = U_ZERO_ERROR;
+  icu::UnicodeString raw, decomposed, bare;
+  std::string out;
+  int32_t count = 0;            // code points in `raw`
+  std::size_t raw_weight = 0;   // at least what `raw` will give (counted past a piece)
+  int32_t boundary = 0;         // the last composition boundary in `bare` (0: none)
+  std::size_t tail_weight = 0;  // at least what `bare` gives from `boundary` on (counted past a piece)
+  auto drop_marks = [&] {
+    decompose->normalize(raw, decomposed, status);
+    for (int32_t i = 0; i < decomposed.length();) {
+      UChar32 c = decomposed.char32At(i);
       i += U16_LENGTH(c);
+      if (u_charType(c) == U_NON_SPACING_MARK) continue;
+      if (bare.length() > 0 && fold_case->hasBoundaryBefore(c)) {
+        boundary = bare.length();
+        tail_weight = 0;
+      }
+      if (bare.length() - boundary >= piece && !folds_away(c)) ++tail_weight;
+      bare.append(c);
     }
     raw.remove();
+    count = 0;
+    raw_weight = 0;
   };
   // Composes `bare` up to its last boundary (all of it when `all`).
   auto compose = [&](bool all) {
-    int32_t cut = bare.length();
-    if (!all) {
-      cut = 0;
-      for (int32_t i = bare.length(); i > 0;) {
-        i = bare.moveIndex32(i, -1);
-        if (i > 0 && fold_case->hasBoundaryBefore(bare.char32At(i))) {
-          cut = i;
-          break;
-        }
-      }
-    }
+    const int32_t cut = all ? bare.length() : boundary;
     if (cut == 0) return;
     icu::UnicodeString head(bare, 0, cut);
     fold_case->normalize(head, status).toUTF8String(out);
     bare.remove(0, cut);
+    boundary = 0;
   };
   const auto* s = reinterpret_cast<const uint8_t*>(text.data());
   const auto n = static_cast<int32_t>(text.size());
-  int32_t count = 0;
   for (int32_t i = 0; i < n;) {
     UChar32 c = 0;
     U8_NEXT(s, i, n, c);
     if (c < 0) c = 0xFFFD;
-    if (count >= piece && decompose->hasBoundaryBefore(c)) {
+    // A character with a boundary before it begins with one of class zero, so it is never all
+    // marks: the test is needed only without one.
+    const bool cut_here = decompose->hasBoundaryBefore(c);
+    int kept = cut_here ? -2 : survivors(c);  // -2: not asked yet
+    if (kept == -1) continue;
+    if (count >= piece && cut_here) {
       drop_marks();
       if (bare.length() >= piece) compose(false);
       if (U_FAILURE(status)) return std::string();
-      if (out.size() > limit) return std::nullopt;
-      count = 0;
     }
+    if (count >= piece) raw_weight += static_cast<std::size_t>(kept == -2 ? survivors(c) : kept);
     raw.append(c);
     ++count;
+    if (out.size() + (raw_weight + tail_weight + most_joined - 1) / most_joined > limit) return std::nullopt;
   }
   drop_marks();
   compose(true);

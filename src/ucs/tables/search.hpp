@@ -22,7 +22,7 @@ std::string fold(std::string_view text);
 
 // The same fold, given up (nothing) as soon as the folded text is known to be longer than
 // `limit` bytes: its cost follows `limit`, not the text's length, for any text that does not
-// fold to almost nothing.
+// fold to almost nothing (one that does, a run of soft hyphens say, is read whole, once).
 std::optional<std::string> fold_within(std::string_view text, std::size_t limit);
 
 // The query's words: trimmed and split at blanks (space separators and tab, not line
