@@ -79,9 +79,7 @@ TEST(PtslLazyLoad, AFailedLoadIsSaidEachTryAndTriedAgainUntilItSucceeds) {
   // The cause gone, a later request loads the library and reaches the service.
   EXPECT_TRUE(eventually([&] { return send(38, R"({"x":1})") == R"(ok {"x":1})"; }, 10s, 20ms)) << err.text();
   EXPECT_EQ(count_of(err.text(), cannot), count_of(said, cannot)) << err.text();
-  EXPECT_NE(read_file(log).find(R"( command=38 version=2026.4.0 session_id="session-1" body={"x":1})"),
-            std::string::npos)
-      << read_file(log);
+  EXPECT_NE(read_file(log).find(R"(body={"x":1} -> status 3 {"x":1})"), std::string::npos) << read_file(log);
 }
 
 }  // namespace
