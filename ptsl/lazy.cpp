@@ -3,6 +3,10 @@
 #include <dlfcn.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <optional>
 #include <string>
 
 #include "ptsl.h"
@@ -17,43 +21,93 @@ struct Library {
   Free free = nullptr;
 };
 
-// Loaded once, by the first caller; later callers wait for it. A library that cannot be
-// loaded is reported once, and every request then fails as a transport failure would.
-const Library& library() {
-  static const Library loaded = [] {
-    Library lib;
-    void* handle = ::dlopen(PTSL_LIBRARY, RTLD_NOW | RTLD_LOCAL);
-    if (handle != nullptr) {
-      lib.send = reinterpret_cast<Send>(::dlsym(handle, "ptsl_send"));
-      lib.free = reinterpret_cast<Free>(::dlsym(handle, "ptsl_free"));
-    }
-    if (lib.send == nullptr || lib.free == nullptr) {
-      const char* why = ::dlerror();
-      std::string line = "ptsl: cannot load " PTSL_LIBRARY ": ";
-      line += why != nullptr ? why : "its functions are missing";
-      line += '\n';
-      (void)!::write(STDERR_FILENO, line.data(), line.size());
-      lib = {};
-    }
+using Clock = std::chrono::steady_clock;
+
+// How long after a failed load the next try waits. What made it fail may pass (descriptors
+// exhausted for a moment, the library being replaced), so a later request tries again; the
+// requests of a burst meanwhile fail at once rather than each repeating the search.
+constexpr std::chrono::milliseconds retry_after{1000};
+
+// The loaded library: set once, never unset (the library stays for the life of the process),
+// so a caller reads it with one acquire load and no lock.
+std::atomic<const Library*> g_loaded{nullptr};
+
+// Held while a load is tried, so one caller tries and the others wait for its outcome.
+std::mutex g_load_lock;
+// Guarded by g_load_lock: the two functions once found, and when the last try failed.
+Library g_library;
+std::optional<Clock::time_point> g_failed_at;
+
+void say_cannot_load(const char* why) {
+  std::string line = "ptsl: cannot load " PTSL_LIBRARY ": ";
+  line += why != nullptr ? why : "unknown reason";
+  line += '\n';
+  (void)!::write(STDERR_FILENO, line.data(), line.size());
+}
+
+// One function of the library; null, with the reason said, when it has none of that name.
+void* function(void* handle, const char* name) {
+  (void)::dlerror();
+  void* found = ::dlsym(handle, name);
+  if (found == nullptr) {
+    const char* why = ::dlerror();
+    say_cannot_load(why != nullptr ? why : "a function is missing");
+  }
+  return found;
+}
+
+// Opens the library and finds its two functions; otherwise says why, with nothing left open.
+bool open_library(Library& lib) {
+  void* handle = ::dlopen(PTSL_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+  if (handle == nullptr) {
+    say_cannot_load(::dlerror());
+    return false;
+  }
+  void* send_fn = function(handle, "ptsl_send");
+  void* free_fn = send_fn != nullptr ? function(handle, "ptsl_free") : nullptr;
+  if (send_fn == nullptr || free_fn == nullptr) {
+    ::dlclose(handle);
+    return false;
+  }
+  lib.send = reinterpret_cast<Send>(send_fn);
+  lib.free = reinterpret_cast<Free>(free_fn);
+  return true;
+}
+
+const Library* load() {
+  std::lock_guard lock(g_load_lock);
+  if (const Library* lib = g_loaded.load(std::memory_order_acquire)) return lib;  // loaded while we waited
+  if (g_failed_at && Clock::now() - *g_failed_at < retry_after) return nullptr;
+  if (!open_library(g_library)) {
+    g_failed_at = Clock::now();
+    return nullptr;
+  }
+  g_loaded.store(&g_library, std::memory_order_release);
+  return &g_library;
+}
+
+// The library, loading it if no one has yet; null while it cannot be loaded.
+const Library* library() {
+  if (const Library* lib = g_loaded.load(std::memory_order_acquire)) [[likely]]
     return lib;
-  }();
-  return loaded;
+  return load();
 }
 
 }  // namespace
 
 extern "C" uint8_t* ptsl_send(int32_t command_id, const uint8_t* body, size_t body_len, size_t* out_len,
                               int32_t* out_is_error) {
-  const Library& lib = library();
-  if (lib.send == nullptr) {
+  const Library* lib = library();
+  if (lib == nullptr) {  // as a transport failure: no reply
     *out_len = 0;
     *out_is_error = 1;
     return nullptr;
   }
-  return lib.send(command_id, body, body_len, out_len, out_is_error);
+  return lib->send(command_id, body, body_len, out_len, out_is_error);
 }
 
 extern "C" void ptsl_free(uint8_t* ptr, size_t len) {
   if (ptr == nullptr || len == 0) return;
-  library().free(ptr, len);  // only the library hands out buffers, so it is loaded
+  // Only the library hands out buffers, so it is loaded when one comes back.
+  if (const Library* lib = g_loaded.load(std::memory_order_acquire)) lib->free(ptr, len);
 }

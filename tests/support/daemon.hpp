@@ -15,6 +15,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "support/support.hpp"
 
@@ -35,6 +36,11 @@ struct Daemon {
   TempHome home;
   Env env;
   std::unique_ptr<Program> program;
+  // The daemon's file: the build's, or a copy elsewhere (an installed one).
+  std::string binary = ZIMBREL_BINARY;
+  // A command the daemon is started through, the file's path after its own arguments (for
+  // example one that runs it in a namespace of its own); empty: the file is started itself.
+  std::vector<std::string> launcher;
 
   explicit Daemon(Support support = Support::folder) : env(base_env(home.path())) {
     env["NO_COLOR"] = "1";
@@ -54,7 +60,12 @@ struct Daemon {
 
   // Starts the daemon; nothing is waited for.
   void start() {
-    auto started = Program::start(ZIMBREL_BINARY, env);
+    std::vector<std::string> args;
+    if (!launcher.empty()) {
+      args.assign(launcher.begin() + 1, launcher.end());
+      args.push_back(binary);
+    }
+    auto started = Program::start(launcher.empty() ? binary : launcher.front(), env, args);
     ASSERT_TRUE(started) << started.error();
     program = std::move(*started);
   }
