@@ -46,12 +46,28 @@ TEST(SimSocket, KeysGoThroughTheTapAndTheJournalShowsThem) {
   EXPECT_EQ(s.client.request("tap"), "OK\ntap exists=1 enabled=1 run_loop=1 mask=0x1c00\n");
   EXPECT_EQ(s.client.request("key return_key cmd+shift"), "OK down=swallow up=pass\n");
   EXPECT_EQ(s.client.request("key 52 0x40000"), "OK down=pass up=pass\n");
-  EXPECT_EQ(s.client.request("key nosuchkey"), "ERR unknown key\n");
   // Several keys in one go, each with its own modifiers.
   EXPECT_EQ(s.client.request("keys return_key+cmd+shift a 52+0x40000 return_key"),
             "OK swallow/pass pass/pass pass/pass swallow/pass\n");
-  EXPECT_EQ(s.client.request("keys a nosuchkey"), "ERR unknown key\n");
-  EXPECT_EQ(s.client.request("keys a+cmd+sideways"), "ERR unknown modifier\n");
+  // A word that names no key or no modifier is named in the reply, and nothing is pressed.
+  const auto before_unknown = s.client.last_seq();
+  const std::pair<const char*, const char*> unknown[] = {
+      {"key nosuchkey", "ERR unknown key nosuchkey\n"},
+      {"key a hyperr", "ERR unknown modifier hyperr\n"},
+      {"key a cmd shift+hyperr+opt", "ERR unknown modifier hyperr\n"},
+      {"key a 0xg0", "ERR unknown modifier 0xg0\n"},
+      {"keys a nosuchkey", "ERR unknown key nosuchkey\n"},
+      {"keys a+cmd+sideways", "ERR unknown modifier sideways\n"},
+      {"keys a +cmd", "ERR unknown key \"\"\n"},
+  };
+  for (const auto& [request, reply] : unknown) EXPECT_EQ(s.client.request(request), reply) << request;
+  EXPECT_EQ(s.client.last_seq(), before_unknown);
+  // "hypr" is the hyper key's other spelling: the four modifiers.
+  for (const char* hyper : {"hyper", "hypr"}) {
+    const auto since = s.client.last_seq();
+    EXPECT_TRUE(s.client.ok(std::string("key a ") + hyper));
+    EXPECT_TRUE(s.client.wait("tap key.down code=0 flags=0x1e0000", 1s, since)) << hyper;
+  }
   EXPECT_TRUE(s.client.wait("tap key.down code=36 flags=0x120000 swallow", 1s));
   auto since = s.client.last_seq();
   EXPECT_TRUE(s.client.ok("tap timeout"));
