@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <mutex>
 #include <new>
 #include <string>
 
@@ -22,6 +23,11 @@ namespace zimbrel::config {
 namespace {
 
 std::atomic<ExportHook> hook{nullptr};
+
+// Held for a whole export. Two exports at once in one folder would each find no configuration
+// and take both "config.zon" and "config.json", the first of which then shadows the second;
+// one at a time, the second finds the first's file and writes the default file instead.
+std::mutex exporting;
 
 Status step(ExportStep s) {
   const ExportHook h = hook.load(std::memory_order_acquire);
@@ -86,6 +92,7 @@ void set_export_hook(ExportHook h) { hook.store(h, std::memory_order_release); }
 void export_bindings(std::string_view dir, bool json, Bindings bindings) {
   Status st;
   try {
+    const std::lock_guard one_at_a_time(exporting);
     st = write_export(dir, json, bindings);
   } catch (const std::bad_alloc&) {
     st = fail(Error::OutOfMemory);

@@ -11,12 +11,13 @@ namespace zimbrel::config {
 // Writes `bindings` into the folder `dir` (created with 0777 before the creation mask when
 // missing; its parent must exist): the struct-literal notation, or with `json` the JSON
 // notation. While neither "config.zon" nor "config.json" exists, as "config.zon" /
-// "config.json", a name taken only while no entry has it (of two exports at once only one
-// takes it); otherwise as "config_default.zon" / "config_default.json", replacing an older one
-// whole. The text goes to a temporary file in the folder, is flushed, and only then put in
-// place, so no name ever holds a partial file and a failure leaves every file as it was; the
-// hidden files that exports ended part-way left in the folder go first, once their process has
-// ended. The file's mode is 0666 less the creation mask. A failure prints "export failed: error.<Name>".
+// "config.json", a name taken only while no entry has it; otherwise as "config_default.zon" /
+// "config_default.json", replacing an older one whole. The exports of this process run one at
+// a time, so of two at once the second finds the first's file and writes the default file
+// (another process that takes the name in the meantime sends this one's text there too). The text goes to a temporary
+// file in the folder, is flushed, and only then put in place, so no name ever holds a partial file and a failure leaves
+// every file as it was; the hidden files that exports ended part-way left in the folder go first, once their process
+// has ended. The file's mode is 0666 less the creation mask. A failure prints "export failed: error.<Name>".
 void export_bindings(std::string_view dir, bool json, Bindings bindings);
 
 // `config.export_config`: the built-in bindings into `config_dir()`, as above.

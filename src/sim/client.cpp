@@ -11,13 +11,18 @@
 
 namespace zimbrel::sim {
 
-std::expected<std::string, std::string> send_line(const std::string& socket_path, std::string_view line,
-                                                  std::chrono::milliseconds timeout) {
+std::expected<std::string, NoReply> send_line(const std::string& socket_path, std::string_view line,
+                                              std::chrono::milliseconds timeout) {
   using clock = std::chrono::steady_clock;
   auto deadline = clock::now() + timeout;
-  if (!base::unix_socket::address(socket_path)) return std::unexpected(std::string("path too long"));
+  if (!base::unix_socket::address(socket_path)) return std::unexpected(NoReply{"path too long"});
   auto connected = base::unix_socket::connect(socket_path);
-  if (!connected) return std::unexpected(fmt::format("connect: {}", error_name(connected.error())));
+  if (!connected) {
+    const Error e = connected.error();
+    const bool refused = e == Error::ConnectionRefused;
+    const bool no_server = refused || e == Error::FileNotFound || e == Error::NotDir;
+    return std::unexpected(NoReply{fmt::format("connect: {}", error_name(e)), no_server, refused});
+  }
   int fd = *connected;
   std::string request(line);
   if (request.empty() || request.back() != '\n') request += '\n';
@@ -33,7 +38,7 @@ std::expected<std::string, std::string> send_line(const std::string& socket_path
     auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - clock::now()).count();
     if (left <= 0) {
       ::close(fd);
-      return std::unexpected(std::string("timeout"));
+      return std::unexpected(NoReply{"timeout"});
     }
     pollfd p{fd, POLLIN, 0};
     int r = ::poll(&p, 1, static_cast<int>(left));

@@ -8,9 +8,18 @@
 
 namespace zimbrel::sim {
 
+// Why a request got no reply.
+struct NoReply {
+  std::string why;  // a short description: "connect: FileNotFound", "timeout", ...
+  // Nothing serves the path: no socket is there, or (`socket_left`) one that no process
+  // listens on, left by one that ended.
+  bool no_server = false;
+  bool socket_left = false;
+};
+
 // Sends `line` (a newline is added when missing) and returns everything the server writes
-// before closing. The error is a short description ("connect: FileNotFound", "timeout", ...).
-std::expected<std::string, std::string> send_line(const std::string& socket_path, std::string_view line,
-                                                  std::chrono::milliseconds timeout);
+// before closing.
+std::expected<std::string, NoReply> send_line(const std::string& socket_path, std::string_view line,
+                                              std::chrono::milliseconds timeout);
 
 }  // namespace zimbrel::sim

@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+
 namespace zimbrel::sim {
 
 std::string journal_escape(std::string_view text) {
@@ -28,39 +30,45 @@ std::uint64_t Journal::add(std::string_view text) {
   std::uint64_t seq;
   {
     std::lock_guard lock(mutex_);
-    seq = lines_.size() + 1;
+    seq = ++last_;
     lines_.push_back({seq, std::string(text)});
+    if (lines_.size() > kept_lines) lines_.pop_front();
   }
   changed_.notify_all();
   return seq;
 }
 
+std::size_t Journal::first_above(std::uint64_t after) const {
+  if (lines_.empty() || after < lines_.front().seq) return 0;
+  return static_cast<std::size_t>(std::min<std::uint64_t>(after - lines_.front().seq + 1, lines_.size()));
+}
+
 std::vector<JournalLine> Journal::since(std::uint64_t after) const {
   std::lock_guard lock(mutex_);
-  if (after >= lines_.size()) return {};
-  return {lines_.begin() + static_cast<std::ptrdiff_t>(after), lines_.end()};
+  return {lines_.begin() + static_cast<std::ptrdiff_t>(first_above(after)), lines_.end()};
 }
 
 std::uint64_t Journal::last() const {
   std::lock_guard lock(mutex_);
-  return lines_.size();
+  return last_;
 }
 
 std::optional<JournalLine> Journal::wait_for(std::string_view needle, std::uint64_t after,
                                              std::chrono::milliseconds timeout) const {
-  auto deadline = std::chrono::steady_clock::now() + timeout;
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
   std::unique_lock lock(mutex_);
-  std::size_t next = after;
+  // Each entry is looked at once: `after` moves past the ones seen, and those let go while this
+  // waited are not looked for.
+  auto look = [&]() -> std::optional<JournalLine> {
+    for (std::size_t i = first_above(after); i < lines_.size(); ++i) {
+      if (lines_[i].text.find(needle) != std::string::npos) return lines_[i];
+    }
+    after = last_;
+    return std::nullopt;
+  };
   for (;;) {
-    for (; next < lines_.size(); ++next) {
-      if (lines_[next].text.find(needle) != std::string::npos) return lines_[next];
-    }
-    if (changed_.wait_until(lock, deadline) == std::cv_status::timeout) {
-      for (; next < lines_.size(); ++next) {
-        if (lines_[next].text.find(needle) != std::string::npos) return lines_[next];
-      }
-      return std::nullopt;
-    }
+    if (auto found = look()) return found;
+    if (changed_.wait_until(lock, deadline) == std::cv_status::timeout) return look();
   }
 }
 

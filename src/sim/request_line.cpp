@@ -31,8 +31,8 @@ std::optional<std::uint16_t> key_code(std::string_view name_or_code) {
   return request_number<std::uint16_t>(name_or_code);
 }
 
-std::optional<std::uint64_t> modifier_flags(std::string_view written) {
-  if (auto n = request_number<std::uint64_t>(written); n && written.starts_with("0x")) return n;
+std::expected<std::uint64_t, std::string_view> modifier_flags(std::string_view written) {
+  if (auto n = request_number<std::uint64_t>(written); n && written.starts_with("0x")) return *n;
   std::vector<event_tap::keys::Modifier> held;
   std::size_t i = 0;
   while (i <= written.size()) {
@@ -41,7 +41,7 @@ std::optional<std::uint64_t> modifier_flags(std::string_view written) {
     auto m = written.substr(i, j - i);
     if (!m.empty()) {
       auto modifier = describe::from_name<event_tap::keys::Modifier>(m);
-      if (!modifier) return std::nullopt;
+      if (!modifier) return std::unexpected(m);
       held.push_back(*modifier);
     }
     i = j + 1;

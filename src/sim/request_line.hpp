@@ -3,6 +3,7 @@
 // and the forms its words take: numbers, key names, modifiers, applications.
 #include <charconv>
 #include <cstdint>
+#include <expected>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -49,8 +50,9 @@ std::optional<T> request_number(std::string_view s) {
 std::optional<std::uint16_t> key_code(std::string_view name_or_code);
 
 // Modifier names as bindings write them (cmd, opt, ctrl, shift, hyper and their synonyms),
-// separated by "+" or blanks, or raw flags as 0x<hex>.
-std::optional<std::uint64_t> modifier_flags(std::string_view written);
+// separated by "+" or blanks, or raw flags as 0x<hex>: their flags, or the first word that is
+// no modifier.
+std::expected<std::uint64_t, std::string_view> modifier_flags(std::string_view written);
 
 // An application named by bundle identifier, by the vocabulary's member name (the two-version
 // members resolve to the newer installed version), or as "Finder": its bundle identifier.

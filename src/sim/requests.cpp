@@ -22,6 +22,11 @@ std::string ok(std::string_view data = {}) {
 
 std::string err(std::string_view why) { return fmt::format("ERR {}\n", why); }
 
+// A word of the request that names no key or no modifier: "ERR unknown modifier hyperr".
+std::string unknown(std::string_view what, std::string_view word) {
+  return fmt::format("ERR unknown {} {}\n", what, word.empty() ? "\"\"" : word);
+}
+
 template <class T>
 std::string status(const std::expected<T, std::string>& r) {
   return r ? ok() : err(r.error());
@@ -40,11 +45,11 @@ std::string app(SimDesktop& d, const Request& r, std::size_t i) { return app_id(
 
 std::string key(SimDesktop& d, const Request& r) {
   auto code = key_code(r.arg(1));
-  if (!code) return err("unknown key");
+  if (!code) return unknown("key", r.arg(1));
   std::uint64_t flags = 0;
   for (std::size_t i = 2; i <= r.argc(); ++i) {
     auto f = modifier_flags(r.arg(i));
-    if (!f) return err("unknown modifier");
+    if (!f) return unknown("modifier", f.error());
     flags |= *f;
   }
   auto pressed = d.person().press_key(*code, flags, 2000);
@@ -58,11 +63,11 @@ std::string keys(SimDesktop& d, const Request& r) {
     const std::string_view arg = r.arg(i);
     const auto plus = arg.find('+');
     auto code = key_code(arg.substr(0, plus));
-    if (!code) return err("unknown key");
+    if (!code) return unknown("key", arg.substr(0, plus));
     std::uint64_t flags = 0;
     if (plus != std::string_view::npos) {
       auto f = modifier_flags(arg.substr(plus + 1));
-      if (!f) return err("unknown modifier");
+      if (!f) return unknown("modifier", f.error());
       flags = *f;
     }
     presses.push_back({*code, flags});
@@ -217,7 +222,8 @@ constexpr std::size_t any = any_count;
 constexpr DesktopRequest requests[] = {
     {"key", "<name|code> [mods]",
      "key down then key up through the session tap;\n"
-     "mods: cmd opt ctrl shift hyper (any order, \"+\" or blanks) or 0x<flags>\n"
+     "mods: cmd opt ctrl shift hyper, or command option control hypr\n"
+     "(any order, \"+\" or blanks), or 0x<flags>\n"
      "-> \"OK down=<pass|swallow|untapped> up=...\"\n"
      "(\"OK queued\" when the main loop did not take them within 2 s)",
      1, any, key},

@@ -26,8 +26,10 @@ namespace fs = std::filesystem;
 struct RenameForm {
   const char* label;
   int (*rename)(int, const char*, int, const char*);
+  bool folders;  // whether it moves a folder (the portable form's hard link cannot)
 };
-const RenameForm rename_forms[] = {{"this system's", &rename_no_replace}, {"portable", &portable::rename_no_replace}};
+const RenameForm rename_forms[] = {{"this system's", &rename_no_replace, true},
+                                   {"portable", &portable::rename_no_replace, false}};
 
 TEST(RenameNoReplace, BothFormsMoveToAFreeNameAndLeaveATakenOne) {
   struct Case {
@@ -43,11 +45,15 @@ TEST(RenameNoReplace, BothFormsMoveToAFreeNameAndLeaveATakenOne) {
       {"a taken name", {{"a", "A"}, {"b", "B"}}, "a", "b", EEXIST, {}},
       {"a name taken by a folder", {{"a", "A"}, {"b", "<dir>"}}, "a", "b", EEXIST, {}},
       {"no such file", {{"b", "B"}}, "a", "c", ENOENT, {}},
+      {"a folder to a free name", {{"a", "<dir>"}}, "a", "b", 0, {{"b", "<dir>"}}},
+      {"a folder to a taken name", {{"a", "<dir>"}, {"b", "B"}}, "a", "b", EEXIST, {}},
   };
   test::TempHome home;
   const fs::path dir = fs::path(home.path()) / "d";
   for (const auto& form : rename_forms) {
     for (const auto& c : cases) {
+      const auto moved = c.before.find(c.from);
+      if (moved != c.before.end() && moved->second == "<dir>" && !form.folders) continue;
       fs::remove_all(dir);
       test::make_listing(dir, c.before);
       const int folder = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);

@@ -6,8 +6,11 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <map>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -179,6 +182,62 @@ TEST_F(Export, TwoExportsAtOnceNeverBothTakeTheName) {
     for (auto& t : threads) t.join();
     const Listing want = {{"config.json", text_of(true)}, {"config_default.json", text_of(true)}};
     ASSERT_EQ(listing(dir_), want) << "round " << round;
+  }
+}
+
+// Two exports of different notations a moment apart on a fresh folder: the first is held at
+// its first step, after it has looked for the user's configuration, while the second starts.
+// The hook waits for the second to reach a step of its own (it then has looked too), at most
+// the bound: when exports run one at a time it never gets there until the first is done, and
+// what the folder holds then does not depend on how long the first waited.
+struct Race {
+  std::mutex mutex;  // guards the rest
+  std::condition_variable changed;
+  std::thread::id first;
+  std::thread second;
+  bool second_started = false;
+  bool second_in = false;
+  std::string dir;
+  bool second_json = false;
+};
+Race* race = nullptr;
+
+Status racing_hook(ExportStep) {
+  std::unique_lock lock(race->mutex);
+  if (std::this_thread::get_id() != race->first) {
+    race->second_in = true;
+    race->changed.notify_all();
+    return {};
+  }
+  if (race->second_started) return {};
+  race->second_started = true;
+  race->second = std::thread([] { export_bindings(race->dir, race->second_json, table()); });
+  race->changed.wait_for(lock, std::chrono::milliseconds(500), [] { return race->second_in; });
+  return {};
+}
+
+TEST_F(Export, OfTwoExportsAtOnceTheSecondFindsTheFirstsFileAndWritesTheDefaultFile) {
+  struct Order {
+    bool first_json;
+    Listing want;
+  };
+  const Order orders[] = {
+      {true, {{"config.json", text_of(true)}, {"config_default.zon", text_of(false)}}},
+      {false, {{"config.zon", text_of(false)}, {"config_default.json", text_of(true)}}},
+  };
+  for (const Order& o : orders) {
+    fs::remove_all(dir_);
+    Race r;
+    r.first = std::this_thread::get_id();
+    r.dir = dir_.string();
+    r.second_json = !o.first_json;
+    race = &r;
+    set_export_hook(&racing_hook);
+    export_bindings(dir_.string(), o.first_json, table());
+    if (r.second.joinable()) r.second.join();
+    set_export_hook(nullptr);
+    race = nullptr;
+    EXPECT_EQ(listing(dir_), o.want) << (o.first_json ? "JSON first" : "struct literal first");
   }
 }
 

@@ -9,6 +9,7 @@
 #include "desktop_helpers.hpp"
 #include "sim/control_socket.hpp"
 #include "sim/install.hpp"
+#include "sim/journal.hpp"
 #include "support/support.hpp"
 
 namespace zimbrel::sim::testing {
@@ -45,12 +46,28 @@ TEST(SimSocket, KeysGoThroughTheTapAndTheJournalShowsThem) {
   EXPECT_EQ(s.client.request("tap"), "OK\ntap exists=1 enabled=1 run_loop=1 mask=0x1c00\n");
   EXPECT_EQ(s.client.request("key return_key cmd+shift"), "OK down=swallow up=pass\n");
   EXPECT_EQ(s.client.request("key 52 0x40000"), "OK down=pass up=pass\n");
-  EXPECT_EQ(s.client.request("key nosuchkey"), "ERR unknown key\n");
   // Several keys in one go, each with its own modifiers.
   EXPECT_EQ(s.client.request("keys return_key+cmd+shift a 52+0x40000 return_key"),
             "OK swallow/pass pass/pass pass/pass swallow/pass\n");
-  EXPECT_EQ(s.client.request("keys a nosuchkey"), "ERR unknown key\n");
-  EXPECT_EQ(s.client.request("keys a+cmd+sideways"), "ERR unknown modifier\n");
+  // A word that names no key or no modifier is named in the reply, and nothing is pressed.
+  const auto before_unknown = s.client.last_seq();
+  const std::pair<const char*, const char*> unknown[] = {
+      {"key nosuchkey", "ERR unknown key nosuchkey\n"},
+      {"key a hyperr", "ERR unknown modifier hyperr\n"},
+      {"key a cmd shift+hyperr+opt", "ERR unknown modifier hyperr\n"},
+      {"key a 0xg0", "ERR unknown modifier 0xg0\n"},
+      {"keys a nosuchkey", "ERR unknown key nosuchkey\n"},
+      {"keys a+cmd+sideways", "ERR unknown modifier sideways\n"},
+      {"keys a +cmd", "ERR unknown key \"\"\n"},
+  };
+  for (const auto& [request, reply] : unknown) EXPECT_EQ(s.client.request(request), reply) << request;
+  EXPECT_EQ(s.client.last_seq(), before_unknown);
+  // "hypr" is the hyper key's other spelling: the four modifiers.
+  for (const char* hyper : {"hyper", "hypr"}) {
+    const auto since = s.client.last_seq();
+    EXPECT_TRUE(s.client.ok(std::string("key a ") + hyper));
+    EXPECT_TRUE(s.client.wait("tap key.down code=0 flags=0x1e0000", 1s, since)) << hyper;
+  }
   EXPECT_TRUE(s.client.wait("tap key.down code=36 flags=0x120000 swallow", 1s));
   auto since = s.client.last_seq();
   EXPECT_TRUE(s.client.ok("tap timeout"));
@@ -107,6 +124,43 @@ TEST(SimSocket, MenuPicksHotKeysAndMidiReachTheDaemonSide) {
   EXPECT_TRUE(s.client.ok("midi Pad 0x20903c64"));
   EXPECT_EQ(s.client.request("midi Nope 1"), "ERR no such source\n");
   EXPECT_TRUE(s.client.wait("midi.send Pad 0x20903c64", 1s));
+}
+
+// The number of a journal line as `events` gives it ("<n> <text>").
+std::uint64_t seq_of(const std::string& line) { return std::stoull(line.substr(0, line.find(' '))); }
+
+TEST(SimSocket, TheJournalKeepsItsNewestLinesNumberedOnAndEventsAndWaitReadWhatIsKept) {
+  Served s;
+  constexpr std::size_t kept = Journal::kept_lines;
+  ASSERT_TRUE(s.client.ok("click 1 1"));  // early lines, which the keys below push out
+  const std::uint64_t early = s.client.last_seq();
+  // A wait from before the keys, for a line that comes after them.
+  std::string late;
+  std::thread waiter([&] { late = s.client.request("wait since " + std::to_string(early) + " x=9 y=9 10000"); });
+  // More key presses than the journal keeps lines (each journals its down and its up), in one batch.
+  std::string keys = "keys";
+  for (std::size_t i = 0; i < kept / 2 + 100; ++i) keys += " a";
+  ASSERT_TRUE(s.client.request(keys, 30s).starts_with("OK untapped/untapped"));
+  ASSERT_TRUE(s.client.ok("click 9 9"));
+  waiter.join();
+
+  const std::vector<std::string> all = s.client.events();
+  ASSERT_EQ(all.size(), kept);
+  const std::uint64_t last = seq_of(all.back());
+  EXPECT_EQ(last, early + kept + 202);  // the numbers go on counting past the lines let go
+  for (std::size_t i = 0; i < all.size(); ++i) ASSERT_EQ(seq_of(all[i]), last - kept + 1 + i) << all[i];
+  EXPECT_EQ(all.front().substr(all.front().find(' ')), " tap key.down code=0 flags=0x0 untapped");
+  EXPECT_EQ(all[kept - 2].substr(all[kept - 2].find(' ')), " mouse.post left_down x=9 y=9 flags=0x0");
+
+  // "events since N": the kept lines after N, and all of them for an N older than the oldest.
+  EXPECT_EQ(s.client.events(last - 2), std::vector<std::string>(all.end() - 2, all.end()));
+  EXPECT_EQ(s.client.events(early), all);
+  EXPECT_EQ(s.client.events(last), std::vector<std::string>{});
+  // "wait" looks through the kept lines: an early line is no longer found, the oldest kept is.
+  EXPECT_EQ(s.client.request("wait since 0 x=1 y=1 0"), "ERR timeout\n");
+  EXPECT_EQ(s.client.request("wait since 0 tap key 0"), "OK " + all.front() + "\n");
+  EXPECT_EQ(s.client.request("wait since " + std::to_string(last - 2) + " mouse 0"), "OK " + all[kept - 2] + "\n");
+  EXPECT_EQ(late, "OK " + all[kept - 2] + "\n");
 }
 
 TEST(SimSocket, TheClientToolPrintsRepliesAndExitsByThem) {

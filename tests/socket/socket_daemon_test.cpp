@@ -274,6 +274,47 @@ TEST_F(SocketDaemon, ExportJsonWritesTheConfigurationThenTheDefaultFile) {
   EXPECT_EQ(read_file(support() / "config.json"), expected);
 }
 
+TEST_F(SocketDaemon, TwoExportsAtOnceLeaveOneConfigurationAndTheOtherNotationsDefaultFile) {
+  start();
+  const std::string json = config::json::write_hotkeys(config::builtin_bindings());
+  const char* exports[] = {R"(EXEC {"config":"ExportJson"})", R"(EXEC {"config":"Export"})"};
+  const char* names[] = {"config.json", "config.zon", "config_default.json", "config_default.zon"};
+  auto present = [&] {
+    std::vector<std::string> out;
+    for (const char* n : names) {
+      if (fs::exists(support() / n)) out.emplace_back(n);
+    }
+    return out;
+  };
+  for (int round = 0; round < 10; ++round) {
+    for (const char* n : names) fs::remove(support() / n);
+    // Both connections are made first, so the two lines leave a moment apart.
+    int fds[2];
+    for (int i = 0; i < 2; ++i) {
+      fds[i] = connect_to(socket());
+      ASSERT_GE(fds[i], 0);
+    }
+    for (int i = 0; i < 2; ++i) {
+      const std::string line = std::string(exports[(i + round) % 2]) + "\n";
+      ASSERT_EQ(::send(fds[i], line.data(), line.size(), MSG_NOSIGNAL), static_cast<ssize_t>(line.size()));
+    }
+    for (int fd : fds) {
+      Exchange e;
+      read_to_end(fd, e, 5s);
+      ::close(fd);
+      EXPECT_EQ(e.reply, "OK\n") << "round " << round;
+    }
+    // Both exports have written when two of the four names are there.
+    ASSERT_TRUE(eventually([&] { return present().size() >= 2; }, 5s, 5ms)) << "round " << round;
+    const std::vector<std::string> got = present();
+    const bool json_first = fs::exists(support() / "config.json");
+    const std::vector<std::string> want = json_first ? std::vector<std::string>{"config.json", "config_default.zon"}
+                                                     : std::vector<std::string>{"config.zon", "config_default.json"};
+    ASSERT_EQ(got, want) << "round " << round;
+    EXPECT_EQ(read_file(support() / (json_first ? "config.json" : "config_default.json")), json) << "round " << round;
+  }
+}
+
 TEST_F(SocketDaemon, CommandsShowTheirEffectsInTheDesktopJournal) {
   start();
   // A built-in binding that launches an application.

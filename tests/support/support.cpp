@@ -181,7 +181,9 @@ void Program::signal(int sig) {
 
 std::expected<std::string, std::string> send_line(const std::string& socket_path, std::string_view line,
                                                   std::chrono::milliseconds bound) {
-  return sim::send_line(socket_path, line, bound);
+  auto reply = sim::send_line(socket_path, line, bound);
+  if (!reply) return std::unexpected(reply.error().why);
+  return *reply;
 }
 
 long thread_count(pid_t pid) {

@@ -36,11 +36,20 @@ std::string bad_request(const std::string& line) {
   return "unknown request: " + std::string(request.verb());
 }
 
+// Where the socket's path came from, as the message for a desktop not found says it.
+std::string origin_of(bool given) {
+  if (given) return "the socket --socket names";
+  const char* named = std::getenv("ZIMBREL_SIM_SOCKET");
+  if (named != nullptr && *named != '\0') return "the socket $ZIMBREL_SIM_SOCKET names";
+  return "the default socket, beside the daemon's under $HOME; --socket or $ZIMBREL_SIM_SOCKET name another";
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   using namespace zimbrel::tools;
   std::string path = zimbrel::sim::desktop_socket_path();
+  bool path_given = false;
   long long timeout = 30000;
   int i = 1;
   for (; i < argc; ++i) {
@@ -50,6 +59,7 @@ int main(int argc, char** argv) {
       const std::string value = argv[++i];
       if (a == "--socket") {
         path = value;
+        path_given = true;
       } else if (auto ms = integer_in(value, 1, 3600000)) {
         timeout = *ms;
       } else {
@@ -75,8 +85,14 @@ int main(int argc, char** argv) {
     return 2;
   }
   auto reply = zimbrel::sim::send_line(path, line, std::chrono::milliseconds(timeout));
+  if (!reply && reply.error().no_server) {
+    std::fprintf(stderr, "zimbrel-desktop: no simulated desktop is running at %s (%s): %s\n", path.c_str(),
+                 origin_of(path_given).c_str(),
+                 reply.error().socket_left ? "its socket is there, but nothing serves it" : "there is no socket there");
+    return 2;
+  }
   if (!reply) {
-    std::fprintf(stderr, "zimbrel-desktop: %s: %s\n", path.c_str(), reply.error().c_str());
+    std::fprintf(stderr, "zimbrel-desktop: %s: %s\n", path.c_str(), reply.error().why.c_str());
     return 2;
   }
   std::fwrite(reply->data(), 1, reply->size(), stdout);
