@@ -5,6 +5,9 @@
 #include "sim/fixture.hpp"
 
 #include <fmt/format.h>
+#include <limits.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "sim/fixture_fields.hpp"
 #include "sim/protools_fixture.hpp"
@@ -14,7 +17,20 @@ namespace zimbrel::sim {
 using nlohmann::json;
 using platform::Pid;
 
-std::string default_resources() { return ZIMBREL_SIM_RESOURCES; }
+std::string default_resources() {
+  // An installed daemon has them in the data folder beside its own folder; one in the build
+  // tree (or copied elsewhere without them) the copy in the sources.
+  char exe[PATH_MAX];
+  const ssize_t n = ::readlink("/proc/self/exe", exe, sizeof exe - 1);
+  if (n > 0) {
+    std::string_view self(exe, static_cast<std::size_t>(n));
+    std::string installed(self.substr(0, self.rfind('/') + 1));
+    installed += ZIMBREL_SIM_RESOURCES_INSTALLED;
+    struct stat st;
+    if (::stat(installed.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return installed;
+  }
+  return ZIMBREL_SIM_RESOURCES;
+}
 
 std::expected<void, std::string> load_fixture(Machine& m, std::string_view fixture_json) {
   json doc = json::parse(fixture_json, nullptr, false, true);

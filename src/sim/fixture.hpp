@@ -24,6 +24,8 @@ std::expected<void, std::string> load_builtin_fixture(Machine& machine, std::sha
 
 // The application bundle's resources when the fixture names none: a folder that ships with
 // the simulated machine and holds the Stream Deck plug-in, so the installer links a real one.
+// An installed daemon finds it in the data folder beside its own folder; a daemon of the build
+// tree, in the sources.
 std::string default_resources();
 
 }  // namespace zimbrel::sim

@@ -32,6 +32,7 @@ namespace {
 using Args = std::vector<std::string>;
 
 const std::string build_dir = ZIMBREL_BUILD_DIR;
+const std::string source_dir = ZIMBREL_SOURCE_DIR;
 
 std::size_t count_of(const std::string& text, std::string_view needle) {
   std::size_t n = 0;
@@ -70,16 +71,19 @@ Ran run(const TempHome& scratch, const Args& command) {
 // A shell script; the arguments after it are its $0, $1, ...
 Args shell(const std::string& script) { return {"/bin/sh", "-c", script}; }
 
-// A command that runs a program (given after it) in a mount namespace of its own where an
-// empty file system covers the build folder, in the root folder; empty when this machine
-// allows no such namespace.
+// A command that runs a program (given after it) in a mount namespace of its own where empty
+// file systems cover the build folder and the sources, in the root folder; empty when this
+// machine allows no such namespace. (The build folder may lie inside the sources, and is then
+// covered with them.)
 Args hiding(const TempHome& scratch) {
   for (const char* how : {"--user --map-root-user --mount", "--mount"}) {
     const Args launcher = shell(std::string("exec unshare ") + how +
                                 " --propagation private -- /bin/sh -c "
-                                "'mount -t tmpfs hidden \"$0\" && cd / && exec \"$@\"' \"$0\" \"$@\"") +
-                          Args{build_dir};
-    const Ran probe = run(scratch, launcher + shell("test ! -e \"$0\"") + Args{build_dir + "/CMakeCache.txt"});
+                                "'for d in \"$0\" \"$1\"; do if [ -e \"$d\" ]; then mount -t tmpfs hidden \"$d\" "
+                                "|| exit 1; fi; done; shift; cd / && exec \"$@\"' \"$0\" \"$@\"") +
+                          Args{source_dir, build_dir};
+    const Ran probe = run(scratch, launcher + shell("test ! -e \"$0\" && test ! -e \"$1\"") +
+                                       Args{build_dir + "/CMakeCache.txt", source_dir + "/CMakeLists.txt"});
     if (probe.status == 0) return launcher;
   }
   return {};
@@ -151,6 +155,16 @@ TEST(Install, TheInstalledDaemonToolsAndLibraryWorkWithTheBuildFolderOutOfReach)
     EXPECT_EQ(d.program->stderr_text().find("ptsl: cannot load"), std::string::npos) << d.program->stderr_text();
     EXPECT_EQ(d.program->stderr_text().find("SendFailed"), std::string::npos) << d.program->stderr_text();
   }
+
+  // The simulated machine's resources are installed too: the installed daemon links the Stream
+  // Deck plug-in from the prefix, with the sources out of reach.
+  Daemon d;
+  d.binary = bin + "zimbrel";
+  d.launcher = launcher;
+  ASSERT_NO_FATAL_FAILURE(d.start_serving());
+  d.quit();
+  EXPECT_NE(d.program->stderr_text().find("streamdeck: plugin installed -> " + prefix.path() + "/"), std::string::npos)
+      << d.program->stderr_text();
 }
 
 }  // namespace
