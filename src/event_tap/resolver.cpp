@@ -4,6 +4,7 @@
 
 #include "base/log.hpp"
 #include "base/memory_trim.hpp"
+#include "base/repeated_failure.hpp"
 #include "event_tap/tap_item.hpp"
 #include "main/command_limit.hpp"
 #include "main/tap_sequence.hpp"
@@ -29,8 +30,9 @@ void resolve_thread() {
   const TapItem& chosen = items[index];
   // The item runs here, as a command among those running at once.
   const main::Share share = main::share_of(chosen);
+  const bool placed = main::take_place(share);
   Status ran = fail(Error::TooManyCommands);
-  if (main::take_place(share)) {
+  if (placed) {
     const base::HeapUse in_use;  // like any command: the last of a burst gives the heap back
     try {
       const TapItem item = chosen;
@@ -43,14 +45,22 @@ void resolve_thread() {
   }
   if (ran) return;
   // Which binding and item failed: the failure line itself names only the error.
+  std::string context;
   try {
     const std::optional<std::string>& item_name = items[index].name;
-    log::print("multitap: {}, item {} of {}{}\n",
-               taken.binding.empty() ? std::string("a binding without a name") : fmt::format("\"{}\"", taken.binding),
-               index + 1, items.size(), item_name ? fmt::format(" \"{}\"", *item_name) : std::string());
+    context = log::format(
+        "multitap: {}, item {} of {}{}\n",
+        taken.binding.empty() ? std::string("a binding without a name") : fmt::format("\"{}\"", taken.binding),
+        index + 1, items.size(), item_name ? fmt::format(" \"{}\"", *item_name) : std::string());
   } catch (const std::bad_alloc&) {
   }
-  log::failed("multitap failed: ", ran.error());
+  if (placed) {
+    log::write(context);
+    log::failed("multitap failed: ", ran.error());
+  } else {
+    // Refused past the bound: a flood of taps says so a line a second.
+    log::repeated_failure("multitap failed: ", ran.error(), context);
+  }
 }
 
 }  // namespace zimbrel::event_tap::multitap
