@@ -98,11 +98,11 @@ void Server::serve_line(int fd, std::string_view line) {
   }
   room_.reply(fd, std::move(a.reply), Clock::now() + request_time_limit);
   if (a.worker == Worker::none || !a.command) return;
-  try {
-    accepted_.push_back({a.worker, std::move(*a.command)});
-  } catch (const std::bad_alloc&) {
+  if (accepted_.size() == accepted_.capacity()) {  // never, as reserved; but holding it would allocate
     start_worker(a.worker, std::move(*a.command));
+    return;
   }
+  accepted_.push_back({a.worker, std::move(*a.command)});
 }
 
 void Server::start_accepted() {
