@@ -1,31 +1,34 @@
 #include "base/worker_pool.hpp"
 
 #include <algorithm>
+#include <array>
 #include <new>
-#include <optional>
 #include <utility>
 
 #include "base/thread.hpp"
 
 namespace zimbrel::base {
 
-// One idle thread, on its own stack: woken with a job, or not at all.
-struct WorkerPool::Parked {
-  std::condition_variable wake;
-  std::optional<std::function<void()>> job;
-};
+WorkerPool::Parked* WorkerPool::call_one() {
+  Parked* p = parked_.back();  // the thread parked last is the one most likely still warm
+  parked_.pop_back();
+  p->woken = true;
+  ++waking_;
+  return p;
+}
 
 Status WorkerPool::run(std::function<void()> job) {
   std::unique_lock guard(lock_);
-  if (!parked_.empty()) {
-    // The thread parked last is the one most likely still warm.
-    Parked* p = parked_.back();
-    parked_.pop_back();
-    p->job = std::move(job);
-    // Woken while the lock is held: once the thread can see its job it may run it, idle out
-    // and leave, taking its record with it, so nothing of the record is touched after the
-    // lock is let go.
-    p->wake.notify_one();
+  if (jobs_.size() < parked_.size() + waking_) {  // an idle thread is free for it
+    try {
+      jobs_.push_back(std::move(job));
+    } catch (const std::bad_alloc&) {
+      return fail(Error::OutOfMemory);
+    }
+    // A thread already on its way takes this job or wakes another for it.
+    Parked* called = waking_ == 0 ? call_one() : nullptr;
+    guard.unlock();
+    if (called != nullptr) called->wake.notify_one();
     return {};
   }
   guard.unlock();
@@ -36,31 +39,65 @@ Status WorkerPool::run(std::function<void()> job) {
   }
 }
 
+bool WorkerPool::park(std::unique_lock<std::mutex>& guard, Parked*& self) {
+  try {
+    if (self == nullptr) {
+      if (spare_.empty()) {
+        self = &records_.emplace_back();
+      } else {
+        self = spare_.back();
+        spare_.pop_back();
+      }
+    }
+    parked_.push_back(self);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  const auto until = std::chrono::steady_clock::now() + idle_limit_;
+  if (!self->wake.wait_until(guard, until, [&] { return self->woken; })) {
+    // Idle for the whole limit and not called. A job may still be waiting for a thread that
+    // this one was counted as: it stays for that job.
+    std::erase(parked_, self);
+    return !jobs_.empty();
+  }
+  self->woken = false;
+  --waking_;
+  return true;
+}
+
 void WorkerPool::serve(std::function<void()> first) {
   std::function<void()> job = std::move(first);
-  Parked self;
+  Parked* self = nullptr;
   for (;;) {
     job();
     job = nullptr;
     std::unique_lock guard(lock_);
-    try {
-      parked_.push_back(&self);
-    } catch (const std::bad_alloc&) {
-      return;  // cannot park: the thread ends
+    while (jobs_.empty()) {
+      if (!park(guard, self)) {
+        if (self != nullptr) {
+          try {
+            spare_.push_back(self);
+          } catch (const std::bad_alloc&) {
+          }
+        }
+        return;
+      }
     }
-    if (!self.wake.wait_for(guard, idle_limit_, [&] { return self.job.has_value(); })) {
-      // Idle for the whole limit and not handed anything: leave the pool.
-      std::erase(parked_, &self);
-      return;
-    }
-    job = std::move(*self.job);
-    self.job.reset();
+    job = std::move(jobs_.front());
+    jobs_.pop_front();
+    // Jobs left that no woken thread is on its way for: wake up to two more, so that a burst
+    // reaches its threads in a few steps, while whoever queued it woke one thread at most.
+    std::array<Parked*, 2> called{};
+    std::size_t n = 0;
+    while (n < called.size() && jobs_.size() > waking_ && !parked_.empty()) called[n++] = call_one();
+    guard.unlock();
+    for (std::size_t i = 0; i < n; ++i) called[i]->wake.notify_one();
   }
 }
 
 std::size_t WorkerPool::idle() const {
   std::lock_guard guard(lock_);
-  return parked_.size();
+  return parked_.size() + waking_;
 }
 
 WorkerPool& worker_pool() {

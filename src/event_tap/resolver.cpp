@@ -1,9 +1,14 @@
 #include "event_tap/resolver.hpp"
 
 #include <memory_resource>
+#include <new>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "base/log.hpp"
 #include "base/memory_trim.hpp"
+#include "base/repeated_failure.hpp"
 #include "event_tap/tap_item.hpp"
 #include "main/command_limit.hpp"
 #include "main/tap_sequence.hpp"
@@ -12,7 +17,24 @@
 namespace zimbrel::event_tap::multitap {
 
 namespace {
+
 constexpr std::int64_t poll_ms = 5;
+
+// Which binding and item failed, as a line of its own: the failure line itself names only the
+// error. Nothing when there is no memory for it.
+std::string failed_item(const Sequence& taken, std::size_t index) {
+  try {
+    const std::vector<TapItem>& items = *taken.pending_action;
+    const std::optional<std::string>& item_name = items[index].name;
+    return log::format(
+        "multitap: {}, item {} of {}{}\n",
+        taken.binding.empty() ? std::string("a binding without a name") : fmt::format("\"{}\"", taken.binding),
+        index + 1, items.size(), item_name ? fmt::format(" \"{}\"", *item_name) : std::string());
+  } catch (const std::bad_alloc&) {
+    return {};
+  }
+}
+
 }  // namespace
 
 std::size_t chosen_index(std::uint64_t count, std::size_t n) {
@@ -29,8 +51,13 @@ void resolve_thread() {
   const TapItem& chosen = items[index];
   // The item runs here, as a command among those running at once.
   const main::Share share = main::share_of(chosen);
-  Status ran = fail(Error::TooManyCommands);
-  if (main::take_place(share)) {
+  if (!main::take_place(share)) {
+    // Refused past the bound: a flood of taps says so a line a second.
+    log::repeated_failure("multitap failed: ", Error::TooManyCommands, failed_item(taken, index));
+    return;
+  }
+  Status ran;
+  {
     const base::HeapUse in_use;  // like any command: the last of a burst gives the heap back
     try {
       const TapItem item = chosen;
@@ -39,17 +66,10 @@ void resolve_thread() {
     } catch (const std::bad_alloc&) {
       ran = fail(Error::OutOfMemory);
     }
-    main::give_back_place(share);
   }
+  main::give_back_place(share);
   if (ran) return;
-  // Which binding and item failed: the failure line itself names only the error.
-  try {
-    const std::optional<std::string>& item_name = items[index].name;
-    log::print("multitap: {}, item {} of {}{}\n",
-               taken.binding.empty() ? std::string("a binding without a name") : fmt::format("\"{}\"", taken.binding),
-               index + 1, items.size(), item_name ? fmt::format(" \"{}\"", *item_name) : std::string());
-  } catch (const std::bad_alloc&) {
-  }
+  log::write(failed_item(taken, index));
   log::failed("multitap failed: ", ran.error());
 }
 

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "base/log.hpp"
+#include "base/repeated_failure.hpp"
 #include "macos/app.hpp"
 #include "macos/app_bundle.hpp"
 #include "macos/window_title.hpp"
@@ -114,9 +115,10 @@ bool run(const Trigger& trigger) {
   if (binding->multitap) {
     record_tap(*binding, reading.table());
   } else if (binding->command) {
-    // Handled even when it cannot start; the failure is reported like the command's own.
+    // Handled even when it cannot start; the failure is reported with the command's own prefix,
+    // a flood of them a line a second.
     if (Status started = start_command_thread(*binding->command); !started)
-      log::failed(hotkey_failure, started.error());
+      log::repeated_failure(hotkey_failure, started.error());
   }
   return true;
 }

@@ -6,8 +6,11 @@
 #include <pthread.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <future>
 #include <latch>
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -49,6 +52,33 @@ TEST(WorkerPool, GrowsWhenNoThreadIsIdleAndReusesAParkedOne) {
   ASSERT_TRUE(test::eventually([&] { return pool.idle() == 3; }, 10s));
   EXPECT_EQ(run_and_wait(pool), first);  // the thread parked last goes first
   ASSERT_TRUE(test::eventually([&] { return pool.idle() == 3; }, 10s));
+}
+
+// Jobs that all wait for each other: they can end only when each runs on a thread of its own at
+// once, none queued behind another, whether they go to parked threads, to new ones or to both.
+TEST(WorkerPool, EveryJobOfABurstRunsAtOnceOnAThreadOfItsOwn) {
+  WorkerPool& pool = lasting_pool(1h);
+  struct Case {
+    std::size_t parked;  // threads idle before the burst: those the cases before left
+    std::size_t jobs;
+  };
+  for (const Case c : {Case{0, 8}, Case{8, 8}, Case{8, 20}, Case{20, 3}}) {
+    SCOPED_TRACE(std::to_string(c.parked) + " parked, " + std::to_string(c.jobs) + " jobs");
+    ASSERT_TRUE(test::eventually([&] { return pool.idle() == c.parked; }, 10s)) << pool.idle();
+    // Shared with the jobs, which outlive the test if they never all run.
+    struct Burst {
+      std::latch all_running;
+      std::atomic<std::size_t> done{0};
+      explicit Burst(std::size_t n) : all_running(static_cast<std::ptrdiff_t>(n)) {}
+    };
+    auto burst = std::make_shared<Burst>(c.jobs);
+    for (std::size_t i = 0; i < c.jobs; ++i)
+      ASSERT_TRUE(pool.run([burst] {
+        burst->all_running.arrive_and_wait();
+        burst->done.fetch_add(1);
+      }));
+    ASSERT_TRUE(test::eventually([&] { return burst->done.load() == c.jobs; }, 10s)) << burst->done.load() << " ended";
+  }
 }
 
 TEST(WorkerPool, ThreadsHaveTheDaemonStackAndLeaveWhenIdle) {

@@ -1,10 +1,14 @@
 // Commands under load, as a user meets it: the real daemon on the simulated desktop, with Pro
 // Tools' scripting service hung (a fake service on the production port that never answers).
 // Pro Tools commands fired from the control socket and from keys pile up only to their share of
-// the bound on commands running at once; those past it do not start and say so, and the rest
-// of the daemon goes on working.
+// the bound on commands running at once; those past it do not start and say so (a flood of them
+// a line a second for each source, with how many each line stands for), and the rest of the
+// daemon goes on working.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdio>
+#include <sstream>
 #include <string>
 
 #include "fake_server.hpp"
@@ -17,10 +21,32 @@ namespace {
 // The bound's share for commands that act on Pro Tools (main/command_limit.hpp).
 constexpr int pro_tools_share = 48;
 
-std::size_t count_of(const std::string& text, std::string_view line) {
-  std::size_t n = 0;
-  for (std::size_t at = text.find(line); at != std::string::npos; at = text.find(line, at + line.size())) ++n;
-  return n;
+// What standard error says of the refusals of one source: its lines, and how many refusals they
+// stand for ("<prefix>error.TooManyCommands" for one, "... (<n> more since the last line)" for n).
+struct Told {
+  std::size_t lines = 0;
+  std::size_t refusals = 0;
+  bool malformed = false;
+};
+Told told(const std::string& err, std::string_view prefix) {
+  const std::string refused = std::string(prefix) + "error.TooManyCommands";
+  Told out;
+  std::istringstream in(err);
+  for (std::string line; std::getline(in, line);) {
+    if (!line.starts_with(refused)) continue;
+    ++out.lines;
+    const std::string_view rest = std::string_view(line).substr(refused.size());
+    std::size_t n = 0;
+    char tail[64] = {};
+    if (rest.empty()) {
+      n = 1;
+    } else if (std::sscanf(std::string(rest).c_str(), " (%zu more since the last line%63s", &n, tail) != 2 ||
+               std::string_view(tail) != ")" || n == 0) {
+      out.malformed = true;
+    }
+    out.refusals += n;
+  }
+  return out;
 }
 
 TEST(DaemonUnderLoad, ProToolsCommandsOnAHungServiceStopAtTheirShareAndTheRestGoesOn) {
@@ -36,17 +62,44 @@ TEST(DaemonUnderLoad, ProToolsCommandsOnAHungServiceStopAtTheirShareAndTheRestGo
   ASSERT_NO_FATAL_FAILURE(d.start_serving());
   Desktop desk = d.desktop();
 
-  // Three times the share, from the socket: every request is answered, the commands past the
-  // share do not start, and each says so before its "OK". The threads are counted once the
-  // first request has started the transport's own.
-  constexpr int sent = 3 * pro_tools_share;
+  // A flood from the socket, by name and as JSON: every request is answered, the commands past
+  // the share do not start, and each source says so in a few lines that count them all. The
+  // threads are counted once the first request has started the transport's own.
+  constexpr int sent = 20 * pro_tools_share;
   ASSERT_EQ(d.request("RUN Version Up"), "OK\n");
   ASSERT_TRUE(service->wait_for_held(1, 10s));
   const long threads_before = thread_count(d.program->pid());
-  for (int i = 1; i < sent; ++i) ASSERT_EQ(d.request("RUN Version Up"), "OK\n") << i;
-  const std::string refused = "socket cmd failed: error.TooManyCommands\n";
-  EXPECT_EQ(count_of(d.program->stderr_text(), refused), std::size_t(sent - pro_tools_share))
+  const auto flood_began = std::chrono::steady_clock::now();
+  int by_name = 1;
+  for (int i = 1; i < sent; ++i) {
+    const bool run = i % 2 == 0;
+    by_name += run ? 1 : 0;
+    ASSERT_EQ(d.request(run ? "RUN Version Up" : R"(EXEC {"protools":{"version_up":{"tag":null}}})"), "OK\n") << i;
+  }
+  const double flood_seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - flood_began).count();
+  // The first share of them runs (and hangs), half of them by name.
+  const std::size_t refused_by_name = by_name - pro_tools_share / 2;
+  const std::size_t refused_as_json = (sent - by_name) - pro_tools_share / 2;
+  // The last count is said within a second of the flood's end.
+  ASSERT_TRUE(eventually(
+      [&] {
+        const std::string err = d.program->stderr_text();
+        return told(err, "socket cmd failed: ").refusals >= refused_by_name &&
+               told(err, "socket exec failed: ").refusals >= refused_as_json;
+      },
+      10s, 20ms))
       << d.program->stderr_text();
+  const std::string err = d.program->stderr_text();
+  for (auto [prefix, refused] :
+       {std::pair{"socket cmd failed: ", refused_by_name}, std::pair{"socket exec failed: ", refused_as_json}}) {
+    SCOPED_TRACE(prefix);
+    const Told t = told(err, prefix);
+    EXPECT_FALSE(t.malformed) << err;
+    EXPECT_EQ(t.refusals, refused);
+    // The first line at once, then at most one a second, and one for what the flood's end left.
+    EXPECT_LE(t.lines, std::size_t(flood_seconds) + 3) << err;
+    EXPECT_NE(err.find(std::string(prefix) + "error.TooManyCommands\n"), std::string::npos) << err;
+  }
   EXPECT_LE(thread_count(d.program->pid()), threads_before + pro_tools_share + 16);
 
   // The same command from its key: handled (swallowed), and the failure said.

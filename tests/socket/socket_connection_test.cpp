@@ -6,10 +6,8 @@
 #include <unistd.h>
 
 #include <string>
-#include <thread>
 
 using namespace zimbrel::event_tap::socket;
-using namespace std::chrono_literals;
 
 namespace {
 
@@ -27,19 +25,37 @@ struct Pair {
   }
 };
 
-TEST(SocketConnection, TheReplyArrivesWholeInPieces) {
-  Pair p;
-  std::string text(26000, 's');
-  text += "\n";
+// What the client has received so far, without waiting.
+std::string drain(int fd) {
   std::string got;
-  std::thread reader([&] {
-    char chunk[1000];
-    for (ssize_t n; (n = ::read(p.client, chunk, sizeof chunk)) > 0;) got.append(chunk, std::size_t(n));
-  });
-  write_reply(p.server, text);
+  char chunk[65536];
+  for (ssize_t n; (n = ::recv(fd, chunk, sizeof chunk, MSG_DONTWAIT)) > 0;) got.append(chunk, std::size_t(n));
+  return got;
+}
+
+TEST(SocketConnection, AReplyPastTheBufferIsWrittenAsFarAsItGoesAndTheRestLater) {
+  Pair p;
+  std::string text;
+  for (int i = 0; text.size() < (4u << 20); ++i) text += "line " + std::to_string(i) + "\n";
+  std::string got;
+  std::size_t sent = write_reply_now(p.server, text);
+  ASSERT_LT(sent, text.size());  // it does not wait for the client
+  ASSERT_GT(sent, 0u);
+  for (int round = 0; sent < text.size() && round < 10000; ++round) {
+    got += drain(p.client);
+    sent += write_reply_now(p.server, std::string_view(text).substr(sent));
+  }
+  ASSERT_EQ(sent, text.size());
   ::shutdown(p.server, SHUT_WR);
-  reader.join();
+  got += drain(p.client);
   EXPECT_EQ(got, text);
+}
+
+TEST(SocketConnection, AReplyToAClientThatHasGoneCountsAsWritten) {
+  Pair p;
+  ::close(p.client);
+  p.client = -1;
+  EXPECT_EQ(write_reply_now(p.server, "OK\n"), 3u);
 }
 
 TEST(SocketConnection, APeerOfTheSameUserIsServed) {

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -108,6 +109,70 @@ long cpu_ticks(pid_t pid) {
   std::istringstream fields(text.substr(text.rfind(')') + 2));  // after the command's name
   std::vector<std::string> f{std::istream_iterator<std::string>(fields), {}};
   return f.size() > 12 ? std::stol(f[11]) + std::stol(f[12]) : -1;
+}
+
+// Share of one processor the process uses over about a second from now.
+double busy_over_a_second(pid_t pid) {
+  const long ticks = cpu_ticks(pid);
+  const auto since = clock_type::now();
+  std::this_thread::sleep_for(1s);
+  return double(cpu_ticks(pid) - ticks) / double(::sysconf(_SC_CLK_TCK)) /
+         std::chrono::duration<double>(clock_type::now() - since).count();
+}
+
+std::size_t count_of(const std::string& text, std::string_view line) {
+  std::size_t n = 0;
+  for (std::size_t at = text.find(line); at != std::string::npos; at = text.find(line, at + line.size())) ++n;
+  return n;
+}
+
+// Bindings whose names make "LIST" about a megabyte: far more than a connection's buffer holds.
+std::string long_names_config() {
+  std::string out = "[";
+  for (int i = 0; i < 3000; ++i) {
+    if (i > 0) out += ",";
+    out += R"({"name":"Binding )" + std::to_string(i) + " " + std::string(320, 'n') +
+           R"(","command":{"config":"Reload"}})";
+  }
+  return out + "]";
+}
+
+// A client that has asked for something and reads its reply at its own pace.
+struct Reader {
+  int fd = -1;
+  std::string got;
+  bool ended = false;
+  // Takes what has arrived, at most `most` bytes, without waiting.
+  void take(std::size_t most = std::size_t(-1)) {
+    char chunk[16384];
+    while (!ended && most > 0) {
+      const ssize_t n = ::recv(fd, chunk, std::min(sizeof chunk, most), MSG_DONTWAIT);
+      if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
+      if (n <= 0) {  // a reset (unread request bytes at the daemon's close) ends it too
+        ended = true;
+        return;
+      }
+      got.append(chunk, std::size_t(n));
+      most -= std::size_t(n);
+    }
+  }
+  bool has_bytes() const {
+    pollfd p{fd, POLLIN, 0};
+    return ::poll(&p, 1, 0) > 0;
+  }
+  // Whether the daemon has closed the connection, whatever is still to read.
+  bool hung_up() const {
+    pollfd p{fd, POLLRDHUP, 0};
+    return ::poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLRDHUP)) != 0;
+  }
+};
+
+Reader ask(const std::string& path, std::string_view line) {
+  Reader r;
+  r.fd = connect_to(path);
+  EXPECT_GE(r.fd, 0);
+  if (r.fd >= 0) EXPECT_EQ(::send(r.fd, line.data(), line.size(), MSG_NOSIGNAL), ssize_t(line.size()));
+  return r;
 }
 
 // Whether the daemon has closed the connection (without a reply) by now.
@@ -457,20 +522,94 @@ TEST_F(SocketDaemon, AcceptingWithoutDescriptorsPausesWarnsOnceAndServesAgainWhe
   ASSERT_TRUE(daemon->wait_stderr(warning, 10s)) << daemon->stderr_text();
   // The failure goes on: accepting waits rather than trying again at once, and the episode is
   // reported once.
-  const long ticks = cpu_ticks(daemon->pid());
-  const auto since = clock_type::now();
-  std::this_thread::sleep_for(1s);
-  const double busy = double(cpu_ticks(daemon->pid()) - ticks) / double(::sysconf(_SC_CLK_TCK)) /
-                      std::chrono::duration<double>(clock_type::now() - since).count();
-  EXPECT_LT(busy, 0.25) << "share of one processor";
-  const std::string err = daemon->stderr_text();
-  std::size_t warnings = 0;
-  for (std::size_t at = err.find(warning); at != std::string::npos; at = err.find(warning, at + 1)) ++warnings;
-  EXPECT_EQ(warnings, 1u) << err;
+  EXPECT_LT(busy_over_a_second(daemon->pid()), 0.25) << "share of one processor";
+  EXPECT_EQ(count_of(daemon->stderr_text(), warning), 1u) << daemon->stderr_text();
 
   for (int fd : silent) ::close(fd);
   EXPECT_EQ(request(socket(), "LIST"), names_of(config::builtin_bindings()));
   d.quit();
+}
+
+TEST_F(SocketDaemon, SlowReadersHoldNoThreadAndGetTheirWholeReplyWhenTheyReadInTime) {
+  start(long_names_config());
+  const std::string list = request(socket(), "LIST");
+  ASSERT_GT(list.size(), 900'000u);
+  const long threads_before = test::thread_count(daemon->pid());
+  ASSERT_GT(threads_before, 0);
+  // Each asks and reads nothing for now: the daemon has sent what the connection holds.
+  std::vector<Reader> readers;
+  for (int i = 0; i < 64; ++i) readers.push_back(ask(socket(), "LIST\n"));
+  ASSERT_TRUE(eventually(
+      [&] { return std::all_of(readers.begin(), readers.end(), [](const Reader& r) { return r.has_bytes(); }); }, 5s,
+      10ms));
+  EXPECT_LE(test::thread_count(daemon->pid()), threads_before + 4);
+  // Then they read, well within their time, and each gets all of it.
+  (void)eventually(
+      [&] {
+        for (Reader& r : readers) r.take();
+        return std::all_of(readers.begin(), readers.end(), [](const Reader& r) { return r.ended; });
+      },
+      10s, 1ms);
+  for (Reader& r : readers) {
+    EXPECT_TRUE(r.ended);
+    EXPECT_EQ(r.got.size(), list.size());
+    EXPECT_TRUE(r.got == list);  // not printed: a megabyte
+    ::close(r.fd);
+  }
+  EXPECT_EQ(request(socket(), "LIST"), list);
+}
+
+TEST_F(SocketDaemon, AReplyNotTakenWithinItsTimeIsClosedWithoutTheRest) {
+  start(long_names_config());
+  const std::string list = request(socket(), "LIST");
+  // One reads nothing; the other keeps reading, 80 KB a second: too slowly to be done in time.
+  Reader stalled = ask(socket(), "LIST\n");
+  Reader trickle = ask(socket(), "LIST\n");
+  const auto asked = clock_type::now();
+  while (!(stalled.hung_up() && trickle.hung_up()) && clock_type::now() - asked < 20s) {
+    trickle.take(16384);
+    std::this_thread::sleep_for(200ms);
+  }
+  const double took = std::chrono::duration<double>(clock_type::now() - asked).count();
+  EXPECT_GE(took, 4.5);
+  EXPECT_LT(took, 8.0);
+  // What was sent before the close is there to read, then the end.
+  for (Reader* r : {&stalled, &trickle}) {
+    r->take();
+    EXPECT_TRUE(r->ended);
+    EXPECT_LT(r->got.size(), list.size());
+    EXPECT_TRUE(list.starts_with(r->got));
+    ::close(r->fd);
+  }
+  EXPECT_GT(trickle.got.size(), stalled.got.size());  // it was sent more as it read
+  EXPECT_EQ(request(socket(), "LIST"), list);
+}
+
+TEST_F(SocketDaemon, PollingThatFailsPausesWarnsOnceAndServesAgainWhenItWorks) {
+  start();
+  // Ten clients wait for their line; then the daemon may hold fewer descriptors than it polls,
+  // which the system refuses at every poll.
+  std::vector<int> silent;
+  for (int i = 0; i < 10; ++i) {
+    silent.push_back(connect_to(socket()));
+    ASSERT_GE(silent.back(), 0);
+  }
+  EXPECT_EQ(request(socket(), "LIST"), names_of(config::builtin_bindings()));  // all accepted by now
+  rlimit before{};
+  ASSERT_EQ(::prlimit(daemon->pid(), RLIMIT_NOFILE, nullptr, &before), 0);
+  rlimit few = before;
+  few.rlim_cur = 4;
+  ASSERT_EQ(::prlimit(daemon->pid(), RLIMIT_NOFILE, &few, nullptr), 0);
+  ASSERT_EQ(::send(silent[0], "L", 1, MSG_NOSIGNAL), 1);  // wakes the loop, which polls again
+  const std::string warning = "warning: socket poll failed: error.InvalidArgument\n";
+  const bool warned = daemon->wait_stderr(warning, 5s);
+  const double busy = warned ? busy_over_a_second(daemon->pid()) : 1;
+  ASSERT_EQ(::prlimit(daemon->pid(), RLIMIT_NOFILE, &before, nullptr), 0);
+  EXPECT_TRUE(warned) << daemon->stderr_text();
+  EXPECT_LT(busy, 0.25) << "share of one processor";
+  EXPECT_EQ(request(socket(), "LIST"), names_of(config::builtin_bindings()));
+  EXPECT_EQ(count_of(daemon->stderr_text(), warning), 1u) << daemon->stderr_text();
+  for (int fd : silent) ::close(fd);
 }
 
 }  // namespace

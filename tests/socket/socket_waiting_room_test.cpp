@@ -1,5 +1,6 @@
-// The connections that wait for their request line, over socket pairs: a line that comes in
-// pieces, the end of the stream, a line too long, the time bound and the bound on their number.
+// The connections that wait on their client, over socket pairs: a line that comes in pieces, the
+// end of the stream, a line too long, a reply past the connection's buffer, the time bound and
+// the bound on their number.
 #include "event_tap/socket/waiting_room.hpp"
 
 #include <gtest/gtest.h>
@@ -34,15 +35,26 @@ class Room : public ::testing::Test {
     clients_.push_back(fds[1]);
     return fds[1];
   }
+  // A connection answered with `text`; returns the client's end.
+  int answered(std::string text, Clock::time_point deadline = Clock::now() + 1h) {
+    int fds[2];
+    EXPECT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
+    room_.reply(fds[0], std::move(text), deadline);
+    clients_.push_back(fds[1]);
+    return fds[1];
+  }
   // One turn of the server's loop at `now`, with whatever has arrived by now.
   std::size_t turn(Clock::time_point now = Clock::now()) {
     std::vector<pollfd> polled;
     room_.watch(polled);
     EXPECT_GE(::poll(polled.data(), polled.size(), 0), 0);
-    return room_.step(polled.data(), now, [&](int fd, std::string_view line) {
-      served_.emplace_back(line);
-      ::close(fd);
-    });
+    std::vector<WaitingRoom::Line> lines;
+    const std::size_t left = room_.step(polled.data(), now, lines);
+    for (WaitingRoom::Line& line : lines) {
+      served_.push_back(line.text);
+      ::close(line.fd);
+    }
+    return left;
   }
   // Whether the room has closed the connection of `client` (without a reply).
   static bool closed(int client) {
@@ -57,6 +69,21 @@ class Room : public ::testing::Test {
 
 void send_all(int fd, std::string_view text) {
   ASSERT_EQ(::send(fd, text.data(), text.size(), 0), ssize_t(text.size()));
+}
+
+// What the client has received so far, without waiting.
+std::string drain(int fd) {
+  std::string got;
+  char chunk[65536];
+  for (ssize_t n; (n = ::recv(fd, chunk, sizeof chunk, MSG_DONTWAIT)) > 0;) got.append(chunk, std::size_t(n));
+  return got;
+}
+
+// A reply far past what a socket pair's buffer holds.
+std::string long_reply() {
+  std::string text;
+  for (int i = 0; text.size() < (4u << 20); ++i) text += "Binding " + std::to_string(i) + "\n";
+  return text;
 }
 
 TEST_F(Room, ALineInPiecesIsServedOnceItsNewlineArrives) {
@@ -126,6 +153,54 @@ TEST_F(Room, PastItsBoundTheConnectionThatWaitedLongestIsClosed) {
   send_all(clients[5], "LIST\n");
   EXPECT_EQ(turn(), 1u);
   EXPECT_EQ(served_, std::vector<std::string>{"LIST"});
+}
+
+TEST_F(Room, AReplyPastTheBufferIsSentAsTheClientTakesIt) {
+  const std::string reply = long_reply();
+  const int client = answered(reply);
+  EXPECT_EQ(room_.size(), 1u);  // the client has not taken it all
+  std::string got;
+  for (int round = 0; room_.size() == 1 && round < 10000; ++round) {
+    got += drain(client);
+    turn();
+  }
+  EXPECT_EQ(room_.size(), 0u);
+  got += drain(client);
+  EXPECT_EQ(got, reply);
+  EXPECT_TRUE(closed(client));
+  EXPECT_TRUE(served_.empty());
+}
+
+TEST_F(Room, AReplyNotTakenByItsDeadlineIsClosedWithoutTheRest) {
+  const Clock::time_point start = Clock::now();
+  const std::string reply = long_reply();
+  const int stalled = answered(reply, start + 5s);
+  const int whole = answered("OK\n", start + 5s);  // taken at once: not held
+  EXPECT_EQ(room_.size(), 1u);
+  EXPECT_EQ(drain(whole), "OK\n");
+  EXPECT_TRUE(closed(whole));
+  EXPECT_EQ(turn(start + 4s), 0u);
+  EXPECT_EQ(room_.next_deadline(), start + 5s);
+  EXPECT_EQ(turn(start + 5s), 1u);
+  const std::string got = drain(stalled);  // what it was sent before the close
+  EXPECT_TRUE(closed(stalled));
+  EXPECT_LT(got.size(), reply.size());
+  EXPECT_EQ(got, reply.substr(0, got.size()));
+}
+
+TEST_F(Room, RepliesCountInTheBoundWithTheLinesStillComing) {
+  const int first = arrive();
+  const int reply = answered(long_reply());
+  for (int i = 0; i < 2; ++i) arrive();
+  EXPECT_EQ(room_.size(), 4u);
+  const int last = arrive();  // past the bound: the one that waited longest goes
+  EXPECT_TRUE(closed(first));
+  EXPECT_FALSE(closed(reply));
+  arrive();  // and the next: the reply, the oldest now
+  EXPECT_EQ(room_.size(), 4u);
+  drain(reply);
+  EXPECT_TRUE(closed(reply));
+  EXPECT_FALSE(closed(last));
 }
 
 }  // namespace

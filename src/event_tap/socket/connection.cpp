@@ -16,18 +16,6 @@ bool peer_is_own_user(int fd) {
   return uid && *uid == ::geteuid();
 }
 
-void write_reply(int fd, std::string_view text) {
-  while (!text.empty()) {
-    std::size_t piece = std::min(text.size(), line_buffer_size);
-    ssize_t n = ::send(fd, text.data(), piece, MSG_NOSIGNAL);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return;
-    }
-    text.remove_prefix(static_cast<std::size_t>(n));
-  }
-}
-
 std::size_t write_reply_now(int fd, std::string_view text) {
   std::size_t sent = 0;
   while (sent < text.size()) {

@@ -1,28 +1,25 @@
 #include "event_tap/socket/server.hpp"
 
 #include <fcntl.h>
-#include <fmt/format.h>
 #include <poll.h>
 #include <sys/socket.h>
-#include <sys/time.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <cerrno>
 #include <chrono>
-#include <cstring>
-#include <functional>
 #include <new>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <utility>
 #include <vector>
 
-#include "base/log.hpp"
 #include "base/os/cloexec_socket.hpp"
-#include "base/worker_pool.hpp"
+#include "base/repeated_failure.hpp"
+#include "event_tap/socket/backoff.hpp"
 #include "event_tap/socket/connection.hpp"
 #include "event_tap/socket/waiting_room.hpp"
 #include "main/command_thread.hpp"
@@ -39,107 +36,100 @@ std::string_view prefix_of(Worker kind) { return kind == Worker::run ? "socket c
 void start_worker(Worker kind, hotkeys::Command command) {
   const std::string_view prefix = prefix_of(kind);
   if (Status started = main::start_command_thread(std::move(command), prefix); !started)
-    log::failed(prefix, started.error());
+    log::repeated_failure(prefix, started.error());
 }
 
 namespace {
 
-using Deadline = std::chrono::steady_clock::time_point;
+using Clock = std::chrono::steady_clock;
 using Buffer = std::array<char, line_buffer_size>;
 
-// Answers a request line: starts the worker of an accepted command and returns the reply;
-// nothing when no reply could be built (the connection is closed without one).
-std::optional<std::string> reply_to(std::string_view line) {
+// The most connections accepted in one go before those already waiting are looked at again.
+constexpr int accept_batch = 32;
+
+// The server thread's state, and one turn of its loop.
+class Server {
+ public:
+  explicit Server(int listening) : listening_(listening) {
+    // One entry per waiting connection and one for the listening socket; at most a batch of
+    // newcomers and every waiting connection answered in one turn: the loop's vectors never grow.
+    polled_.reserve(waiting_limit + 1);
+    lines_.reserve(waiting_limit);
+    accepted_.reserve(accept_batch + waiting_limit);
+  }
+
+  void turn();
+
+ private:
+  // A command accepted, to start once the replies of its turn are out.
+  struct Accepted {
+    Worker kind;
+    hotkeys::Command command;
+  };
+
+  void accept_pending();
+  void serve_line(int fd, std::string_view line);
+  void start_accepted();
+  // Polling failed: waits out the pause, then closes the connections past their deadline.
+  void after_failed_poll(Clock::time_point now);
+
+  const int listening_;
+  WaitingRoom room_;
+  Backoff accepting_{"socket accept failed: "};
+  Backoff polling_{"socket poll failed: "};
+  std::vector<pollfd> polled_;
+  std::vector<WaitingRoom::Line> lines_;
+  std::vector<Accepted> accepted_;
+  bool knocking_ = true;  // the listening socket may hold a connection
+};
+
+// Answers a whole request line: the reply goes out through the room (at once, or as the client
+// takes it), and the command of an accepted request starts at the end of the turn: a busy turn
+// hands the worker pool its commands one after the other, which wakes one thread for them all.
+// With no memory to answer, the connection is closed without a reply.
+void Server::serve_line(int fd, std::string_view line) {
   Answer a;
   try {
     main::Reading reading;  // the table in force, held while the answer reads it
     a = answer(line, reading.table().bindings());
   } catch (const std::bad_alloc&) {
-    return std::nullopt;
-  }
-  if (a.worker != Worker::none && a.command) start_worker(a.worker, std::move(*a.command));
-  return std::move(a.reply);
-}
-
-// Runs `job` on a pool thread, or here when no thread can be started.
-void hand_over(std::function<void()> job) {
-  if (!base::worker_pool().run(job)) job();
-}
-
-// Writes the rest of a reply, waiting for the client; closes the connection.
-void finish_reply(int fd, std::string_view rest) {
-  // A client that does not read its reply is not waited for longer than it may take to ask.
-  timeval limit{request_time_limit.count() / 1000, (request_time_limit.count() % 1000) * 1000};
-  ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
-  write_reply(fd, rest);
-  ::close(fd);
-}
-
-// On the server thread: answers a complete request line; a reply the client does not take at
-// once is finished on a pool thread.
-void answer_at_once(int fd, std::string_view line) {
-  std::optional<std::string> reply = reply_to(line);
-  const std::size_t sent = reply ? write_reply_now(fd, *reply) : 0;
-  if (!reply || sent == reply->size()) {
     ::close(fd);
     return;
   }
-  hand_over([fd, rest = reply->substr(sent)] { finish_reply(fd, rest); });
+  room_.reply(fd, std::move(a.reply), Clock::now() + request_time_limit);
+  if (a.worker == Worker::none || !a.command) return;
+  if (accepted_.size() == accepted_.capacity()) {  // never, as reserved; but holding it would allocate
+    start_worker(a.worker, std::move(*a.command));
+    return;
+  }
+  accepted_.push_back({a.worker, std::move(*a.command)});
 }
 
-// Accepting while descriptors (or kernel memory) run out: such a failure repeats at once for
-// as long as the shortage lasts, so accepting pauses, longer while it goes on, and the episode
-// is reported once, when it begins.
-class AcceptPause {
- public:
-  using Clock = std::chrono::steady_clock;
-
-  // Whether accepting waits at `now`; `until` is when it tries again.
-  bool active(Clock::time_point now) const { return paused_ && now < until_; }
-  Clock::time_point until() const { return until_; }
-
-  void failed(Error e, Clock::time_point now) {
-    if (!paused_) log::level(log::Level::warning, fmt::format("socket accept failed: error.{}", error_name(e)));
-    wait_ = paused_ ? std::min(wait_ * 2, longest) : shortest;
-    paused_ = true;
-    until_ = now + wait_;
-  }
-  // Accepting went through: the episode, if any, is over.
-  void accepted() { paused_ = false; }
-  // A descriptor of ours was closed: one may be free now.
-  void try_now(Clock::time_point now) { until_ = std::min(until_, now); }
-
- private:
-  static constexpr std::chrono::milliseconds shortest{10};
-  static constexpr std::chrono::milliseconds longest{250};
-  bool paused_ = false;
-  std::chrono::milliseconds wait_{0};
-  Clock::time_point until_{};
-};
-
-// The most connections accepted in one go before those already waiting are looked at again.
-constexpr int accept_batch = 32;
+void Server::start_accepted() {
+  for (Accepted& a : accepted_) start_worker(a.kind, std::move(a.command));
+  accepted_.clear();
+}
 
 // Accepts what the listening socket holds: a connection whose line is already whole is
 // answered at once, others join the waiting room.
-void accept_pending(int listening, WaitingRoom& room, AcceptPause& pause) {
+void Server::accept_pending() {
   for (int i = 0; i < accept_batch; ++i) {
-    const int fd = base::os::accept_cloexec(listening);
+    const int fd = base::os::accept_cloexec(listening_);
     if (fd < 0) {
       if (errno == EINTR || errno == ECONNABORTED) continue;
       if (errno == EAGAIN || errno == EWOULDBLOCK) {
-        pause.accepted();  // nothing waits to be accepted, and nothing ran out
+        accepting_.succeeded();  // nothing waits to be accepted, and nothing ran out
       } else {
-        pause.failed(error_from_errno(errno), Deadline::clock::now());
+        accepting_.failed(error_from_errno(errno), Clock::now());
       }
       return;
     }
-    pause.accepted();
+    accepting_.succeeded();
     if (!peer_is_own_user(fd)) {
       ::close(fd);
       continue;
     }
-    const Deadline deadline = Deadline::clock::now() + request_time_limit;
+    const Clock::time_point deadline = Clock::now() + request_time_limit;
     Buffer buffer;
     ssize_t n;
     do {
@@ -152,17 +142,53 @@ void accept_pending(int listening, WaitingRoom& room, AcceptPause& pause) {
     const std::size_t used = n > 0 ? static_cast<std::size_t>(n) : 0;
     const Frame f = n < 0 ? Frame{Framing::more, {}} : frame({buffer.data(), used}, n == 0);
     switch (f.state) {
-      case Framing::line: answer_at_once(fd, f.line); break;
+      case Framing::line: serve_line(fd, f.line); break;
       case Framing::drop: ::close(fd); break;
-      case Framing::more: room.add(fd, {buffer.data(), used}, deadline); break;
+      case Framing::more: room_.add(fd, {buffer.data(), used}, deadline); break;
     }
   }
 }
 
-int poll_timeout(Deadline now, std::optional<Deadline> first) {
+int poll_timeout(Clock::time_point now, std::optional<Clock::time_point> first) {
   if (!first) return -1;
   const auto left = std::chrono::ceil<std::chrono::milliseconds>(*first - now).count();
   return static_cast<int>(std::clamp<long long>(left, 0, 1 << 30));
+}
+
+void Server::after_failed_poll(Clock::time_point now) {
+  std::this_thread::sleep_until(std::max(polling_.until(), now));
+  polled_.clear();
+  room_.watch(polled_);
+  for (pollfd& p : polled_) p.revents = 0;
+  room_.step(polled_.data(), Clock::now(), lines_);  // with nothing ready, only the deadlines count
+}
+
+void Server::turn() {
+  Clock::time_point now = Clock::now();
+  if (knocking_ && !accepting_.active(now)) {
+    accept_pending();
+    start_accepted();
+  }
+  const bool listen = !accepting_.active(now);
+  polled_.clear();
+  if (listen) polled_.push_back({listening_, POLLIN, 0});
+  room_.watch(polled_);
+  std::optional<Clock::time_point> wake = room_.next_deadline();
+  if (!listen) wake = wake ? std::min(*wake, accepting_.until()) : accepting_.until();
+  const int ready = ::poll(polled_.data(), polled_.size(), poll_timeout(now, wake));
+  now = Clock::now();
+  if (ready < 0) {
+    if (errno == EINTR) return;  // interrupted: nothing was reported
+    polling_.failed(error_from_errno(errno), now);
+    after_failed_poll(now);
+    return;
+  }
+  polling_.succeeded();
+  knocking_ = !listen || polled_[0].revents != 0;  // after a pause, accepting is tried again
+  if (room_.step(polled_.data() + (listen ? 1 : 0), now, lines_) > 0) accepting_.try_now(now);
+  for (WaitingRoom::Line& line : lines_) serve_line(line.fd, line.text);
+  lines_.clear();
+  start_accepted();
 }
 
 }  // namespace
@@ -171,25 +197,16 @@ void serve() {
   const int listening = server.load(std::memory_order_acquire);
   // Accepting must never block the loop, which also watches the waiting connections.
   ::fcntl(listening, F_SETFL, ::fcntl(listening, F_GETFL) | O_NONBLOCK);
-  WaitingRoom room;
-  AcceptPause pause;
-  std::vector<pollfd> polled;
-  const WaitingRoom::Serve answer = answer_at_once;
-  bool knocking = true;  // the listening socket may hold a connection
   for (;;) {
-    Deadline now = Deadline::clock::now();
-    if (knocking && !pause.active(now)) accept_pending(listening, room, pause);
-    const bool listen = !pause.active(now);
-    polled.clear();
-    if (listen) polled.push_back({listening, POLLIN, 0});
-    room.watch(polled);
-    std::optional<Deadline> wake = room.next_deadline();
-    if (!listen) wake = wake ? std::min(*wake, pause.until()) : pause.until();
-    const int ready = ::poll(polled.data(), polled.size(), poll_timeout(now, wake));
-    if (ready < 0) continue;  // interrupted: nothing was reported
-    now = Deadline::clock::now();
-    knocking = !listen || polled[0].revents != 0;  // after a pause, accepting is tried again
-    if (room.step(polled.data() + (listen ? 1 : 0), now, answer) > 0) pause.try_now(now);
+    // Each piece of a turn that needs memory gives up on its own connection when there is none,
+    // and the loop's state takes its memory once, here; should anything else run out, the
+    // state is made anew (its waiting connections closed) rather than the process ended.
+    try {
+      Server s(listening);
+      for (;;) s.turn();
+    } catch (const std::bad_alloc&) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
   }
 }
 

@@ -14,16 +14,19 @@ inline std::atomic<int> server{-1};
 // The server thread's body: accepts on `server` for ever. A request line that is whole when
 // its connection is accepted is answered at once; other connections wait for the rest of their
 // line in the waiting room, watched by the same thread, and are answered as soon as it is
-// whole. Each client has `request_time_limit` from its acceptance to send its line. A reply the client does not
-// take at once is finished on a thread of the worker pool. Only peers running under this
-// process's user id are served; others are closed without a reply. When accepting fails for
-// want of descriptors or memory, it pauses and tries again (at once when the loop has closed a
-// connection of its own), and prints one warning for the whole episode.
+// whole. Each client has `request_time_limit` from its acceptance to send its line. A reply the
+// client does not take at once waits in the same room, and the client has `request_time_limit`
+// from the reply's beginning to take all of it; neither kind of waiting holds a thread. An
+// accepted command starts once its "OK" has gone to the connection. Only peers running under this process's user id
+// are served; others are closed without a reply. When accepting fails for want of descriptors or
+// memory, it pauses and tries again (at once when the loop has closed a connection of its own);
+// when polling fails, the loop pauses; either prints one warning for the whole episode. With no
+// memory for a connection, that connection is closed and the others are served on.
 [[noreturn]] void serve();
 
 // Starts a command thread that runs the command and reports its error with the worker's
-// prefix. A worker that cannot be started runs nothing: its prefix is printed with the error,
-// and the client still gets "OK\n".
+// prefix. A worker that cannot be started runs nothing: its prefix is printed with the error (a
+// flood of them a line a second, base/repeated_failure.hpp), and the client still gets "OK\n".
 void start_worker(Worker kind, hotkeys::Command command);
 
 }  // namespace zimbrel::event_tap::socket

@@ -7,29 +7,56 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
+#include <new>
+#include <utility>
 
+#include "event_tap/socket/connection.hpp"
 #include "event_tap/socket/request.hpp"
 
 namespace zimbrel::event_tap::socket {
+
+// Holding a connection never allocates: the room's places are taken when it is made.
+WaitingRoom::WaitingRoom(std::size_t capacity) : capacity_(capacity) { waiting_.reserve(capacity); }
 
 WaitingRoom::~WaitingRoom() {
   for (const Waiting& w : waiting_) ::close(w.fd);
 }
 
-void WaitingRoom::add(int fd, std::string_view received, Clock::time_point deadline) {
-  if (capacity_ == 0) {
-    ::close(fd);
-    return;
-  }
+bool WaitingRoom::make_room() {
+  if (capacity_ == 0) return false;
   if (waiting_.size() >= capacity_) {
     ::close(waiting_.front().fd);
     waiting_.erase(waiting_.begin());
   }
-  waiting_.push_back({fd, deadline, std::string(received)});
+  return true;
+}
+
+void WaitingRoom::add(int fd, std::string_view received, Clock::time_point deadline) {
+  std::string bytes;
+  try {
+    bytes.assign(received);
+  } catch (const std::bad_alloc&) {
+    ::close(fd);
+    return;
+  }
+  if (!make_room()) {
+    ::close(fd);
+    return;
+  }
+  waiting_.push_back({fd, deadline, std::move(bytes)});
+}
+
+void WaitingRoom::reply(int fd, std::string text, Clock::time_point deadline) {
+  const std::size_t sent = write_reply_now(fd, text);
+  if (sent == text.size() || !make_room()) {
+    ::close(fd);
+    return;
+  }
+  waiting_.push_back({fd, deadline, std::move(text), sent, true});
 }
 
 void WaitingRoom::watch(std::vector<pollfd>& polled) const {
-  for (const Waiting& w : waiting_) polled.push_back({w.fd, POLLIN, 0});
+  for (const Waiting& w : waiting_) polled.push_back({w.fd, static_cast<short>(w.replying ? POLLOUT : POLLIN), 0});
 }
 
 std::optional<WaitingRoom::Clock::time_point> WaitingRoom::next_deadline() const {
@@ -37,10 +64,10 @@ std::optional<WaitingRoom::Clock::time_point> WaitingRoom::next_deadline() const
   return waiting_.front().deadline;
 }
 
-bool WaitingRoom::read_from(Waiting& w, const Serve& serve) {
+bool WaitingRoom::read_from(Waiting& w, std::vector<Line>& lines) {
   std::array<char, line_buffer_size> buffer;
-  std::size_t used = w.received.size();
-  std::memcpy(buffer.data(), w.received.data(), used);
+  std::size_t used = w.bytes.size();
+  std::memcpy(buffer.data(), w.bytes.data(), used);
   for (;;) {
     const ssize_t n = ::recv(w.fd, buffer.data() + used, buffer.size() - used, MSG_DONTWAIT);
     if (n < 0) {
@@ -51,26 +78,40 @@ bool WaitingRoom::read_from(Waiting& w, const Serve& serve) {
     }
     used += static_cast<std::size_t>(n);
     const Frame f = frame({buffer.data(), used}, n == 0);
+    if (f.state == Framing::more) continue;
     if (f.state == Framing::line) {
-      serve(w.fd, f.line);
-      return true;
+      try {
+        lines.push_back({w.fd, std::string(f.line)});
+        return true;
+      } catch (const std::bad_alloc&) {
+      }
     }
-    if (f.state == Framing::drop) {
-      ::close(w.fd);
-      return true;
-    }
+    ::close(w.fd);  // dropped, or no memory to answer it
+    return true;
   }
-  w.received.assign(buffer.data(), used);
+  try {
+    w.bytes.assign(buffer.data(), used);
+  } catch (const std::bad_alloc&) {
+    ::close(w.fd);
+    return true;
+  }
   return false;
 }
 
-std::size_t WaitingRoom::step(const pollfd* ready, Clock::time_point now, const Serve& serve) {
+bool WaitingRoom::send_to(Waiting& w) {
+  w.sent += write_reply_now(w.fd, std::string_view(w.bytes).substr(w.sent));
+  if (w.sent < w.bytes.size()) return false;
+  ::close(w.fd);
+  return true;
+}
+
+std::size_t WaitingRoom::step(const pollfd* ready, Clock::time_point now, std::vector<Line>& lines) {
   const std::size_t before = waiting_.size();
   std::size_t kept = 0;
   for (std::size_t i = 0; i < before; ++i) {
     Waiting& w = waiting_[i];
-    if (ready[i].revents != 0 && read_from(w, serve)) continue;
-    if (w.deadline <= now) {  // not done by its bound: closed without a reply
+    if (ready[i].revents != 0 && (w.replying ? send_to(w) : read_from(w, lines))) continue;
+    if (w.deadline <= now) {  // not done by its bound: closed
       ::close(w.fd);
       continue;
     }
