@@ -56,7 +56,15 @@ class Server {
     polled_.reserve(waiting_limit + 1);
     lines_.reserve(waiting_limit);
     accepted_.reserve(accept_batch + waiting_limit);
+    replies_.reserve(accept_batch + waiting_limit);
   }
+
+  // Connections whose reply had not gone out are closed without it.
+  ~Server() {
+    for (const Reply& r : replies_) ::close(r.fd);
+  }
+  Server(const Server&) = delete;
+  Server& operator=(const Server&) = delete;
 
   void turn();
 
@@ -68,8 +76,14 @@ class Server {
   };
 
   void accept_pending();
+  // A reply, to send once the commands of its turn have started.
+  struct Reply {
+    int fd;
+    std::string text;
+  };
+
   void serve_line(int fd, std::string_view line);
-  void start_accepted();
+  void finish_turn();
   // Polling failed: waits out the pause, then closes the connections past their deadline.
   void after_failed_poll(Clock::time_point now);
 
@@ -80,13 +94,14 @@ class Server {
   std::vector<pollfd> polled_;
   std::vector<WaitingRoom::Line> lines_;
   std::vector<Accepted> accepted_;
+  std::vector<Reply> replies_;
   bool knocking_ = true;  // the listening socket may hold a connection
 };
 
-// Answers a whole request line: the reply goes out through the room (at once, or as the client
-// takes it), and the command of an accepted request starts at the end of the turn: a busy turn
-// hands the worker pool its commands one after the other, which wakes one thread for them all.
-// With no memory to answer, the connection is closed without a reply.
+// Answers a whole request line. Its command, if accepted, and its reply wait for the end of the
+// turn: a busy turn then hands the worker pool its commands one after the other, which wakes one
+// thread for them all, and only then sends the replies, so that "OK" still comes after its
+// command has started. With no memory to answer, the connection is closed without a reply.
 void Server::serve_line(int fd, std::string_view line) {
   Answer a;
   try {
@@ -96,18 +111,23 @@ void Server::serve_line(int fd, std::string_view line) {
     ::close(fd);
     return;
   }
-  room_.reply(fd, std::move(a.reply), Clock::now() + request_time_limit);
-  if (a.worker == Worker::none || !a.command) return;
-  if (accepted_.size() == accepted_.capacity()) {  // never, as reserved; but holding it would allocate
-    start_worker(a.worker, std::move(*a.command));
-    return;
+  // Never full, as reserved; but holding one more would allocate, so the turn ends early then.
+  if (a.worker != Worker::none && a.command) {
+    if (accepted_.size() == accepted_.capacity()) finish_turn();
+    accepted_.push_back({a.worker, std::move(*a.command)});
   }
-  accepted_.push_back({a.worker, std::move(*a.command)});
+  if (replies_.size() == replies_.capacity()) finish_turn();
+  replies_.push_back({fd, std::move(a.reply)});
 }
 
-void Server::start_accepted() {
+// Starts the turn's accepted commands, then sends the turn's replies (at once, or as the
+// clients take them).
+void Server::finish_turn() {
   for (Accepted& a : accepted_) start_worker(a.kind, std::move(a.command));
   accepted_.clear();
+  const Clock::time_point deadline = Clock::now() + request_time_limit;
+  for (Reply& r : replies_) room_.reply(r.fd, std::move(r.text), deadline);
+  replies_.clear();
 }
 
 // Accepts what the listening socket holds: a connection whose line is already whole is
@@ -167,7 +187,7 @@ void Server::turn() {
   Clock::time_point now = Clock::now();
   if (knocking_ && !accepting_.active(now)) {
     accept_pending();
-    start_accepted();
+    finish_turn();
   }
   const bool listen = !accepting_.active(now);
   polled_.clear();
@@ -188,7 +208,7 @@ void Server::turn() {
   if (room_.step(polled_.data() + (listen ? 1 : 0), now, lines_) > 0) accepting_.try_now(now);
   for (WaitingRoom::Line& line : lines_) serve_line(line.fd, line.text);
   lines_.clear();
-  start_accepted();
+  finish_turn();
 }
 
 }  // namespace

@@ -16,9 +16,10 @@ inline std::atomic<int> server{-1};
 // line in the waiting room, watched by the same thread, and are answered as soon as it is
 // whole. Each client has `request_time_limit` from its acceptance to send its line. A reply the
 // client does not take at once waits in the same room, and the client has `request_time_limit`
-// from the reply's beginning to take all of it; neither kind of waiting holds a thread. An
-// accepted command starts once its "OK" has gone to the connection. Only peers running under this process's user id
-// are served; others are closed without a reply. When accepting fails for want of descriptors or
+// from the reply's beginning to take all of it; neither kind of waiting holds a thread. The "OK"
+// of an accepted command goes out once the command has started (the commands of one turn of the
+// loop are started together, then their replies sent). Only peers running under this process's
+// user id are served; others are closed without a reply. When accepting fails for want of descriptors or
 // memory, it pauses and tries again (at once when the loop has closed a connection of its own);
 // when polling fails, the loop pauses; either prints one warning for the whole episode. With no
 // memory for a connection, that connection is closed and the others are served on.
