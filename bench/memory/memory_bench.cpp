@@ -2,11 +2,15 @@
 // after 1,500 shows of the UCS browser alternating English and French (each show waited for
 // until the window is in front, so they run one after the other), during and after a burst
 // of 1,000 `ucs` commands sent at once, after 100 runs of "Set Preferences to Velt Favorites"
-// (six popups each), and over a mixed load (every 50 ms a "RUN" of a built-in, a key press and
-// a MIDI note; every 100 ms a reload, a French UCS show and a hot-key-list show) sampled every
-// tenth of its length. Each case starts a daemon of its own; its idle size is taken once it
-// serves, and its last figure once its worker threads have gone idle and ended. The first
-// argument is the mixed load's length in seconds (60 by default, 600 for the ten-minute run).
+// (six popups each), over a mixed load (every 50 ms a "RUN" of a built-in, a key press and a
+// MIDI note; every 100 ms a reload, a French UCS show and a hot-key-list show) sampled every
+// tenth of its length, and through floods of shows (16 s of UCS shows alternating English and
+// French, or of hot-key-list shows, from 4 clients as fast as the daemon answers): their height
+// and their figure 5 s after, against the goal of +64 MB and +8 MB. Each case starts a daemon of
+// its own; its idle size is taken once it serves, and its last figure once its worker threads
+// have gone idle and ended. The first argument is the mixed load's length in seconds (60 by
+// default, 600 for the ten-minute run); the next ones, when given, name the cases to run
+// (hotkeys, ucs, burst, velt, mixed, flood-ucs, flood-hotkeys).
 #include <signal.h>
 
 #include <algorithm>
@@ -16,6 +20,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -97,6 +102,15 @@ std::string ucs_in(std::string_view language) {
   return R"(EXEC {"ucs":{"language":")" + std::string(language) + "\"}}";
 }
 
+constexpr std::string_view korean_flag = R"(title="🇰🇷")";
+
+// Waits until the desktop's "view" of the window titled `title` contains `text`.
+bool window_shows(const Daemon& d, std::string_view title, std::string_view text) {
+  test::Desktop desk = d.desktop();
+  const std::string view = "view " + std::string(title);
+  return test::eventually([&] { return desk.request(view).find(text) != std::string::npos; }, 120s, 20ms);
+}
+
 // `count` requests one after the other, each waited for until the journal shows `marker`; the
 // resident set after the first `midway` and after all.
 void one_by_one(const char* what, int count, int midway, const std::function<std::string(int)>& line,
@@ -125,20 +139,13 @@ void burst() {
   for (auto& t : threads) t.join();
   const auto sent = std::chrono::steady_clock::now();
   print(("all " + std::to_string(answered.load()) + " answered").c_str(), d.rss(), d.idle);
-  // The browser shows them one after the other on the main thread: the burst is over when
-  // the last has been shown.
-  test::Desktop desk = d.desktop();
-  auto shown = [&] {
-    int n = 0;
-    for (const std::string& line : desk.events()) n += line.find(ucs_shown) != std::string::npos ? 1 : 0;
-    return n;
-  };
-  while (shown() < answered.load() && std::chrono::steady_clock::now() - sent < 120s)
-    std::this_thread::sleep_for(100ms);
+  // A show still waiting for the main thread gives way to a later one: the burst is over when
+  // one more request, in another language, has been shown.
+  const bool last = d.request(ucs_in("korean")) && window_shows(d, "Universal Category System", korean_flag);
   const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - sent).count();
-  std::printf("  (the last of them shown %.1f s after the last answer)\n", took);
+  std::printf("  (the request after them shown%s %.1f s after the last answer)\n", last ? "" : " NOT", took);
   std::this_thread::sleep_for(1s);
-  print("1 s after the last shown", d.rss(), d.idle);
+  print("1 s after it was shown", d.rss(), d.idle);
   print("settled", d.settled(), d.idle);
 }
 
@@ -172,20 +179,94 @@ void mixed(int seconds) {
   print("settled", d.settled(), d.idle);
 }
 
+// A flood of `line(i)` from 4 clients, as fast as the daemon answers, for 16 s; then `last`
+// (sent once `before_last` has done its part), whose window the desktop's "view" of `title`
+// shows when it contains `shown`. The resident set is sampled every 50 ms for the height.
+void flood(const char* what, const std::function<std::string(int)>& line,
+           const std::function<void(Daemon&)>& before_last, std::string_view last, std::string_view title,
+           std::string_view shown) {
+  Daemon d;
+  std::printf("%s (idle %.1f MB; goal: height < +64 MB, 5 s after < +8 MB)\n", what, d.idle);
+  constexpr int clients = 4;
+  constexpr auto length = 16s;
+  std::atomic<bool> flooding{true};
+  std::atomic<int> answered{0}, unanswered{0};
+  std::atomic<double> height{d.idle};
+  std::thread sampler([&] {
+    while (flooding) {
+      height = std::max(height.load(), d.rss());  // which also reads what the daemon says
+      std::this_thread::sleep_for(50ms);
+    }
+  });
+  const auto end = std::chrono::steady_clock::now() + length;
+  std::vector<std::thread> threads;
+  for (int c = 0; c < clients; ++c) {
+    threads.emplace_back([&] {
+      for (int i = 0; std::chrono::steady_clock::now() < end; ++i) (d.request(line(i)) ? answered : unanswered) += 1;
+    });
+  }
+  for (auto& t : threads) t.join();
+  const auto ended = std::chrono::steady_clock::now();
+  flooding = false;
+  sampler.join();
+  height = std::max(height.load(), d.rss());
+  std::printf("  %d answered OK, %d not\n", answered.load(), unanswered.load());
+  print("height", height, d.idle);
+  before_last(d);
+  const bool last_shown = d.request(last) && window_shows(d, title, shown);
+  std::printf("  the window shows the last request: %s (%.1f s after the flood)\n", last_shown ? "yes" : "NO",
+              std::chrono::duration<double>(std::chrono::steady_clock::now() - ended).count());
+  std::this_thread::sleep_until(ended + 5s);
+  print("5 s after the flood", d.rss(), d.idle);
+  print("settled", d.settled(), d.idle);
+}
+
+void flood_ucs() {
+  flood(
+      "a flood of UCS shows, English and French in turn",
+      [](int i) { return ucs_in(i % 2 == 0 ? "english" : "french"); }, [](Daemon&) {}, ucs_in("korean"),
+      "Universal Category System", korean_flag);
+}
+
+void flood_hotkeys() {
+  flood(
+      "a flood of hot-key list shows", [](int) { return std::string(show_hotkeys); },
+      [](Daemon& d) {
+        // Other bindings for the last show, so that its rows tell it from the flood's.
+        std::ofstream(d.home.support_dir() + "/config.json")
+            << R"([{"name": "Only", "key": "f13", "command": {"config": "Reload"}}])";
+        (void)d.request(R"(EXEC {"config":"Reload"})");
+        const bool loaded = test::eventually(
+            [&] { return test::send_line(d.home.daemon_socket(), "LIST", 10s).value_or("") == "Only\n"; }, 10s, 20ms);
+        if (!loaded) std::fprintf(stderr, "the reload did not come through\n");
+      },
+      show_hotkeys, "zimbrel Hotkeys", "rows=1 ");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   std::setvbuf(stdout, nullptr, _IOLBF, 0);  // each figure as it comes
   const int seconds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 60;
-  one_by_one(
-      "2,000 hot-key list shows", 2000, 1000, [](int) { return std::string(show_hotkeys); }, hotkeys_shown);
-  one_by_one(
-      "1,500 UCS browser shows, English and French in turn", 1500, 500,
-      [](int i) { return ucs_in(i % 2 != 0 ? "english" : "french"); }, ucs_shown);
-  burst();
+  const std::set<std::string> chosen(argv + std::min(argc, 2), argv + argc);
+  auto run = [&](const char* name) { return chosen.empty() || chosen.contains(name); };
+  if (run("hotkeys")) {
+    one_by_one(
+        "2,000 hot-key list shows", 2000, 1000, [](int) { return std::string(show_hotkeys); }, hotkeys_shown);
+  }
+  if (run("ucs")) {
+    one_by_one(
+        "1,500 UCS browser shows, English and French in turn", 1500, 500,
+        [](int i) { return ucs_in(i % 2 != 0 ? "english" : "french"); }, ucs_shown);
+  }
+  if (run("burst")) burst();
   // The command's last step presses an item of the grid popup.
-  one_by_one(
-      "100 runs of \"Set Preferences to Velt Favorites\"", 100, 50,
-      [](int) { return std::string("RUN Set Preferences to Velt Favorites"); }, "popup.press com.avid.ProTools sta0");
-  mixed(seconds);
+  if (run("velt")) {
+    one_by_one(
+        "100 runs of \"Set Preferences to Velt Favorites\"", 100, 50,
+        [](int) { return std::string("RUN Set Preferences to Velt Favorites"); }, "popup.press com.avid.ProTools sta0");
+  }
+  if (run("mixed")) mixed(seconds);
+  if (run("flood-ucs")) flood_ucs();
+  if (run("flood-hotkeys")) flood_hotkeys();
 }

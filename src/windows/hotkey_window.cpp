@@ -3,9 +3,9 @@
 #include <memory>
 #include <vector>
 
-#include "base/memory_trim.hpp"
 #include "platform/platform.hpp"
 #include "windows/hotkey_table_source.hpp"
+#include "windows/latest_show.hpp"
 #include "windows/table_columns.hpp"
 
 namespace zimbrel::windows {
@@ -67,29 +67,43 @@ void create_window(std::vector<HotkeyTableSource::Row> rows) {
   tk.reload(table);
 }
 
+// One show: its own copy of the rows, whose texts the caller does not keep.
+struct Show {
+  std::vector<HotkeyTableSource::Row> rows;
+};
+
+// On the main thread: creates the window at the first show, or gives it the show's rows, then
+// brings it to the front.
+void show_now(Show& show) {
+  auto& tk = platform::get().toolkit;
+  if (g_hotkey_window) {
+    g_hotkey_source->set_rows(std::move(show.rows));
+    // The user's sort, if any, applies to the new rows.
+    g_hotkey_source->sort_descriptors_did_change(g_hotkey_table);
+    tk.reload(g_hotkey_table);
+  } else {
+    create_window(std::move(show.rows));
+  }
+  tk.order_front(g_hotkey_window, true);
+  platform::get().shell.activate_ignoring_other_apps();
+}
+
+// The list's show waiting for the main thread.
+LatestShow<Show>& showing() {
+  static auto* latest = new LatestShow<Show>(&show_now);  // never destroyed: the main queue may run it at exit
+  return *latest;
+}
+
 }  // namespace
 
 void show_hotkey_window(const HotkeyRow* rows, std::size_t count) {
-  std::vector<HotkeyTableSource::Row> copied;
-  copied.reserve(count);
+  Show show;
+  show.rows.reserve(count);
   for (std::size_t i = 0; i < count; ++i) {
-    copied.push_back(
+    show.rows.push_back(
         {text_of(rows[i].key), text_of(rows[i].modifiers), text_of(rows[i].apps), text_of(rows[i].action)});
   }
-  // Work in progress until the block is gone, its copies with it (captures end in reverse order).
-  platform::get().shell.post_main([in_use = base::HeapUse(), copied = std::move(copied)]() mutable {
-    auto& tk = platform::get().toolkit;
-    if (g_hotkey_window) {
-      g_hotkey_source->set_rows(std::move(copied));
-      // The user's sort, if any, applies to the new rows.
-      g_hotkey_source->sort_descriptors_did_change(g_hotkey_table);
-      tk.reload(g_hotkey_table);
-    } else {
-      create_window(std::move(copied));
-    }
-    tk.order_front(g_hotkey_window, true);
-    platform::get().shell.activate_ignoring_other_apps();
-  });
+  showing().post(std::move(show));
 }
 
 }  // namespace zimbrel::windows

@@ -14,7 +14,8 @@ struct HotkeyRow {
 };
 
 // Copies the rows (null texts become empty), then queues the creation, or the refresh, of
-// the window on the main queue and returns at once. `count` 0 shows an empty list.
+// the window on the main queue and returns at once; a show still waiting there is replaced by
+// this one. `count` 0 shows an empty list. Throws std::bad_alloc when out of memory.
 void show_hotkey_window(const HotkeyRow* rows, std::size_t count);
 
 }  // namespace zimbrel::windows

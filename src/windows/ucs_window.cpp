@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "base/memory_trim.hpp"
 #include "base/utf8.hpp"
 #include "platform/platform.hpp"
 #include "vocab/event_tap/keys.hpp"
+#include "windows/latest_show.hpp"
 #include "windows/table_columns.hpp"
 #include "windows/ucs_table_source.hpp"
 #include "windows/ucs_window_state.hpp"
@@ -57,6 +57,7 @@ void choose_language(UCSBrowser& b, std::int64_t tag) {
   b.language = static_cast<int>(tag);
   platform::get().toolkit.set(b.flag_button, prop::title, flag_of(b, b.language));
   b.source->set_all_rows(copy_rows(rows, count));
+  b.rows_of = rows;
   b.source->refresh();  // the query and the sort stay
 }
 
@@ -211,6 +212,49 @@ void reset(UCSBrowser& b) {
   platform::get().shell.activate_ignoring_other_apps();
 }
 
+// One show as requested: the compiled-in rows and language entries, not copies of them.
+struct Show {
+  const ucs::ucs::Row* rows;
+  std::size_t n_rows;
+  const ucs::ucs::LanguageEntry* languages;
+  std::size_t n_languages;
+  std::int32_t language;
+  bool autocopy;
+  bool add_underscore;
+  bool minimal;
+};
+
+// On the main thread: creates the browser at the first show, or gives it the show's rows, then
+// resets it. Rows the browser already has (the same language's) are kept as they are.
+void show_now(Show& show) {
+  const bool first = g_browser == nullptr;
+  if (first) g_browser = std::make_unique<UCSBrowser>();
+  UCSBrowser& b = *g_browser;
+  b.languages.clear();
+  b.languages.reserve(show.n_languages);
+  for (std::size_t i = 0; i < show.n_languages; ++i)
+    b.languages.push_back({text_of(show.languages[i].flag), text_of(show.languages[i].name)});
+  b.language = show.language;
+  b.autocopy = show.autocopy;
+  b.add_underscore = show.add_underscore;
+  b.minimal = show.minimal;
+  if (first) {
+    create_window(b, copy_rows(show.rows, show.n_rows));
+  } else {
+    if (show.rows != b.rows_of || b.source->all_rows()->size() != show.n_rows)
+      b.source->set_all_rows(copy_rows(show.rows, show.n_rows));
+    platform::get().toolkit.set(b.flag_button, prop::title, flag_of(b, b.language));
+  }
+  b.rows_of = show.rows;
+  reset(b);
+}
+
+// The browser's show waiting for the main thread.
+LatestShow<Show>& showing() {
+  static auto* latest = new LatestShow<Show>(&show_now);  // never destroyed: the main queue may run it at exit
+  return *latest;
+}
+
 }  // namespace
 
 UCSBrowser::UCSBrowser() = default;
@@ -244,33 +288,7 @@ void UCSBrowser::set_expanded(bool expand) {
 
 void show_ucs_window(const ucs::ucs::Row* rows, std::size_t n_rows, const ucs::ucs::LanguageEntry* languages,
                      std::size_t n_languages, std::int32_t language, bool autocopy, bool add_underscore, bool minimal) {
-  // Copied on the caller's thread; the texts passed in are not kept.
-  auto copied = copy_rows(rows, n_rows);
-  std::vector<std::array<std::string, 2>> entries;
-  entries.reserve(n_languages);
-  for (std::size_t i = 0; i < n_languages; ++i)
-    entries.push_back({text_of(languages[i].flag), text_of(languages[i].name)});
-
-  // The block counts as work in progress until it is gone, its copies with it (captures end in
-  // reverse order).
-  platform::get().shell.post_main([in_use = base::HeapUse(), copied = std::move(copied), entries = std::move(entries),
-                                   language, autocopy, add_underscore, minimal]() mutable {
-    const bool first = g_browser == nullptr;
-    if (first) g_browser = std::make_unique<UCSBrowser>();
-    UCSBrowser& b = *g_browser;
-    b.languages = std::move(entries);
-    b.language = language;
-    b.autocopy = autocopy;
-    b.add_underscore = add_underscore;
-    b.minimal = minimal;
-    if (first) {
-      create_window(b, std::move(copied));
-    } else {
-      b.source->set_all_rows(std::move(copied));
-      platform::get().toolkit.set(b.flag_button, prop::title, flag_of(b, b.language));
-    }
-    reset(b);
-  });
+  showing().post({rows, n_rows, languages, n_languages, language, autocopy, add_underscore, minimal});
 }
 
 }  // namespace zimbrel::windows

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/toolkit.hpp"
+#include "ucs/tables/tables.hpp"
 
 namespace zimbrel::windows {
 
@@ -25,6 +26,8 @@ struct UCSBrowser {
   platform::TextField detail;
   platform::ScrollView scroll;
   std::unique_ptr<UCSTableSource> source;
+  // The compiled-in rows the source's rows were made from.
+  const ucs::ucs::Row* rows_of = nullptr;
   // [flag, name] of each language of the last show.
   std::vector<std::array<std::string, 2>> languages;
   int language = 0;

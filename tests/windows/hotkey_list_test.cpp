@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "support/daemon.hpp"
+#include "support/flood.hpp"
 #include "windows/window_text.hpp"
 
 namespace zimbrel::test {
@@ -96,6 +97,23 @@ TEST(HotkeyList, RowsShowGlyphsModifiersMidiAndApplications) {
     auto f2 = std::find(keys.begin(), keys.end(), "f2");
     auto f13 = std::find(keys.begin(), keys.end(), "f13");
     return !w.sort.empty() && keys.size() == 9 && keys.front() == "—" && f13 != keys.end() && f2 < f13;
+  });
+  d.quit();
+}
+
+TEST(HotkeyList, AFloodOfShowsIsAnsweredAndTheListShowsTheLastShowsRows) {
+  Daemon d;
+  ASSERT_NO_FATAL_FAILURE(d.start_serving());
+  constexpr std::string_view show = R"(EXEC {"macos":{"command":"show_hotkeys"}})";
+  constexpr int clients = 4, each = 200;
+  EXPECT_EQ(flood(d, clients, each, [&](int) { return std::string(show); }), clients * each);
+  // Other bindings, then one show more: whatever of the flood is still waiting gives way to it.
+  d.write_config("config.json", R"([{"name": "Only", "key": "f13", "command": {"config": "Reload"}}])");
+  ASSERT_EQ(d.request(R"(EXEC {"config":"Reload"})"), "OK\n");
+  ASSERT_TRUE(eventually([&] { return d.request("LIST") == "Only\n"; }, 5s));
+  ASSERT_EQ(d.request(show), "OK\n");
+  until(d, [](const WindowText& w) {
+    return w.visible && w.rows == std::vector<std::vector<std::string>>{{"f13", "", "global", "Only"}};
   });
   d.quit();
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "support/daemon.hpp"
+#include "support/flood.hpp"
 #include "windows/window_text.hpp"
 
 namespace zimbrel::test {
@@ -219,6 +220,20 @@ TEST_F(UcsBrowser, TheLanguageMenuKeepsTheQuery) {
   show(R"({"language":"korean"})");
   until([](const WindowText& w) {
     return w.button == "🇰🇷" && w.search.empty() && w.rows.size() == 753 && w.rows[0][1] == "공기";
+  });
+}
+
+TEST_F(UcsBrowser, AFloodOfShowsIsAnsweredAndTheBrowserShowsTheLastRequest) {
+  constexpr int clients = 4, each = 200;
+  const int answered = flood(daemon, clients, each, [](int i) {
+    return i % 2 == 0 ? R"(EXEC {"ucs":{"language":"english"}})" : R"(EXEC {"ucs":{"language":"french"}})";
+  });
+  EXPECT_EQ(answered, clients * each);
+  // Whatever of the flood is still waiting gives way to the last request: its language, and
+  // minimal with no query, collapsed to the search row.
+  ASSERT_EQ(daemon.request(R"(EXEC {"ucs":{"language":"korean","minimal":true}})"), "OK\n");
+  until([](const WindowText& w) {
+    return w.visible && w.button == "🇰🇷" && w.rows.size() == 753 && w.rows[0][1] == "공기" && w.height == 66;
   });
 }
 

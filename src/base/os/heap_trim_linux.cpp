@@ -1,3 +1,8 @@
+// glibc keeps what a thread frees in its arena, resident, until told to give it back; musl and
+// other C libraries on Linux return free pages by themselves. The C library names itself in
+// <features.h>, which must come before the test: the header below includes no C header.
+#include <features.h>
+
 #include "base/os/heap_trim.hpp"
 
 #if defined(__GLIBC__)
