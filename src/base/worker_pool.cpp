@@ -17,7 +17,7 @@ WorkerPool::Parked* WorkerPool::call_one() {
   return p;
 }
 
-Status WorkerPool::run(std::function<void()> job) {
+Status WorkerPool::run(std::function<void()> job, Wake wake) {
   std::unique_lock guard(lock_);
   if (jobs_.size() < parked_.size() + waking_) {  // an idle thread is free for it
     try {
@@ -26,7 +26,12 @@ Status WorkerPool::run(std::function<void()> job) {
       return fail(Error::OutOfMemory);
     }
     // A thread already on its way takes this job or wakes another for it.
+    // (One held is enough: while it is, the thread is counted as on its way.)
     Parked* called = waking_ == 0 ? call_one() : nullptr;
+    if (called != nullptr && wake == Wake::held) {
+      held_ = called;
+      called = nullptr;
+    }
     guard.unlock();
     if (called != nullptr) called->wake.notify_one();
     return {};
@@ -37,6 +42,13 @@ Status WorkerPool::run(std::function<void()> job) {
   } catch (const std::bad_alloc&) {
     return fail(Error::OutOfMemory);
   }
+}
+
+void WorkerPool::wake_held() {
+  std::unique_lock guard(lock_);
+  Parked* called = std::exchange(held_, nullptr);
+  guard.unlock();
+  if (called != nullptr) called->wake.notify_one();
 }
 
 bool WorkerPool::park(std::unique_lock<std::mutex>& guard, Parked*& self) {

@@ -30,7 +30,16 @@ class WorkerPool {
   // else first. On failure (no thread could be started) nothing runs and the error is returned.
   // Safe from any thread. The pool must outlive its threads (the process-wide one is never
   // destroyed).
-  Status run(std::function<void()> job);
+  //
+  // With `Wake::held`, a parked thread called for the job is notified only at the caller's next
+  // `wake_held`: a caller with urgent work right after the hand-over (the control socket's
+  // replies) does that first, and the job waits those few microseconds. The job is handed over
+  // all the same; the caller must call `wake_held` soon after.
+  enum class Wake { now, held };
+  Status run(std::function<void()> job, Wake wake = Wake::now);
+
+  // Notifies the thread that a `Wake::held` hand-over called, if it is still held.
+  void wake_held();
 
   // Threads parked now, those already woken for a job included (tests, benches).
   std::size_t idle() const;
@@ -54,6 +63,7 @@ class WorkerPool {
   std::deque<std::function<void()>> jobs_;  // handed over, not yet taken: never more than parked_ + waking_
   std::vector<Parked*> parked_;             // the idle threads not yet woken, the latest parked last
   std::size_t waking_ = 0;                  // threads woken and not yet back for a job
+  Parked* held_ = nullptr;                  // woken by a `Wake::held` hand-over, not notified yet
   // The parked threads' records, kept for good and reused: a thread is notified after the lock
   // is let go, when it may already have gone on, so its record must outlive it.
   std::deque<Parked> records_;

@@ -23,16 +23,18 @@ void command_thread(const hotkeys::Command& command, std::string_view failure_pr
   if (!done) log::failed(failure_prefix, done.error());
 }
 
-Status start_command_thread(hotkeys::Command command, std::string_view failure_prefix) {
+Status start_command_thread(hotkeys::Command command, std::string_view failure_prefix, base::WorkerPool::Wake wake) {
   const Share share = share_of(command);
   if (!take_place(share)) return fail(Error::TooManyCommands);
   Status started;
   try {
     // The thread owns its command: the binding's table may be replaced while the command runs.
-    started = base::worker_pool().run([own = std::move(command), failure_prefix, share] {
-      command_thread(own, failure_prefix);
-      give_back_place(share);
-    });
+    started = base::worker_pool().run(
+        [own = std::move(command), failure_prefix, share] {
+          command_thread(own, failure_prefix);
+          give_back_place(share);
+        },
+        wake);
   } catch (const std::bad_alloc&) {
     started = fail(Error::OutOfMemory);
   }

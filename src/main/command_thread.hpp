@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "base/error.hpp"
+#include "base/worker_pool.hpp"
 #include "vocab/hotkeys/command.hpp"
 
 namespace zimbrel::main {
@@ -21,7 +22,9 @@ void command_thread(const hotkeys::Command& command, std::string_view failure_pr
 // thread of the worker pool: a parked one, or a new one when none is idle. The command holds
 // its place among those running at once (main/command_limit.hpp) until it ends.
 // `failure_prefix` must live for the process (a literal). On failure (the bound reached, no
-// memory, no thread) nothing runs and the error is returned; the caller reports it.
-Status start_command_thread(hotkeys::Command command, std::string_view failure_prefix = hotkey_failure);
+// memory, no thread) nothing runs and the error is returned; the caller reports it. `wake` says
+// when a parked thread called for it is woken (base/worker_pool.hpp).
+Status start_command_thread(hotkeys::Command command, std::string_view failure_prefix = hotkey_failure,
+                            base::WorkerPool::Wake wake = base::WorkerPool::Wake::now);
 
 }  // namespace zimbrel::main

@@ -120,5 +120,34 @@ TEST(WorkerPool, AJobHandedToAParkedThreadThatThenLeavesIsHandedOverWhole) {
   }
 }
 
+// A hand-over whose wake is held: the thread it called is counted as on its way, so a job handed
+// over meanwhile calls none of its own; once the held wake is let go, both jobs run side by side.
+TEST(WorkerPool, JobsHandedOverWhileAWakeIsHeldRunOnceItIsLetGo) {
+  WorkerPool& pool = lasting_pool(1h);
+  std::latch parked_two(2);
+  std::promise<void> go;
+  std::shared_future<void> released = go.get_future().share();
+  for (int i = 0; i < 2; ++i)
+    ASSERT_TRUE(pool.run([&, released] {
+      parked_two.count_down();
+      released.wait();
+    }));
+  parked_two.wait();
+  go.set_value();
+  ASSERT_TRUE(test::eventually([&] { return pool.idle() == 2; }, 10s));
+
+  std::latch both(2);
+  std::atomic<int> done{0};
+  auto job = [&] {
+    both.arrive_and_wait();  // ends only when the other runs at the same time
+    ++done;
+  };
+  ASSERT_TRUE(pool.run(job, WorkerPool::Wake::held));
+  ASSERT_TRUE(pool.run(job));
+  pool.wake_held();
+  EXPECT_TRUE(test::eventually([&] { return done.load() == 2; }, 10s));
+  EXPECT_TRUE(test::eventually([&] { return pool.idle() == 2; }, 10s));  // no thread was started for them
+}
+
 }  // namespace
 }  // namespace zimbrel::base

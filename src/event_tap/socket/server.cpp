@@ -33,9 +33,9 @@ std::string_view prefix_of(Worker kind) { return kind == Worker::run ? "socket c
 
 }  // namespace
 
-void start_worker(Worker kind, hotkeys::Command command) {
+void start_worker(Worker kind, hotkeys::Command command, base::WorkerPool::Wake wake) {
   const std::string_view prefix = prefix_of(kind);
-  if (Status started = main::start_command_thread(std::move(command), prefix); !started)
+  if (Status started = main::start_command_thread(std::move(command), prefix, wake); !started)
     log::repeated_failure(prefix, started.error());
 }
 
@@ -51,37 +51,16 @@ constexpr int accept_batch = 32;
 class Server {
  public:
   explicit Server(int listening) : listening_(listening) {
-    // One entry per waiting connection and one for the listening socket; at most a batch of
-    // newcomers and every waiting connection answered in one turn: the loop's vectors never grow.
+    // One entry per waiting connection and one for the listening socket, and every waiting
+    // connection's line in one turn at the most: the loop's vectors never grow.
     polled_.reserve(waiting_limit + 1);
     lines_.reserve(waiting_limit);
-    accepted_.reserve(accept_batch + waiting_limit);
-    replies_.reserve(accept_batch + waiting_limit);
   }
-
-  // Connections whose reply had not gone out are closed without it.
-  ~Server() {
-    for (const Reply& r : replies_) ::close(r.fd);
-  }
-  Server(const Server&) = delete;
-  Server& operator=(const Server&) = delete;
 
   void turn();
 
  private:
-  // A command accepted, to start once the replies of its turn are out.
-  struct Accepted {
-    Worker kind;
-    hotkeys::Command command;
-  };
-
   void accept_pending();
-  // A reply, to send once the commands of its turn have started.
-  struct Reply {
-    int fd;
-    std::string text;
-  };
-
   void serve_line(int fd, std::string_view line);
   void finish_turn();
   // Polling failed: waits out the pause, then closes the connections past their deadline.
@@ -93,15 +72,14 @@ class Server {
   Backoff polling_{"socket poll failed: "};
   std::vector<pollfd> polled_;
   std::vector<WaitingRoom::Line> lines_;
-  std::vector<Accepted> accepted_;
-  std::vector<Reply> replies_;
   bool knocking_ = true;  // the listening socket may hold a connection
 };
 
-// Answers a whole request line. Its command, if accepted, and its reply wait for the end of the
-// turn: a busy turn then hands the worker pool its commands one after the other, which wakes one
-// thread for them all, and only then sends the replies, so that "OK" still comes after its
-// command has started. With no memory to answer, the connection is closed without a reply.
+// Answers a whole request line: hands the command of an accepted request to its thread, then
+// sends the reply (at once, or as the client takes it). A parked thread called for the command
+// is woken at the end of the turn: a client waits for its reply, while the command can wait
+// those microseconds, and one wake then serves the turn's commands. With no memory to answer,
+// the connection is closed without a reply.
 void Server::serve_line(int fd, std::string_view line) {
   Answer a;
   try {
@@ -111,24 +89,13 @@ void Server::serve_line(int fd, std::string_view line) {
     ::close(fd);
     return;
   }
-  // Never full, as reserved; but holding one more would allocate, so the turn ends early then.
-  if (a.worker != Worker::none && a.command) {
-    if (accepted_.size() == accepted_.capacity()) finish_turn();
-    accepted_.push_back({a.worker, std::move(*a.command)});
-  }
-  if (replies_.size() == replies_.capacity()) finish_turn();
-  replies_.push_back({fd, std::move(a.reply)});
+  if (a.worker != Worker::none && a.command)
+    start_worker(a.worker, std::move(*a.command), base::WorkerPool::Wake::held);
+  room_.reply(fd, std::move(a.reply), Clock::now() + request_time_limit);
 }
 
-// Starts the turn's accepted commands, then sends the turn's replies (at once, or as the
-// clients take them).
-void Server::finish_turn() {
-  for (Accepted& a : accepted_) start_worker(a.kind, std::move(a.command));
-  accepted_.clear();
-  const Clock::time_point deadline = Clock::now() + request_time_limit;
-  for (Reply& r : replies_) room_.reply(r.fd, std::move(r.text), deadline);
-  replies_.clear();
-}
+// Wakes the thread called for the turn's commands.
+void Server::finish_turn() { base::worker_pool().wake_held(); }
 
 // Accepts what the listening socket holds: a connection whose line is already whole is
 // answered at once, others join the waiting room.
@@ -225,6 +192,7 @@ void serve() {
       Server s(listening);
       for (;;) s.turn();
     } catch (const std::bad_alloc&) {
+      base::worker_pool().wake_held();  // a command handed over in the turn still runs
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
   }

@@ -4,6 +4,7 @@
 // another; accepted commands run on command threads.
 #include <atomic>
 
+#include "base/worker_pool.hpp"
 #include "event_tap/socket/answer.hpp"
 
 namespace zimbrel::event_tap::socket {
@@ -17,9 +18,9 @@ inline std::atomic<int> server{-1};
 // whole. Each client has `request_time_limit` from its acceptance to send its line. A reply the
 // client does not take at once waits in the same room, and the client has `request_time_limit`
 // from the reply's beginning to take all of it; neither kind of waiting holds a thread. The "OK"
-// of an accepted command goes out once the command has started (the commands of one turn of the
-// loop are started together, then their replies sent). Only peers running under this process's
-// user id are served; others are closed without a reply. When accepting fails for want of descriptors or
+// of an accepted command goes out once the command has been handed to its thread; the threads
+// called for the commands of one turn of the loop are woken at its end, after the replies. Only peers running under
+// this process's user id are served; others are closed without a reply. When accepting fails for want of descriptors or
 // memory, it pauses and tries again (at once when the loop has closed a connection of its own);
 // when polling fails, the loop pauses; either prints one warning for the whole episode. With no
 // memory for a connection, that connection is closed and the others are served on.
@@ -28,6 +29,7 @@ inline std::atomic<int> server{-1};
 // Starts a command thread that runs the command and reports its error with the worker's
 // prefix. A worker that cannot be started runs nothing: its prefix is printed with the error (a
 // flood of them a line a second, base/repeated_failure.hpp), and the client still gets "OK\n".
-void start_worker(Worker kind, hotkeys::Command command);
+// `wake` as for main::start_command_thread.
+void start_worker(Worker kind, hotkeys::Command command, base::WorkerPool::Wake wake = base::WorkerPool::Wake::now);
 
 }  // namespace zimbrel::event_tap::socket
