@@ -28,6 +28,10 @@ class SimClock final : public platform::Clock {
   void advance_to(std::int64_t t);
   // Called after a virtual sleep with the new time; blocks until due changes have run.
   void set_catch_up(std::function<void(std::int64_t)> hook) { catch_up_ = std::move(hook); }
+  // Called at the start of a virtual sleep, before time moves: blocks until what the programs
+  // handed to threads of their own a moment ago (the background queue) has run, as it would
+  // have on a real machine while the sleeper slept, however late the system schedules it here.
+  void set_settle(std::function<void()> hook) { settle_ = std::move(hook); }
 
  private:
   bool virtual_;
@@ -35,6 +39,7 @@ class SimClock final : public platform::Clock {
   std::atomic<std::int64_t> virtual_now_{0};
   std::atomic<int> polling_{0};
   std::function<void(std::int64_t)> catch_up_;
+  std::function<void()> settle_;
 };
 
 }  // namespace zimbrel::sim

@@ -30,7 +30,23 @@ void SimShell::post_main_after(std::int64_t delay_ms, std::function<void()> task
   m_.after(delay_ms, [this, shared] { m_.to_main([shared] { (*shared)(); }); });
 }
 
+namespace {
+// Whether this thread is running a background task.
+thread_local bool in_background_task = false;
+}  // namespace
+
+SimShell::SimShell(Machine& machine) : m_(machine) {
+  m_.clock().set_settle([this] { settle_background(); });
+}
+
 SimShell::~SimShell() {
+  m_.clock().set_settle(nullptr);
+  std::unique_lock lock(background_mutex_);
+  background_done_.wait(lock, [this] { return background_running_ == 0; });
+}
+
+void SimShell::settle_background() {
+  if (in_background_task) return;
   std::unique_lock lock(background_mutex_);
   background_done_.wait(lock, [this] { return background_running_ == 0; });
 }
@@ -41,7 +57,9 @@ void SimShell::post_background(std::function<void()> task) {
     ++background_running_;
   }
   auto run = [this, task = std::move(task)] {
+    in_background_task = true;
     task();
+    in_background_task = false;
     std::lock_guard lock(background_mutex_);
     --background_running_;
     background_done_.notify_all();

@@ -11,7 +11,8 @@ namespace zimbrel::sim {
 
 class SimShell final : public platform::Shell {
  public:
-  explicit SimShell(Machine& machine) : m_(machine) {}
+  // On the virtual clock, a sleep first waits for the background tasks posted before it.
+  explicit SimShell(Machine& machine);
   // Waits for the background tasks still running: they may use the other ports.
   ~SimShell() override;
 
@@ -35,6 +36,9 @@ class SimShell final : public platform::Shell {
   void hide() override;
 
  private:
+  // Waits until no background task runs, unless the caller is one (it would wait for itself).
+  void settle_background();
+
   Machine& m_;
   std::mutex background_mutex_;  // guards background_running_
   std::condition_variable background_done_;
