@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "base/arena.hpp"
+#include "base/utf8.hpp"
 #include "common/accepting.hpp"
 #include "common/rounds.hpp"
 #include "support/support.hpp"
@@ -89,19 +90,7 @@ double per_keystroke(const Search& search, const std::string& query) {
 std::string filled(std::u32string text, std::u32string_view run, std::size_t count) {
   for (std::size_t i = 0; text.size() < count; ++i) text += run[i % run.size()];
   std::string out;
-  for (char32_t c : text) {
-    if (c < 0x80) {
-      out += static_cast<char>(c);
-    } else if (c < 0x800) {
-      out += {static_cast<char>(0xC0 | c >> 6), static_cast<char>(0x80 | (c & 0x3F))};
-    } else if (c < 0x10000) {
-      out += {static_cast<char>(0xE0 | c >> 12), static_cast<char>(0x80 | (c >> 6 & 0x3F)),
-              static_cast<char>(0x80 | (c & 0x3F))};
-    } else {
-      out += {static_cast<char>(0xF0 | c >> 18), static_cast<char>(0x80 | (c >> 12 & 0x3F)),
-              static_cast<char>(0x80 | (c >> 6 & 0x3F)), static_cast<char>(0x80 | (c & 0x3F))};
-    }
-  }
+  for (char32_t c : text) utf8::append(out, c);
   return out;
 }
 

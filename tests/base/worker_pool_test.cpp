@@ -32,20 +32,26 @@ std::thread::id run_and_wait(WorkerPool& pool) {
   return id.get();
 }
 
-TEST(WorkerPool, GrowsWhenNoThreadIsIdleAndReusesAParkedOne) {
-  WorkerPool& pool = lasting_pool(1h);
-  // Three jobs that wait for each other need three threads.
-  std::latch all_running(3);
+// Parks `n` threads in the pool: `n` jobs that wait for each other need a thread each, and
+// once released they all park.
+void park_threads(WorkerPool& pool, int n) {
+  std::latch all_running(n);
   std::promise<void> go;
   std::shared_future<void> released = go.get_future().share();
-  for (int i = 0; i < 3; ++i)
+  for (int i = 0; i < n; ++i)
     ASSERT_TRUE(pool.run([&, released] {
       all_running.count_down();
       released.wait();
     }));
   all_running.wait();
   go.set_value();
-  ASSERT_TRUE(test::eventually([&] { return pool.idle() == 3; }, 10s));
+  ASSERT_TRUE(test::eventually([&] { return pool.idle() == static_cast<std::size_t>(n); }, 10s));
+}
+
+TEST(WorkerPool, GrowsWhenNoThreadIsIdleAndReusesAParkedOne) {
+  WorkerPool& pool = lasting_pool(1h);
+  // Three jobs that wait for each other need three threads.
+  ASSERT_NO_FATAL_FAILURE(park_threads(pool, 3));
 
   // Parked threads take the next jobs; none is started.
   const std::thread::id first = run_and_wait(pool);
@@ -124,17 +130,7 @@ TEST(WorkerPool, AJobHandedToAParkedThreadThatThenLeavesIsHandedOverWhole) {
 // over meanwhile calls none of its own; once the held wake is let go, both jobs run side by side.
 TEST(WorkerPool, JobsHandedOverWhileAWakeIsHeldRunOnceItIsLetGo) {
   WorkerPool& pool = lasting_pool(1h);
-  std::latch parked_two(2);
-  std::promise<void> go;
-  std::shared_future<void> released = go.get_future().share();
-  for (int i = 0; i < 2; ++i)
-    ASSERT_TRUE(pool.run([&, released] {
-      parked_two.count_down();
-      released.wait();
-    }));
-  parked_two.wait();
-  go.set_value();
-  ASSERT_TRUE(test::eventually([&] { return pool.idle() == 2; }, 10s));
+  ASSERT_NO_FATAL_FAILURE(park_threads(pool, 2));
 
   std::latch both(2);
   std::atomic<int> done{0};

@@ -34,12 +34,6 @@ using Args = std::vector<std::string>;
 const std::string build_dir = ZIMBREL_BUILD_DIR;
 const std::string source_dir = ZIMBREL_SOURCE_DIR;
 
-std::size_t count_of(const std::string& text, std::string_view needle) {
-  std::size_t n = 0;
-  for (auto at = text.find(needle); at != std::string::npos; at = text.find(needle, at + needle.size())) ++n;
-  return n;
-}
-
 Args operator+(Args a, const Args& b) {
   a.insert(a.end(), b.begin(), b.end());
   return a;

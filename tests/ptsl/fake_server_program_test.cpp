@@ -13,12 +13,14 @@
 #include <string>
 #include <thread>
 
+#include "c_send.hpp"
 #include "ptsl.h"
 #include "ptsl_testing.hpp"
 
 namespace {
 
 using namespace std::chrono;
+using zimbrel::test::c_send;
 
 class FakeServerProgram {
  public:
@@ -84,16 +86,6 @@ class FakeServerProgram {
   std::string buffer_;
 };
 
-std::string send(int32_t command, const std::string& body) {
-  size_t len = 0;
-  int32_t is_error = 0;
-  uint8_t* out = ptsl_send(command, reinterpret_cast<const uint8_t*>(body.data()), body.size(), &len, &is_error);
-  if (out == nullptr) return "NULL";
-  std::string text = (is_error ? "error " : "ok ") + std::string(reinterpret_cast<char*>(out), len);
-  ptsl_free(out, len);
-  return text;
-}
-
 TEST(PtslFakeServerProgram, ScriptLogAndRelease) {
   const std::string script = ::testing::TempDir() + "ptsl_fake_script.txt";
   std::ofstream(script) << "# registration names a session\n"
@@ -105,7 +97,7 @@ TEST(PtslFakeServerProgram, ScriptLogAndRelease) {
   ASSERT_EQ(first.rfind("listening on 127.0.0.1:", 0), 0u) << first;
   ptsl::testing::set_target("ipv4:" + first.substr(std::string("listening on ").size()));
 
-  EXPECT_EQ(send(43, ""), "ok {}");
+  EXPECT_EQ(c_send(43, ""), "ok {}");
   std::string reg = server.line();
   EXPECT_NE(reg.find(" command=70 version=2026.4.0 session_id=(none) "
                      "body={\"company_name\":\"Tamberlin\",\"application_name\":\"mornel\"} -> status 3 "
@@ -119,13 +111,13 @@ TEST(PtslFakeServerProgram, ScriptLogAndRelease) {
   // A rule given on standard input, then a held request released from there.
   server.say("38 error {\"code\":1}");
   std::string result;
-  std::thread held([&] { result = send(21, "{}"); });
+  std::thread held([&] { result = c_send(21, "{}"); });
   EXPECT_NE(server.line().find(" command=21 "), std::string::npos);
   server.say("release");
   held.join();
   EXPECT_EQ(result, "ok {\"late\":true}");
 
-  EXPECT_EQ(send(38, "{}"), "ok {}");  // the error reply, a new registration, the retry
+  EXPECT_EQ(c_send(38, "{}"), "ok {}");  // the error reply, a new registration, the retry
   EXPECT_NE(server.line().find(" command=38 version=2026.4.0 session_id=\"s-A\" body={} -> error {\"code\":1}"),
             std::string::npos);
   EXPECT_NE(server.line().find(" command=70 "), std::string::npos);

@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "c_send.hpp"
 #include "ptsl.h"
 #include "support/files.hpp"
 #include "support/stderr_capture.hpp"
@@ -20,25 +21,11 @@
 namespace zimbrel::test {
 namespace {
 
-// One request through the C interface: "ok <reply>", "error <reply>", or "no reply".
-std::string send(int32_t command, std::string_view body) {
-  size_t len = 0;
-  int32_t is_error = 0;
-  uint8_t* out = ptsl_send(command, reinterpret_cast<const uint8_t*>(body.data()), body.size(), &len, &is_error);
-  if (out == nullptr) return "no reply";
-  std::string text = (is_error ? "error " : "ok ") + std::string(reinterpret_cast<char*>(out), len);
-  ptsl_free(out, len);
-  return text;
-}
-
 TEST(PtslLazyLoadConcurrency, ThreadsAskingTogetherAfterAFailedLoadLoadItOnceAndAllGetTheirReplies) {
   TempHome dir;
   const std::string log = dir.path() + "/fake.log";
-  auto server = Program::start(PTSL_FAKE_SERVER, base_env(dir.path()), {"31416"}, log);
-  ASSERT_TRUE(server) << server.error();
-  const bool listening =
-      eventually([&] { return read_file(log).find("listening on 127.0.0.1:31416") != std::string::npos; }, 10s, 5ms);
-  if (!listening) GTEST_SKIP() << "port 31416 is taken on this machine: " << (*server)->stderr_text();
+  const auto server = fake_on_production_port(dir, log);
+  if (!server) GTEST_SKIP() << "port 31416 is taken on this machine";
 
   StderrCapture err;
   rlimit saved{};
@@ -46,7 +33,7 @@ TEST(PtslLazyLoadConcurrency, ThreadsAskingTogetherAfterAFailedLoadLoadItOnceAnd
   rlimit none = saved;
   none.rlim_cur = 0;
   ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &none), 0);
-  const std::string failed = send(38, "{}");
+  const std::string failed = c_send(38, "{}");
   ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &saved), 0);
   ASSERT_EQ(failed, "no reply");
   ASSERT_TRUE(err.wait_for("ptsl: cannot load libptsl.so: ")) << err.text();
@@ -60,7 +47,7 @@ TEST(PtslLazyLoadConcurrency, ThreadsAskingTogetherAfterAFailedLoadLoadItOnceAnd
       const std::string body = R"({"thread":)" + std::to_string(t) + "}";
       ready.fetch_add(1);
       while (ready.load() < threads) std::this_thread::yield();
-      eventually([&] { return (got[t] = send(38, body)) == "ok " + body; }, 10s, 5ms);
+      eventually([&] { return (got[t] = c_send(38, body)) == "ok " + body; }, 10s, 5ms);
     });
   }
   for (auto& thread : running) thread.join();

@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "c_send.hpp"
 #include "ptsl.h"
 #include "support/files.hpp"
 #include "support/stderr_capture.hpp"
@@ -24,31 +25,11 @@ using Clock = std::chrono::steady_clock;
 // The pause after a failed load before the next try (ptsl/lazy.cpp).
 constexpr auto retry_after = 1000ms;
 
-// One request through the C interface: "ok <reply>", "error <reply>", or "no reply".
-std::string send(int32_t command, std::string_view body) {
-  size_t len = 0;
-  int32_t is_error = 0;
-  uint8_t* out = ptsl_send(command, reinterpret_cast<const uint8_t*>(body.data()), body.size(), &len, &is_error);
-  if (out == nullptr) return "no reply";
-  std::string text = (is_error ? "error " : "ok ") + std::string(reinterpret_cast<char*>(out), len);
-  ptsl_free(out, len);
-  return text;
-}
-
-std::size_t count_of(const std::string& text, std::string_view needle) {
-  std::size_t n = 0;
-  for (auto at = text.find(needle); at != std::string::npos; at = text.find(needle, at + needle.size())) ++n;
-  return n;
-}
-
 TEST(PtslLazyLoad, AFailedLoadIsSaidEachTryAndTriedAgainUntilItSucceeds) {
   TempHome dir;
   const std::string log = dir.path() + "/fake.log";
-  auto server = Program::start(PTSL_FAKE_SERVER, base_env(dir.path()), {"31416"}, log);
-  ASSERT_TRUE(server) << server.error();
-  const bool listening =
-      eventually([&] { return read_file(log).find("listening on 127.0.0.1:31416") != std::string::npos; }, 10s, 5ms);
-  if (!listening) GTEST_SKIP() << "port 31416 is taken on this machine: " << (*server)->stderr_text();
+  const auto server = fake_on_production_port(dir, log);
+  if (!server) GTEST_SKIP() << "port 31416 is taken on this machine";
 
   StderrCapture err;
   const std::string cannot = "ptsl: cannot load libptsl.so: ";
@@ -65,7 +46,7 @@ TEST(PtslLazyLoad, AFailedLoadIsSaidEachTryAndTriedAgainUntilItSucceeds) {
   const bool tried_twice = eventually(
       [&] {
         ++sent;
-        EXPECT_EQ(send(38, "{}"), "no reply");
+        EXPECT_EQ(c_send(38, "{}"), "no reply");
         return count_of(err.text(), cannot) >= 2;
       },
       10s, 10ms);
@@ -77,7 +58,7 @@ TEST(PtslLazyLoad, AFailedLoadIsSaidEachTryAndTriedAgainUntilItSucceeds) {
   EXPECT_LE(count_of(said, cannot) - 1, std::size_t(elapsed / retry_after)) << sent << " requests\n" << said;
 
   // The cause gone, a later request loads the library and reaches the service.
-  EXPECT_TRUE(eventually([&] { return send(38, R"({"x":1})") == R"(ok {"x":1})"; }, 10s, 20ms)) << err.text();
+  EXPECT_TRUE(eventually([&] { return c_send(38, R"({"x":1})") == R"(ok {"x":1})"; }, 10s, 20ms)) << err.text();
   EXPECT_EQ(count_of(err.text(), cannot), count_of(said, cannot)) << err.text();
   EXPECT_NE(read_file(log).find(R"(body={"x":1} -> status 3 {"x":1})"), std::string::npos) << read_file(log);
 }

@@ -31,6 +31,7 @@
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using namespace zimbrel;
+using zimbrel::test::count_of;
 using zimbrel::test::Desktop;
 using zimbrel::test::eventually;
 using zimbrel::test::Program;
@@ -118,12 +119,6 @@ double busy_over_a_second(pid_t pid) {
   std::this_thread::sleep_for(1s);
   return double(cpu_ticks(pid) - ticks) / double(::sysconf(_SC_CLK_TCK)) /
          std::chrono::duration<double>(clock_type::now() - since).count();
-}
-
-std::size_t count_of(const std::string& text, std::string_view line) {
-  std::size_t n = 0;
-  for (std::size_t at = text.find(line); at != std::string::npos; at = text.find(line, at + line.size())) ++n;
-  return n;
 }
 
 // Bindings whose names make "LIST" about a megabyte: far more than a connection's buffer holds.

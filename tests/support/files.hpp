@@ -1,5 +1,6 @@
 #pragma once
 // Files as tests read and write them: whole, byte for byte.
+#include <cstddef>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -15,6 +16,13 @@ inline std::string read_file(const std::filesystem::path& path) {
   std::ostringstream text;
   text << in.rdbuf();
   return text.str();
+}
+
+// How many times `needle` stands in `text`, not overlapping.
+inline std::size_t count_of(std::string_view text, std::string_view needle) {
+  std::size_t n = 0;
+  for (auto at = text.find(needle); at != std::string_view::npos; at = text.find(needle, at + needle.size())) ++n;
+  return n;
 }
 
 // Writes `text` as the whole content of a file (created or truncated).

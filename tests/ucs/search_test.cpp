@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/arena.hpp"
+#include "base/utf8.hpp"
 #include "ucs/tables/category_list.hpp"
 #include "ucs/tables/search.hpp"
 #include "ucs/tables/tables.hpp"
@@ -120,19 +121,7 @@ TEST(UcsSearch, LongWordsAreMeasuredFolded) {
 // `times` copies of each code point of `run` in turn, as UTF-8, after `lead`.
 std::string repeated(std::string lead, std::u32string_view run, int times) {
   for (int i = 0; i < times; ++i) {
-    for (char32_t c : run) {
-      if (c < 0x80) {
-        lead += static_cast<char>(c);
-      } else if (c < 0x800) {
-        lead += {static_cast<char>(0xC0 | c >> 6), static_cast<char>(0x80 | (c & 0x3F))};
-      } else if (c < 0x10000) {
-        lead += {static_cast<char>(0xE0 | c >> 12), static_cast<char>(0x80 | (c >> 6 & 0x3F)),
-                 static_cast<char>(0x80 | (c & 0x3F))};
-      } else {
-        lead += {static_cast<char>(0xF0 | c >> 18), static_cast<char>(0x80 | (c >> 12 & 0x3F)),
-                 static_cast<char>(0x80 | (c >> 6 & 0x3F)), static_cast<char>(0x80 | (c & 0x3F))};
-      }
-    }
+    for (char32_t c : run) utf8::append(lead, c);
   }
   return lead;
 }
