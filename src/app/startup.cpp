@@ -6,6 +6,7 @@
 #include "app/crash.hpp"
 #include "base/arena.hpp"
 #include "base/log.hpp"
+#include "base/os/heap_trim.hpp"
 #include "base/thread.hpp"
 #include "config/builtin.hpp"
 #include "config/load.hpp"
@@ -52,6 +53,7 @@ bool start_control_socket() {
 int start(std::string_view version) {
   // 1-2. Process basics and the arena.
   install_signal_handlers();
+  base::os::keep_heap_thresholds();
   (void)base::arena();
 
   // 3. HOME; an empty value is accepted.

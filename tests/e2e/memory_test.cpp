@@ -21,9 +21,23 @@ double resident_mib(pid_t pid) {
   return -1;
 }
 
-// What the browser, made by the first show and kept, and the tables of the languages shown
-// take stay (about 3 MiB); what the burst itself took goes.
+// 3,000 bindings with names of 320 characters and more.
+std::string many_long_names() {
+  std::string out = "[";
+  for (int i = 0; i < 3000; ++i) {
+    if (i > 0) out += ",";
+    out += R"({"name":"Binding )" + std::to_string(i) + " " + std::string(320, 'n') +
+           R"(","command":{"config":"Reload"}})";
+  }
+  return out + "]";
+}
+
+// What the windows, made by the first show and kept, and the tables of the languages shown
+// take stay (about 3 MiB, and the hot-key list's rows); what the burst itself took goes.
 constexpr double kept_mib = 8;
+// What the burst's threads hold while they are parked: their stacks' pages and the free end of
+// each one's arena (up to 64 threads, some 200 KiB each), and what is kept.
+constexpr double parked_mib = 24;
 
 TEST(DaemonMemory, AfterABurstOfShowsTheDaemonIsBackNearItsIdleSize) {
   if (sanitizer_allocator) GTEST_SKIP() << "a sanitizer's allocator keeps what the daemon frees, resident";
@@ -32,6 +46,7 @@ TEST(DaemonMemory, AfterABurstOfShowsTheDaemonIsBackNearItsIdleSize) {
     int clients;
     int each;
     std::function<std::string(int)> line;
+    std::string config;  // config.json, when not the built-in bindings
   };
   const Burst bursts[] = {
       {"600 shows back to back, English and French in turn", 1, 600,
@@ -39,15 +54,24 @@ TEST(DaemonMemory, AfterABurstOfShowsTheDaemonIsBackNearItsIdleSize) {
          return i % 2 == 0 ? R"(EXEC {"ucs":{"language":"english"}})" : R"(EXEC {"ucs":{"language":"french"}})";
        }},
       {"1,000 shows at once", 100, 10, [](int) { return R"(EXEC {"ucs":{}})"; }},
+      // Each show copies every row, a block larger than the allocator's first threshold for
+      // blocks of their own.
+      {"400 hot-key list shows at once over 3,000 long-named bindings", 40, 10,
+       [](int) { return R"(EXEC {"macos":{"command":"show_hotkeys"}})"; }, many_long_names()},
   };
   for (const Burst& burst : bursts) {
     SCOPED_TRACE(burst.label);
     Daemon d;
+    if (!burst.config.empty()) d.write_config("config.json", burst.config);
     ASSERT_NO_FATAL_FAILURE(d.start_serving());
     const pid_t pid = d.program->pid();
     const double idle = resident_mib(pid);
     EXPECT_EQ(flood(d, burst.clients, burst.each, burst.line), burst.clients * burst.each);
-    const bool back = eventually([&] { return resident_mib(pid) - idle < kept_mib; }, 10s, 50ms);
+    // While the burst's threads are still parked, little more than their own pages; once they
+    // have ended (the pool's idle limit), no more than what is kept.
+    const bool soon = eventually([&] { return resident_mib(pid) - idle < parked_mib; }, 5s, 50ms);
+    EXPECT_TRUE(soon) << resident_mib(pid) - idle << " MiB over " << idle << " MiB idle, with the threads parked";
+    const bool back = eventually([&] { return resident_mib(pid) - idle < kept_mib; }, 15s, 50ms);
     EXPECT_TRUE(back) << resident_mib(pid) - idle << " MiB over " << idle << " MiB idle";
     d.quit();
   }

@@ -9,4 +9,10 @@ namespace zimbrel::base::os {
 // telling.
 void trim_heap();
 
+// Keeps the allocator's thresholds where they start, once, before any thread is made. glibc
+// raises them each time a large block is freed, after which blocks that large come from the
+// arenas, where the free end of a thread's arena is given back by no trim; kept, a large block
+// has pages of its own, unmapped when it is freed.
+void keep_heap_thresholds();
+
 }  // namespace zimbrel::base::os

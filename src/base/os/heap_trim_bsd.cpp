@@ -5,4 +5,6 @@ namespace zimbrel::base::os {
 
 void trim_heap() {}
 
+void keep_heap_thresholds() {}
+
 }  // namespace zimbrel::base::os

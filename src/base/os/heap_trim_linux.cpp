@@ -17,4 +17,13 @@ void trim_heap() {
 #endif
 }
 
+void keep_heap_thresholds() {
+#if defined(__GLIBC__)
+  // glibc's starting values; naming either stops both from moving.
+  constexpr int starting_threshold = 128 * 1024;
+  (void)::mallopt(M_MMAP_THRESHOLD, starting_threshold);
+  (void)::mallopt(M_TRIM_THRESHOLD, starting_threshold);
+#endif
+}
+
 }  // namespace zimbrel::base::os
