@@ -9,6 +9,7 @@
 
 #include "support/daemon.hpp"
 #include "support/flood.hpp"
+#include "windows/last_request.hpp"
 #include "windows/window_text.hpp"
 
 namespace zimbrel::test {
@@ -111,10 +112,11 @@ TEST(HotkeyList, AFloodOfShowsIsAnsweredAndTheListShowsTheLastShowsRows) {
   d.write_config("config.json", R"([{"name": "Only", "key": "f13", "command": {"config": "Reload"}}])");
   ASSERT_EQ(d.request(R"(EXEC {"config":"Reload"})"), "OK\n");
   ASSERT_TRUE(eventually([&] { return d.request("LIST") == "Only\n"; }, 5s));
-  ASSERT_EQ(d.request(show), "OK\n");
-  until(d, [](const WindowText& w) {
-    return w.visible && w.rows == std::vector<std::vector<std::string>>{{"f13", "", "global", "Only"}};
-  });
+  EXPECT_TRUE(asked_until_shown(
+      d, show, [&] { return window_text(d.desktop().request("view " + std::string(title)), title); },
+      [](const WindowText& w) {
+        return w.visible && w.rows == std::vector<std::vector<std::string>>{{"f13", "", "global", "Only"}};
+      }));
   d.quit();
 }
 

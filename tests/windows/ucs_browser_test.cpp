@@ -10,6 +10,7 @@
 
 #include "support/daemon.hpp"
 #include "support/flood.hpp"
+#include "windows/last_request.hpp"
 #include "windows/window_text.hpp"
 
 namespace zimbrel::test {
@@ -231,10 +232,11 @@ TEST_F(UcsBrowser, AFloodOfShowsIsAnsweredAndTheBrowserShowsTheLastRequest) {
   EXPECT_EQ(answered, clients * each);
   // Whatever of the flood is still waiting gives way to the last request: its language, and
   // minimal with no query, collapsed to the search row.
-  ASSERT_EQ(daemon.request(R"(EXEC {"ucs":{"language":"korean","minimal":true}})"), "OK\n");
-  until([](const WindowText& w) {
-    return w.visible && w.button == "🇰🇷" && w.rows.size() == 753 && w.rows[0][1] == "공기" && w.height == 66;
-  });
+  EXPECT_TRUE(asked_until_shown(
+      daemon, R"(EXEC {"ucs":{"language":"korean","minimal":true}})", [&] { return window(); },
+      [](const WindowText& w) {
+        return w.visible && w.button == "🇰🇷" && w.rows.size() == 753 && w.rows[0][1] == "공기" && w.height == 66;
+      }));
 }
 
 }  // namespace
