@@ -4,8 +4,10 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <string_view>
 
 #include "base/error.hpp"
@@ -58,13 +60,11 @@ void say_barrier_failed(int err) {
     n += room;
   };
   char digits[12];
-  std::size_t first = sizeof digits;
-  for (unsigned value = err < 0 ? 0u : static_cast<unsigned>(err); first == sizeof digits || value != 0; value /= 10)
-    digits[--first] = static_cast<char>('0' + value % 10);
+  const auto written = std::to_chars(std::begin(digits), std::end(digits), err).ptr;
   put("zimbrel: fatal: the process-wide memory barrier failed (error.");
   put(error_name(error_from_errno(err)));
   put(", errno ");
-  put(std::string_view(digits + first, sizeof digits - first));
+  put(std::string_view(digits, static_cast<std::size_t>(written - digits)));
   put("): what readers may hold can no longer be freed safely");
   line[n++] = '\n';
   ssize_t ignored = ::write(STDERR_FILENO, line, n);
