@@ -21,17 +21,6 @@ double resident_mib(pid_t pid) {
   return -1;
 }
 
-// 3,000 bindings with names of 320 characters and more.
-std::string many_long_names() {
-  std::string out = "[";
-  for (int i = 0; i < 3000; ++i) {
-    if (i > 0) out += ",";
-    out += R"({"name":"Binding )" + std::to_string(i) + " " + std::string(320, 'n') +
-           R"(","command":{"config":"Reload"}})";
-  }
-  return out + "]";
-}
-
 // What the windows, made by the first show and kept, and the tables of the languages shown
 // take stay (about 3 MiB, and the hot-key list's rows); what the burst itself took goes.
 constexpr double kept_mib = 8;
@@ -57,7 +46,7 @@ TEST(DaemonMemory, AfterABurstOfShowsTheDaemonIsBackNearItsIdleSize) {
       // Each show copies every row, a block larger than the allocator's first threshold for
       // blocks of their own.
       {"400 hot-key list shows at once over 3,000 long-named bindings", 40, 10,
-       [](int) { return R"(EXEC {"macos":{"command":"show_hotkeys"}})"; }, many_long_names()},
+       [](int) { return R"(EXEC {"macos":{"command":"show_hotkeys"}})"; }, long_named_bindings()},
   };
   for (const Burst& burst : bursts) {
     SCOPED_TRACE(burst.label);

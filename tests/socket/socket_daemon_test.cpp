@@ -34,6 +34,7 @@ using namespace zimbrel;
 using zimbrel::test::count_of;
 using zimbrel::test::Desktop;
 using zimbrel::test::eventually;
+using zimbrel::test::long_named_bindings;
 using zimbrel::test::Program;
 using zimbrel::test::read_file;
 using zimbrel::test::TempHome;
@@ -119,17 +120,6 @@ double busy_over_a_second(pid_t pid) {
   std::this_thread::sleep_for(1s);
   return double(cpu_ticks(pid) - ticks) / double(::sysconf(_SC_CLK_TCK)) /
          std::chrono::duration<double>(clock_type::now() - since).count();
-}
-
-// Bindings whose names make "LIST" about a megabyte: far more than a connection's buffer holds.
-std::string long_names_config() {
-  std::string out = "[";
-  for (int i = 0; i < 3000; ++i) {
-    if (i > 0) out += ",";
-    out += R"({"name":"Binding )" + std::to_string(i) + " " + std::string(320, 'n') +
-           R"(","command":{"config":"Reload"}})";
-  }
-  return out + "]";
 }
 
 // A client that has asked for something and reads its reply at its own pace.
@@ -526,7 +516,7 @@ TEST_F(SocketDaemon, AcceptingWithoutDescriptorsPausesWarnsOnceAndServesAgainWhe
 }
 
 TEST_F(SocketDaemon, SlowReadersHoldNoThreadAndGetTheirWholeReplyWhenTheyReadInTime) {
-  start(long_names_config());
+  start(long_named_bindings());
   const std::string list = request(socket(), "LIST");
   ASSERT_GT(list.size(), 900'000u);
   const long threads_before = test::thread_count(daemon->pid());
@@ -555,7 +545,7 @@ TEST_F(SocketDaemon, SlowReadersHoldNoThreadAndGetTheirWholeReplyWhenTheyReadInT
 }
 
 TEST_F(SocketDaemon, AReplyNotTakenWithinItsTimeIsClosedWithoutTheRest) {
-  start(long_names_config());
+  start(long_named_bindings());
   const std::string list = request(socket(), "LIST");
   // One reads nothing; the other keeps reading, 80 KB a second: too slowly to be done in time.
   Reader stalled = ask(socket(), "LIST\n");

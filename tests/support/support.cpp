@@ -186,6 +186,16 @@ std::expected<std::string, std::string> send_line(const std::string& socket_path
   return *reply;
 }
 
+std::string long_named_bindings() {
+  std::string out = "[";
+  for (int i = 0; i < 3000; ++i) {
+    if (i > 0) out += ",";
+    out += R"({"name":"Binding )" + std::to_string(i) + " " + std::string(320, 'n') +
+           R"(","command":{"config":"Reload"}})";
+  }
+  return out + "]";
+}
+
 long thread_count(pid_t pid) {
   std::ifstream in("/proc/" + std::to_string(pid) + "/status");
   for (std::string line; std::getline(in, line);)
