@@ -33,6 +33,14 @@ struct KeyDaemon : Daemon {
     return false;
   }
   bool tap_enabled() { return desktop().request("tap").find("enabled=1") != std::string::npos; }
+  // A pick moves the check mark at once; the switch itself (the marker, then the tap) follows
+  // on a command thread: these wait for it.
+  bool switched_off() {
+    return eventually([&] { return fs::exists(marker()) && !tap_enabled(); });
+  }
+  bool switched_on() {
+    return eventually([&] { return !fs::exists(marker()) && tap_enabled(); });
+  }
 };
 
 TEST(DaemonKeys, ABoundKeyDownIsSwallowedAndAnUnboundOnePasses) {
@@ -70,7 +78,7 @@ TEST(DaemonKeys, TheSwitchSurvivesARestartThroughItsMarkerFile) {
   auto desk = d.desktop();
   ASSERT_TRUE(desk.ok("pick 7"));  // "Enable Hotkeys": off
   ASSERT_TRUE(d.menu_shows(enable_off));
-  EXPECT_TRUE(fs::exists(d.marker()));
+  ASSERT_TRUE(d.switched_off());
   EXPECT_EQ(fs::file_size(d.marker()), 0u);
   EXPECT_FALSE(d.tap_enabled());
   EXPECT_EQ(desk.request("key w cmd+shift+opt"), "OK down=untapped up=untapped\n");
@@ -82,7 +90,7 @@ TEST(DaemonKeys, TheSwitchSurvivesARestartThroughItsMarkerFile) {
   EXPECT_EQ(d.desktop().request("key w cmd+shift+opt"), "OK down=untapped up=untapped\n");
   ASSERT_TRUE(d.desktop().ok("pick Enable Hotkeys"));  // on again: the marker goes
   ASSERT_TRUE(d.menu_shows(enable_on));
-  EXPECT_FALSE(fs::exists(d.marker()));
+  ASSERT_TRUE(d.switched_on());
   EXPECT_TRUE(d.tap_enabled());
   EXPECT_EQ(d.desktop().request("key w cmd+shift+opt"), "OK down=swallow up=pass\n");
   d.quit();
@@ -119,6 +127,7 @@ TEST(DaemonKeys, TheTimeOutNoticeReenablesTheTapOnlyWhileHotKeysAreOn) {
 
   ASSERT_TRUE(desk.ok("pick 7"));
   ASSERT_TRUE(d.menu_shows(enable_off));
+  ASSERT_TRUE(d.switched_off());
   EXPECT_FALSE(desk.ok("tap timeout"));  // a disabled tap receives no notice
   EXPECT_FALSE(d.tap_enabled());
   const std::string err = d.program->stderr_text();
