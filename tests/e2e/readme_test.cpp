@@ -74,6 +74,9 @@ TEST(Readme, TheTriedBlocksWorkAsWrittenInOrderOnAFreshHome) {
       {"the UCS browser open", "title=\"Universal Category System\""},
       {"its rows", "row 0: "},
       {"the CatID copied", "OK\nWOODBrk_\n"},
+      {"the hot-key list in front", "ui.window.front zimbrel Hotkeys"},
+      {"its rows, one per binding", "rows=83 "},
+      {"its first row", "| w | ⌥⇧⌘ | global | Debug info about current window\n"},
   };
   for (const Mark& m : marks)
     EXPECT_NE(out.find(m.seen), std::string::npos) << m.step << ": " << m.seen << " in\n" << out;
