@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 
+#include "library_file.hpp"
 #include "ptsl.h"
 
 namespace {
@@ -46,27 +47,24 @@ void say_cannot_load(const char* why) {
 }
 
 // One function of the library; null, with the reason said, when it has none of that name.
-void* function(void* handle, const char* name) {
-  (void)::dlerror();
-  void* found = ::dlsym(handle, name);
-  if (found == nullptr) {
-    const char* why = ::dlerror();
-    say_cannot_load(why != nullptr ? why : "a function is missing");
-  }
+void* function(const ptsl::lazy::Opened& opened, const char* name) {
+  void* found = ::dlsym(opened.handle, name);
+  if (found == nullptr) say_cannot_load((opened.file + ": undefined symbol: " + name).c_str());
   return found;
 }
 
-// Opens the library and finds its two functions; otherwise says why, with nothing left open.
+// Opens the library (its file checked first, where the system allows: library_file.hpp) and
+// finds its two functions; otherwise says why, with nothing left open.
 bool open_library(Library& lib) {
-  void* handle = ::dlopen(PTSL_LIBRARY, RTLD_NOW | RTLD_LOCAL);
-  if (handle == nullptr) {
-    say_cannot_load(::dlerror());
+  const auto opened = ptsl::lazy::open_library_file(PTSL_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+  if (!opened) {
+    say_cannot_load(opened.error().c_str());
     return false;
   }
-  void* send_fn = function(handle, "ptsl_send");
-  void* free_fn = send_fn != nullptr ? function(handle, "ptsl_free") : nullptr;
+  void* send_fn = function(*opened, "ptsl_send");
+  void* free_fn = send_fn != nullptr ? function(*opened, "ptsl_free") : nullptr;
   if (send_fn == nullptr || free_fn == nullptr) {
-    ::dlclose(handle);
+    ::dlclose(opened->handle);
     return false;
   }
   lib.send = reinterpret_cast<Send>(send_fn);

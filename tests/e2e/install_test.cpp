@@ -5,20 +5,29 @@
 // (the installed ptsl-fake-server on the production port); so does that of the build's daemon
 // copied elsewhere with the library beside it.
 //
+// No program or library, installed or in the build tree, has a run path with an empty entry
+// (the folder the user stands in) or a relative one that does not start at its own folder: a
+// library of a program's name in the current folder is not loaded.
+//
 // The build folder is put out of reach by running the installed programs in a mount namespace
 // of their own in which an empty file system covers it (unshare(1), as an unprivileged user
 // through a user namespace, or as root). Where this machine allows neither, they run with the
 // build folder in place, which the test says; the run paths' check still holds there.
+#include <elf.h>
 #include <gtest/gtest.h>
+#include <link.h>
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <cstddef>
+#include <cstring>
 #include <expected>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <memory>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -65,6 +74,62 @@ Ran run(const TempHome& scratch, const Args& command) {
 // A shell script; the arguments after it are its $0, $1, ...
 Args shell(const std::string& script) { return {"/bin/sh", "-c", script}; }
 
+// The first bytes of a file (fewer when it is shorter).
+std::string read_head(const std::filesystem::path& path, std::size_t n = 64) {
+  std::ifstream in(path, std::ios::binary);
+  std::string head(n, '\0');
+  in.read(head.data(), static_cast<std::streamsize>(n));
+  head.resize(static_cast<std::size_t>(in.gcount()));
+  return head;
+}
+
+// The programs and shared libraries under a folder (object files and archives are not loaded).
+Args programs_and_libraries(const std::filesystem::path& root) {
+  Args found;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
+    if (!entry.is_regular_file() || entry.is_symlink()) continue;
+    const std::string head = read_head(entry.path(), sizeof(ElfW(Ehdr)));
+    ElfW(Ehdr) header{};
+    if (head.size() < sizeof header) continue;
+    std::memcpy(&header, head.data(), sizeof header);
+    if (std::memcmp(header.e_ident, ELFMAG, SELFMAG) == 0 && (header.e_type == ET_EXEC || header.e_type == ET_DYN))
+      found.push_back(entry.path().string());
+  }
+  std::sort(found.begin(), found.end());
+  return found;
+}
+
+// What is wrong with the run paths of these files, one line each: an empty entry (the current
+// folder), a relative entry that does not start at the file's own folder, and, for installed
+// files, any entry that does not (an absolute one names a folder of the build).
+std::string run_path_faults(const TempHome& scratch, const Args& files, bool installed) {
+  const Ran dynamic =
+      run(scratch, shell("for f; do echo \"File: $f\"; readelf -d \"$f\" || exit 1; done") + Args{"-"} + files);
+  if (dynamic.status != 0) return "readelf failed: " + dynamic.err;
+  std::string faults;
+  std::string file;
+  std::istringstream lines(dynamic.out);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.starts_with("File: ")) file = line.substr(6);
+    for (std::string_view kind : {"Library runpath: [", "Library rpath: ["}) {
+      const auto at = line.find(kind);
+      if (at == std::string::npos) continue;
+      const auto from = at + kind.size();
+      const std::string paths = line.substr(from, line.rfind(']') - from);
+      std::istringstream entries(paths + ":");  // getline drops a last empty entry
+      for (std::string entry; std::getline(entries, entry, ':');) {
+        const bool from_origin = entry == "$ORIGIN" || entry.starts_with("$ORIGIN/") || entry == "${ORIGIN}" ||
+                                 entry.starts_with("${ORIGIN}/");
+        if (entry.empty())
+          faults += file + ": an empty entry in [" + paths + "]\n";
+        else if (!from_origin && (installed || !entry.starts_with("/")))
+          faults += file + ": the entry \"" + entry + "\" in [" + paths + "]\n";
+      }
+    }
+  }
+  return faults;
+}
+
 // A command that runs a program (given after it) in a mount namespace of its own where empty
 // file systems cover the build folder and the sources, in the root folder; empty when this
 // machine allows no such namespace. (The build folder may lie inside the sources, and is then
@@ -89,8 +154,7 @@ TEST(Install, TheInstalledDaemonToolsAndLibraryWorkWithTheBuildFolderOutOfReach)
   const Ran installed = run(scratch, Args{CMAKE_COMMAND, "--install", build_dir, "--prefix", prefix.path()});
   ASSERT_EQ(installed.status, 0) << installed.out << installed.err;
 
-  // What goes where: the programs in bin/, the library in lib/; and the run paths in them
-  // (where they have one) start from the file's own folder, none from an absolute one.
+  // What goes where: the programs in bin/, the library in lib/.
   const std::string bin = prefix.path() + "/" ZIMBREL_INSTALL_BINDIR "/";
   const Args tools = {"zimbrel-desktop", "zimbrel-config", "zimbrel-schema", "ptsl-send", "ptsl-fake-server"};
   Args files = {prefix.path() + "/" ZIMBREL_INSTALL_LIBDIR "/libptsl.so", bin + "zimbrel"};
@@ -98,15 +162,31 @@ TEST(Install, TheInstalledDaemonToolsAndLibraryWorkWithTheBuildFolderOutOfReach)
   for (const std::string& file : files) {
     struct stat st {};
     ASSERT_EQ(::stat(file.c_str(), &st), 0) << file << " is not installed\n" << installed.out;
-    const Ran dynamic = run(scratch, shell("readelf -d \"$0\"") + Args{file});
-    ASSERT_EQ(dynamic.status, 0) << dynamic.err;
-    for (std::string_view kind : {"Library runpath: [", "Library rpath: ["}) {
-      const auto at = dynamic.out.find(kind);
-      if (at == std::string::npos) continue;
-      const auto from = at + kind.size();
-      const std::string paths = dynamic.out.substr(from, dynamic.out.find(']', from) - from);
-      EXPECT_TRUE(paths.starts_with("$ORIGIN") && paths.find(":/") == std::string::npos) << file << ": " << paths;
-    }
+  }
+
+  // The run paths, where there is one: those of the installed files start from the file's own
+  // folder, every entry; those of the build tree have no empty entry, nor a relative one that
+  // starts anywhere else.
+  const Args installed_files = programs_and_libraries(prefix.path());
+  EXPECT_EQ(installed_files.size(), files.size()) << testing::PrintToString(installed_files);
+  EXPECT_EQ(run_path_faults(scratch, installed_files, true), "");
+  const Args built_files = programs_and_libraries(build_dir);
+  EXPECT_GE(built_files.size(), files.size());
+  EXPECT_EQ(run_path_faults(scratch, built_files, false), "");
+
+  // So a library of the name of one the programs need, in the folder the user stands in, is not
+  // loaded: neither by those of the build tree nor by the installed ones.
+  const std::string standing = scratch.path() + "/standing";
+  std::filesystem::create_directory(standing);
+  std::filesystem::copy_file(PTSL_LIBRARY_FILE, standing + "/libfmt.so.9");
+  Args built = {ZIMBREL_BINARY};
+  for (const char* tool : {ZIMBREL_DESKTOP, ZIMBREL_CONFIG, ZIMBREL_SCHEMA, PTSL_SEND, PTSL_FAKE_SERVER})
+    built.emplace_back(tool);
+  for (const std::string& program : built + Args(files.begin() + 1, files.end())) {
+    const Ran help = run(scratch, shell("cd \"$0\" && exec \"$1\" --help") + Args{standing, program});
+    const bool daemon = program.ends_with("/zimbrel");  // any argument: its usage, status 2
+    EXPECT_EQ(help.status, daemon ? 2 : 0) << program << "\n" << help.err;
+    EXPECT_NE((daemon ? help.err : help.out).find("usage: "), std::string::npos) << program << "\n" << help.err;
   }
 
   const Args launcher = hiding(scratch);

@@ -1,0 +1,23 @@
+#pragma once
+// The transport library's file as the loader opens it. dlopen maps a library's segments from
+// its file and reads them as memory, so a file cut short (a copy or an install broken off)
+// faults inside dlopen, which the process cannot survive. On ELF systems the file dlopen would
+// load is found along the same search path, checked (an ELF shared library for this machine
+// whose headers and segments lie within the file), and only then loaded, from the descriptor
+// that was checked. Elsewhere (macOS) the library is opened by name as it stands.
+#include <expected>
+#include <string>
+
+namespace ptsl::lazy {
+
+struct Opened {
+  void* handle = nullptr;  // dlopen's
+  std::string file;        // the file loaded, for messages: its path, or the name when it was not searched for
+};
+
+// Opens the library `name` (a file name searched for as dlopen does from this program, or a
+// path) with dlopen's `flags`; otherwise why not, starting with the file it concerns. A
+// library that this process has loaded already (a program that links it) is taken as it is.
+std::expected<Opened, std::string> open_library_file(const char* name, int flags);
+
+}  // namespace ptsl::lazy
