@@ -1,16 +1,18 @@
 // Resident memory of the daemon against its idle size: after 2,000 shows of the hot-key list,
-// after 1,500 shows of the UCS browser alternating English and French (each show waited for
-// until the window is in front, so they run one after the other), during and after a burst
-// of 1,000 `ucs` commands sent at once, after 100 runs of "Set Preferences to Velt Favorites"
-// (six popups each), over a mixed load (every 50 ms a "RUN" of a built-in, a key press and a
-// MIDI note; every 100 ms a reload, a French UCS show and a hot-key-list show) sampled every
-// tenth of its length, and through floods of shows (16 s of UCS shows alternating English and
-// French, or of hot-key-list shows, from 4 clients as fast as the daemon answers): their height
-// and their figure 5 s after, against the goal of +64 MB and +8 MB. Each case starts a daemon of
-// its own; its idle size is taken once it serves, and its last figure once its worker threads
-// have gone idle and ended. The first argument is the mixed load's length in seconds (60 by
-// default, 600 for the ten-minute run); the next ones, when given, name the cases to run
-// (hotkeys, ucs, burst, velt, mixed, flood-ucs, flood-hotkeys).
+// after 500 shows of it over 3,000 bindings with long names, after 1,500 shows of the UCS
+// browser alternating English and French (each show waited for until the window is in front,
+// so they run one after the other; the time each took on average, too), during and after a
+// burst of 1,000 `ucs` commands sent at once, after 100 runs of "Set Preferences to Velt
+// Favorites" (six popups each), over a mixed load (every 50 ms a "RUN" of a built-in, a key
+// press and a MIDI note; every 100 ms a reload, a French UCS show and a hot-key-list show)
+// sampled every tenth of its length, and through floods of shows (16 s of UCS shows alternating
+// English and French against the goal of +64 MB at the height and +8 MB 5 s after, or of
+// hot-key-list shows over the 3,000 long-named bindings against +64 MB and +16 MB, from 4
+// clients as fast as the daemon answers): their height and their figure 5 s after. Each case
+// starts a daemon of its own; its idle size is taken once it serves, and its last figure once
+// its worker threads have gone idle and ended. The first argument is the mixed load's length in
+// seconds (60 by default, 600 for the ten-minute run); the next ones, when given, name the
+// cases to run (hotkeys, hotkeys-long, ucs, burst, velt, mixed, flood-ucs, flood-hotkeys).
 #include <signal.h>
 
 #include <algorithm>
@@ -50,8 +52,10 @@ struct Daemon {
   std::unique_ptr<test::Program> program;
   double idle = 0;
 
-  Daemon() : env(test::base_env(home.path())) {
+  // On the built-in bindings, or on `config` (config.json) when given.
+  explicit Daemon(const std::string& config = {}) : env(test::base_env(home.path())) {
     home.make_support_dir();
+    if (!config.empty()) std::ofstream(home.support_dir() + "/config.json") << config;
     env["NO_COLOR"] = "1";
     env["ZIMBREL_SIM_SOCKET"] = home.path() + "/desktop.sock";
     auto started = test::Program::start(ZIMBREL_BINARY, env);
@@ -105,23 +109,29 @@ std::string ucs_in(std::string_view language) {
 constexpr std::string_view korean_flag = R"(title="🇰🇷")";
 
 // Waits until the desktop's "view" of the window titled `title` contains `text`.
-bool window_shows(const Daemon& d, std::string_view title, std::string_view text) {
+bool window_shows(const Daemon& d, std::string_view title, std::string_view text,
+                  std::chrono::milliseconds bound = 120s) {
   test::Desktop desk = d.desktop();
   const std::string view = "view " + std::string(title);
-  return test::eventually([&] { return desk.request(view).find(text) != std::string::npos; }, 120s, 20ms);
+  return test::eventually([&] { return desk.request(view).find(text) != std::string::npos; }, bound, 20ms);
 }
 
 // `count` requests one after the other, each waited for until the journal shows `marker`; the
-// resident set after the first `midway` and after all.
+// resident set after the first `midway` and after all, and the time a request took on average
+// from its sending to its marker (without the readings of the resident set).
 void one_by_one(const char* what, int count, int midway, const std::function<std::string(int)>& line,
-                std::string_view marker) {
-  Daemon d;
+                std::string_view marker, const std::string& config = {}) {
+  Daemon d(config);
   std::printf("%s (idle %.1f MB)\n", what, d.idle);
+  std::chrono::steady_clock::duration took{};
   for (int i = 1; i <= count; ++i) {
+    const auto sent = std::chrono::steady_clock::now();
     d.request_until(line(i), marker);
+    took += std::chrono::steady_clock::now() - sent;
     if (i == midway) print(("after " + std::to_string(midway)).c_str(), d.rss(), d.idle);
   }
   print(("after " + std::to_string(count)).c_str(), d.rss(), d.idle);
+  std::printf("  %.2f ms a request, sent to shown\n", std::chrono::duration<double, std::milli>(took).count() / count);
   print("settled", d.settled(), d.idle);
 }
 
@@ -179,14 +189,16 @@ void mixed(int seconds) {
   print("settled", d.settled(), d.idle);
 }
 
-// A flood of `line(i)` from 4 clients, as fast as the daemon answers, for 16 s; then `last`
-// (sent once `before_last` has done its part), whose window the desktop's "view" of `title`
-// shows when it contains `shown`. The resident set is sampled every 50 ms for the height.
-void flood(const char* what, const std::function<std::string(int)>& line,
+// A flood of `line(i)` from 4 clients, as fast as the daemon answers, for 16 s, on a daemon
+// started on `config` (the built-in bindings when empty); then `last` (sent once `before_last`
+// has done its part), whose window the desktop's "view" of `title` shows when it contains
+// `shown`. The resident set is sampled every 50 ms for the height; the goal 5 s after the flood
+// is `after_goal` MB over idle.
+void flood(const char* what, const std::string& config, double after_goal, const std::function<std::string(int)>& line,
            const std::function<void(Daemon&)>& before_last, std::string_view last, std::string_view title,
            std::string_view shown) {
-  Daemon d;
-  std::printf("%s (idle %.1f MB; goal: height < +64 MB, 5 s after < +8 MB)\n", what, d.idle);
+  Daemon d(config);
+  std::printf("%s (idle %.1f MB; goal: height < +64 MB, 5 s after < +%.0f MB)\n", what, d.idle, after_goal);
   constexpr int clients = 4;
   constexpr auto length = 16s;
   std::atomic<bool> flooding{true};
@@ -213,8 +225,17 @@ void flood(const char* what, const std::function<std::string(int)>& line,
   std::printf("  %d answered OK, %d not\n", answered.load(), unanswered.load());
   print("height", height, d.idle);
   before_last(d);
-  const bool last_shown = d.request(last) && window_shows(d, title, shown);
-  std::printf("  the window shows the last request: %s (%.1f s after the flood)\n", last_shown ? "yes" : "NO",
+  // A show of the flood that was answered but has not reached the window yet (its command held
+  // up on a busy machine) may still land after the last request's, as any two commands that run
+  // at once may: the last request is asked again while its window does not come.
+  int asks = 0;
+  bool last_shown = false;
+  while (!last_shown && asks < 10) {
+    ++asks;
+    last_shown = d.request(last) && window_shows(d, title, shown, 5s);
+  }
+  std::printf("  the window shows the last request: %s (asked %d times, %.1f s after the flood)\n",
+              last_shown ? "yes" : "NO", asks,
               std::chrono::duration<double>(std::chrono::steady_clock::now() - ended).count());
   std::this_thread::sleep_until(ended + 5s);
   print("5 s after the flood", d.rss(), d.idle);
@@ -223,14 +244,15 @@ void flood(const char* what, const std::function<std::string(int)>& line,
 
 void flood_ucs() {
   flood(
-      "a flood of UCS shows, English and French in turn",
+      "a flood of UCS shows, English and French in turn", {}, 8,
       [](int i) { return ucs_in(i % 2 == 0 ? "english" : "french"); }, [](Daemon&) {}, ucs_in("korean"),
       "Universal Category System", korean_flag);
 }
 
 void flood_hotkeys() {
   flood(
-      "a flood of hot-key list shows", [](int) { return std::string(show_hotkeys); },
+      "a flood of hot-key list shows over 3,000 long-named bindings", test::long_named_bindings(), 16,
+      [](int) { return std::string(show_hotkeys); },
       [](Daemon& d) {
         // Other bindings for the last show, so that its rows tell it from the flood's.
         std::ofstream(d.home.support_dir() + "/config.json")
@@ -253,6 +275,11 @@ int main(int argc, char** argv) {
   if (run("hotkeys")) {
     one_by_one(
         "2,000 hot-key list shows", 2000, 1000, [](int) { return std::string(show_hotkeys); }, hotkeys_shown);
+  }
+  if (run("hotkeys-long")) {
+    one_by_one(
+        "500 hot-key list shows over 3,000 long-named bindings", 500, 250,
+        [](int) { return std::string(show_hotkeys); }, hotkeys_shown, test::long_named_bindings());
   }
   if (run("ucs")) {
     one_by_one(

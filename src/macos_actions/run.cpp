@@ -1,5 +1,7 @@
 #include "macos_actions/run.hpp"
 
+#include <utility>
+
 #include "base/log.hpp"
 #include "macos/app.hpp"
 #include "macos/app_bundle.hpp"
@@ -43,7 +45,7 @@ constexpr Target target(Action action) {
 
 }  // namespace
 
-Status run(const Command& c, hotkeys::Bindings registry, std::pmr::memory_resource& allocator) {
+Status run(const Command& c, windows::HotkeyTable registry) {
   switch (target(c.command)) {
     case Target::either: break;
     case Target::needed:
@@ -79,7 +81,7 @@ Status run(const Command& c, hotkeys::Bindings registry, std::pmr::memory_resour
       debug_focused_ui_element();
       return {};
     case Action::debug_focused_element: debug_focused_ui_element(); return {};
-    case Action::show_hotkeys: return show_hotkeys(registry, allocator);
+    case Action::show_hotkeys: return show_hotkeys(std::move(registry));
   }
   return {};
 }

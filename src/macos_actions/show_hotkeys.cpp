@@ -1,19 +1,16 @@
 #include "macos_actions/show_hotkeys.hpp"
 
 #include <array>
-#include <cstring>
 #include <new>
 #include <string>
 #include <string_view>
-
-#include "windows/hotkey_window.hpp"
+#include <utility>
 
 namespace zimbrel::macos::actions {
 
 namespace {
 
 using event_tap::keys::Code;
-using windows::HotkeyRow;
 
 constexpr std::string_view none = "—";
 
@@ -68,36 +65,25 @@ std::string apps_text(const std::optional<std::vector<App>>& apps) {
   return out;
 }
 
-const char* copy(std::string_view text, std::pmr::memory_resource& memory) {
-  auto* p = static_cast<char*>(memory.allocate(text.size() + 1, 1));
-  if (!text.empty()) std::memcpy(p, text.data(), text.size());
-  p[text.size()] = '\0';
-  return p;
+// One binding's row, made on the main thread by the show that reaches the window.
+windows::HotkeyRow hotkey_row(const hotkeys::Hotkey& b) {
+  windows::HotkeyRow row{
+      std::string(none), {}, apps_text(b.apps), std::string(b.name ? std::string_view(*b.name) : none)};
+  if (b.key) {
+    row[0] = key_text(*b.key);
+    row[1] = modifier_text(b.modifiers);
+  } else if (b.midi) {
+    row[0] = std::to_string(b.midi->note);
+    row[1] = msg_names[static_cast<std::size_t>(b.midi->msg)];
+  }
+  return row;
 }
 
 }  // namespace
 
-Status show_hotkeys(hotkeys::Bindings registry, std::pmr::memory_resource& memory) {
+Status show_hotkeys(windows::HotkeyTable registry) {
   try {
-    if (registry.empty()) {
-      windows::show_hotkey_window(nullptr, 0);
-      return {};
-    }
-    auto* rows = static_cast<HotkeyRow*>(memory.allocate(sizeof(HotkeyRow) * registry.size(), alignof(HotkeyRow)));
-    for (std::size_t i = 0; i < registry.size(); ++i) {
-      const hotkeys::Hotkey& b = registry[i];
-      std::string key(none), mods;
-      if (b.key) {
-        key = key_text(*b.key);
-        mods = modifier_text(b.modifiers);
-      } else if (b.midi) {
-        key = std::to_string(b.midi->note);
-        mods = msg_names[static_cast<std::size_t>(b.midi->msg)];
-      }
-      rows[i] = HotkeyRow{copy(key, memory), copy(mods, memory), copy(apps_text(b.apps), memory),
-                          copy(b.name ? std::string_view(*b.name) : none, memory)};
-    }
-    windows::show_hotkey_window(rows, registry.size());
+    windows::show_hotkey_window(std::move(registry), &hotkey_row);
     return {};
   } catch (const std::bad_alloc&) {
     return fail(Error::OutOfMemory);

@@ -1,15 +1,15 @@
 #pragma once
-// `macos.actions.show_hotkeys`: the hot-key list's display rows, one per binding.
-#include <memory_resource>
-
+// `macos.actions.show_hotkeys`: the hot-key list of the bindings in force.
 #include "base/error.hpp"
-#include "vocab/hotkeys/hotkey.hpp"
+#include "windows/hotkey_window.hpp"
 
 namespace zimbrel::macos::actions {
 
-// Builds one row per binding of `registry`, in order, from `memory` (the command's own: nothing
-// is freed here, the window keeps copies) and hands them to the hot-key list window. Fails
-// only with OutOfMemory, and then the window is left alone.
-Status show_hotkeys(hotkeys::Bindings registry, std::pmr::memory_resource& memory);
+// Hands `registry` to the hot-key list window, which holds it until its show has run and then
+// lists each binding, in order: the key's glyph or name, a MIDI binding's note, or "—" for
+// neither; the modifier symbols, or a MIDI binding's message kind; the applications' display
+// names joined with ", ", or "global"; the binding's name, or "—". Fails only with OutOfMemory
+// (the show could not be queued), and then the window is left alone.
+Status show_hotkeys(windows::HotkeyTable registry);
 
 }  // namespace zimbrel::macos::actions

@@ -1,19 +1,18 @@
 #pragma once
 // HotkeyTableSource: the hot-key list's rows, its table's data source and its column sort.
 // Main thread only.
-#include <array>
-#include <string>
 #include <string_view>
 #include <vector>
 
 #include "platform/toolkit.hpp"
+#include "windows/hotkey_window.hpp"
 
 namespace zimbrel::windows {
 
 class HotkeyTableSource {
  public:
   // key, modifiers, apps, action.
-  using Row = std::array<std::string, 4>;
+  using Row = HotkeyRow;
 
   explicit HotkeyTableSource(std::vector<Row> rows) : rows_(std::move(rows)) {}
 

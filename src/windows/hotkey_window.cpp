@@ -1,6 +1,8 @@
 #include "windows/hotkey_window.hpp"
 
 #include <memory>
+#include <new>
+#include <utility>
 #include <vector>
 
 #include "platform/platform.hpp"
@@ -21,8 +23,6 @@ namespace {
 platform::WindowView g_hotkey_window;
 std::shared_ptr<HotkeyTableSource> g_hotkey_source;
 platform::TableView g_hotkey_table;
-
-std::string text_of(const char* text) { return text != nullptr ? std::string(text) : std::string(); }
 
 void create_window(std::vector<HotkeyTableSource::Row> rows) {
   auto& tk = platform::get().toolkit;
@@ -67,22 +67,33 @@ void create_window(std::vector<HotkeyTableSource::Row> rows) {
   tk.reload(table);
 }
 
-// One show: its own copy of the rows, whose texts the caller does not keep.
+// One show as requested: the table to list and what makes its rows, not rows made from it.
+// Only the show that reaches the main thread makes rows, once.
 struct Show {
-  std::vector<HotkeyTableSource::Row> rows;
+  HotkeyTable table;
+  HotkeyRowMaker make_row = nullptr;
 };
 
-// On the main thread: creates the window at the first show, or gives it the show's rows, then
-// brings it to the front.
+// On the main thread: makes the show's rows and lets go of its table, then creates the window
+// at the first show, or gives it the rows, and brings it to the front. Without memory for the
+// rows, the window stays as it was.
 void show_now(Show& show) {
+  std::vector<HotkeyTableSource::Row> rows;
+  try {
+    rows.reserve(show.table.bindings.size());
+    for (const hotkeys::Hotkey& binding : show.table.bindings) rows.push_back(show.make_row(binding));
+  } catch (const std::bad_alloc&) {
+    return;
+  }
+  show.table = {};
   auto& tk = platform::get().toolkit;
   if (g_hotkey_window) {
-    g_hotkey_source->set_rows(std::move(show.rows));
+    g_hotkey_source->set_rows(std::move(rows));
     // The user's sort, if any, applies to the new rows.
     g_hotkey_source->sort_descriptors_did_change(g_hotkey_table);
     tk.reload(g_hotkey_table);
   } else {
-    create_window(std::move(show.rows));
+    create_window(std::move(rows));
   }
   tk.order_front(g_hotkey_window, true);
   platform::get().shell.activate_ignoring_other_apps();
@@ -96,14 +107,6 @@ LatestShow<Show>& showing() {
 
 }  // namespace
 
-void show_hotkey_window(const HotkeyRow* rows, std::size_t count) {
-  Show show;
-  show.rows.reserve(count);
-  for (std::size_t i = 0; i < count; ++i) {
-    show.rows.push_back(
-        {text_of(rows[i].key), text_of(rows[i].modifiers), text_of(rows[i].apps), text_of(rows[i].action)});
-  }
-  showing().post(std::move(show));
-}
+void show_hotkey_window(HotkeyTable table, HotkeyRowMaker make_row) { showing().post({std::move(table), make_row}); }
 
 }  // namespace zimbrel::windows

@@ -2,9 +2,15 @@
 // size it had once it served, as the system counts it (VmRSS in /proc/<pid>/status).
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
 #include <fstream>
 #include <functional>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "support/daemon.hpp"
 #include "support/flood.hpp"
@@ -43,8 +49,8 @@ TEST(DaemonMemory, AfterABurstOfShowsTheDaemonIsBackNearItsIdleSize) {
          return i % 2 == 0 ? R"(EXEC {"ucs":{"language":"english"}})" : R"(EXEC {"ucs":{"language":"french"}})";
        }},
       {"1,000 shows at once", 100, 10, [](int) { return R"(EXEC {"ucs":{}})"; }},
-      // Each show copies every row, a block larger than the allocator's first threshold for
-      // blocks of their own.
+      // Each show that reaches the window makes every row, in a block larger than the
+      // allocator's first threshold for blocks of their own.
       {"400 hot-key list shows at once over 3,000 long-named bindings", 40, 10,
        [](int) { return R"(EXEC {"macos":{"command":"show_hotkeys"}})"; }, long_named_bindings()},
   };
@@ -64,6 +70,55 @@ TEST(DaemonMemory, AfterABurstOfShowsTheDaemonIsBackNearItsIdleSize) {
     EXPECT_TRUE(back) << resident_mib(pid) - idle << " MiB over " << idle << " MiB idle";
     d.quit();
   }
+}
+
+// Clients sending hot-key list shows as fast as the daemon answers, over bindings whose rows
+// are large: at most one show waits for the window, and the commands that post theirs hold no
+// rows of their own, so the daemon stays near its idle size throughout and is back soon after.
+TEST(DaemonMemory, AFloodOfHotkeyListShowsStaysNearTheIdleSize) {
+  if (sanitizer_allocator) GTEST_SKIP() << "a sanitizer's allocator keeps what the daemon frees, resident";
+  constexpr int clients = 4;
+  constexpr auto length = 4s;
+  constexpr double height_mib = 64, after_mib = 16;
+  Daemon d;
+  d.write_config("config.json", long_named_bindings());
+  ASSERT_NO_FATAL_FAILURE(d.start_serving());
+  const pid_t pid = d.program->pid();
+  const double idle = resident_mib(pid);
+
+  std::atomic<bool> flooding{true};
+  std::atomic<int> answered{0}, sent{0};
+  double height = idle;
+  std::thread sampler([&] {
+    while (flooding) {
+      height = std::max(height, resident_mib(pid));
+      std::this_thread::sleep_for(20ms);
+    }
+  });
+  const auto end = std::chrono::steady_clock::now() + length;
+  std::vector<std::thread> threads;
+  for (int c = 0; c < clients; ++c) {
+    threads.emplace_back([&] {
+      while (std::chrono::steady_clock::now() < end) {
+        ++sent;
+        if (d.request(R"(EXEC {"macos":{"command":"show_hotkeys"}})") == "OK\n") ++answered;
+      }
+    });
+  }
+  for (auto& t : threads) t.join();
+  const auto ended = std::chrono::steady_clock::now();
+  flooding = false;
+  sampler.join();
+  height = std::max(height, resident_mib(pid));
+
+  std::this_thread::sleep_until(ended + 5s);
+  const double after = resident_mib(pid);
+  std::printf("%d shows in %lld s: +%.1f MiB at the height, +%.1f MiB 5 s after, over %.1f MiB idle\n", sent.load(),
+              static_cast<long long>(length.count()), height - idle, after - idle, idle);
+  EXPECT_EQ(answered.load(), sent.load());
+  EXPECT_LT(height - idle, height_mib) << "at the height, over " << idle << " MiB idle";
+  EXPECT_LT(after - idle, after_mib) << "5 s after, over " << idle << " MiB idle";
+  d.quit();
 }
 
 }  // namespace

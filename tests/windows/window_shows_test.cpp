@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -12,6 +15,7 @@
 #include "sim/requests.hpp"
 #include "support/sim_desktop.hpp"
 #include "ucs/tables/tables.hpp"
+#include "vocab/hotkeys/hotkey.hpp"
 #include "windows/hotkey_window.hpp"
 #include "windows/ucs_window.hpp"
 #include "windows/window_text.hpp"
@@ -69,23 +73,52 @@ TEST(WindowShows, TheUcsBrowserShowsOnlyTheLastOfTheShowsWaiting) {
   EXPECT_EQ(base::HeapUse::running(), 0u);
 }
 
+// A hot-key list show holds the table it lists, not rows: the rows are made by the show that
+// runs, and each show lets go of its table once it has run or given way to a later one.
+std::atomic<int> rows_made{0};
+
+windows::HotkeyRow row_of(const hotkeys::Hotkey& binding) {
+  ++rows_made;
+  return {"a", "⌘", "global", binding.name.value_or("")};
+}
+
 TEST(WindowShows, TheHotkeyListShowsOnlyTheLastOfTheShowsWaiting) {
   InstalledDesktop desk;
-  auto show = [](const std::vector<std::string>& names) {
-    std::vector<windows::HotkeyRow> rows;
-    for (const auto& name : names) rows.push_back({"a", "⌘", "global", name.c_str()});
-    windows::show_hotkey_window(rows.data(), rows.size());
+  rows_made = 0;
+  std::mutex lock;
+  std::vector<std::weak_ptr<const void>> tables;  // every show's
+  auto show = [&](const std::vector<std::string>& names) {
+    auto table = std::make_shared<std::vector<hotkeys::Hotkey>>();
+    for (const auto& name : names) table->push_back({.name = name});
+    {
+      std::lock_guard guard(lock);
+      tables.emplace_back(table);
+    }
+    windows::show_hotkey_window({*table, table}, &row_of);
   };
   flood([&](int i) { show({"show " + std::to_string(i)}); });
   show({"last", "one"});
   EXPECT_GT(base::HeapUse::running(), 0u) << "a show waiting holds the heap";
+  EXPECT_EQ(rows_made, 0) << "no show has run";
+  ASSERT_EQ(tables.size(), posters * shows_each + 1u);
+  EXPECT_EQ(std::count_if(tables.begin(), tables.end(), [](const auto& t) { return !t.expired(); }), 1)
+      << "only the show waiting holds its table";
+  EXPECT_FALSE(tables.back().expired());
 
   desk.sim().loop().drain();
   constexpr std::string_view title = "zimbrel Hotkeys";
   EXPECT_EQ(fronts(desk, title), 1);
   const std::vector<std::vector<std::string>> last{{"a", "⌘", "global", "last"}, {"a", "⌘", "global", "one"}};
   EXPECT_EQ(window(desk, title).rows, last);
+  EXPECT_EQ(rows_made, 2) << "rows made once, by the show that ran";
+  EXPECT_TRUE(tables.back().expired()) << "the show that ran let go of its table";
   EXPECT_EQ(base::HeapUse::running(), 0u);
+
+  // An empty table (bindings with no owner, that last) shows an empty list.
+  windows::show_hotkey_window({}, &row_of);
+  desk.sim().loop().drain();
+  EXPECT_EQ(fronts(desk, title), 2);
+  EXPECT_TRUE(window(desk, title).rows.empty());
 }
 
 }  // namespace
