@@ -616,11 +616,12 @@ TEST_F(SocketDaemon, AFullRoomClosesAConnectionStillSendingItsLineBeforeAReplyUn
     silent.push_back(connect_to(socket()));
     ASSERT_GE(silent.back(), 0) << i;
   }
-  // Answered once every silent one was accepted (in the order they came).
+  // Answered once every silent one was accepted (in the order they came). The first made room
+  // for the last; the request may have waited for its line too, and closed the second.
   EXPECT_EQ(request(socket(), "SCHEMA"), std::string(config::schema()) + "\n");
   EXPECT_FALSE(reader.hung_up());
   EXPECT_TRUE(closed_now(silent[0]));
-  for (int i = 1; i < waiting_bound; ++i) EXPECT_FALSE(closed_now(silent[i])) << i;
+  for (int i = 2; i < waiting_bound; ++i) EXPECT_FALSE(closed_now(silent[i])) << i;
   ASSERT_TRUE(eventually(
       [&] {
         reader.take();
