@@ -160,7 +160,9 @@ Outcome read_reply(int fd, std::chrono::milliseconds bound) {
 int connect_sending(const std::string& path, std::string_view bytes) {
   const int fd = zimbrel::base::unix_socket::connect(path).value_or(-1);
   EXPECT_GE(fd, 0);
-  if (fd >= 0) EXPECT_EQ(::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL), ssize_t(bytes.size()));
+  if (fd >= 0) {
+    EXPECT_EQ(::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL), ssize_t(bytes.size()));
+  }
   return fd;
 }
 
