@@ -29,43 +29,43 @@ std::vector<hotkeys::Hotkey> table() {
 TEST(SocketAnswer, ListNamesTheBindingsWithANameAndACommandInOrder) {
   auto t = table();
   Answer a = answer("LIST\r\n", t);
-  EXPECT_EQ(a.reply, "Reload\n Spaced\nReload\n");
+  EXPECT_EQ(a.reply.text(), "Reload\n Spaced\nReload\n");
   EXPECT_EQ(a.worker, Worker::none);
-  EXPECT_EQ(answer("LIST", {}).reply, "");
+  EXPECT_EQ(answer("LIST", {}).reply.text(), "");
 }
 
 TEST(SocketAnswer, SchemaIsTheSchemaAndANewline) {
-  EXPECT_EQ(answer("SCHEMA", {}).reply, std::string(config::schema()) + "\n");
+  EXPECT_EQ(answer("SCHEMA", {}).reply.text(), std::string(config::schema()) + "\n");
 }
 
 TEST(SocketAnswer, RunTakesTheFirstBindingOfExactlyThatName) {
   auto t = table();
   Answer a = answer("RUN Reload", t);
-  EXPECT_EQ(a.reply, "OK\n");
+  EXPECT_EQ(a.reply.text(), "OK\n");
   EXPECT_EQ(a.worker, Worker::run);
   EXPECT_EQ(a.command, reload());
 
   Answer none = answer("RUN No Command", t);
-  EXPECT_EQ(none.reply, "OK\n");
+  EXPECT_EQ(none.reply.text(), "OK\n");
   EXPECT_EQ(none.worker, Worker::none);
   EXPECT_FALSE(none.command);
 
   EXPECT_EQ(answer("RUN  Spaced", t).worker, Worker::run);
-  EXPECT_EQ(answer("RUN reload", t).reply, "ERR unknown\n");
-  EXPECT_EQ(answer("RUN  Reload", t).reply, "ERR unknown\n");
-  EXPECT_EQ(answer("RUN Reload", {}).reply, "ERR unknown\n");
-  EXPECT_EQ(answer("RUN    ", t).reply, "ERR bad request\n");
+  EXPECT_EQ(answer("RUN reload", t).reply.text(), "ERR unknown\n");
+  EXPECT_EQ(answer("RUN  Reload", t).reply.text(), "ERR unknown\n");
+  EXPECT_EQ(answer("RUN Reload", {}).reply.text(), "ERR unknown\n");
+  EXPECT_EQ(answer("RUN    ", t).reply.text(), "ERR bad request\n");
 }
 
 TEST(SocketAnswer, ExecAcceptsExactlyOneCommand) {
   Answer a = answer(R"(EXEC {"config":"Reload"})", {});
-  EXPECT_EQ(a.reply, "OK\n");
+  EXPECT_EQ(a.reply.text(), "OK\n");
   EXPECT_EQ(a.worker, Worker::exec);
   EXPECT_EQ(a.command, reload());
 
   Answer m =
       answer(R"(EXEC  {"macos":{"command":"applescript","app":"None","text":"beep","colour":[1,{"x":2}]}} )", {});
-  ASSERT_EQ(m.reply, "OK\n");
+  ASSERT_EQ(m.reply.text(), "OK\n");
   const auto& mac = std::get<macos::actions::Command>(m.command->value);
   EXPECT_EQ(mac.command, macos::actions::Action::applescript);
   EXPECT_EQ(mac.app, macos::actions::App::None);
@@ -75,11 +75,11 @@ TEST(SocketAnswer, ExecAcceptsExactlyOneCommand) {
                            R"(EXEC [])", R"(EXEC "Reload")", R"(EXEC {"config":"Reload","ucs":{}})",
                            R"(EXEC {"config":"Nope"})", R"(EXEC {"config":)", "EXEC \t"}) {
     Answer bad = answer(line, {});
-    EXPECT_EQ(bad.reply, "ERR parse\n") << line;
+    EXPECT_EQ(bad.reply.text(), "ERR parse\n") << line;
     EXPECT_EQ(bad.worker, Worker::none) << line;
   }
-  EXPECT_EQ(answer("EXEC", {}).reply, "ERR bad request\n");
-  EXPECT_EQ(answer("EXEC   ", {}).reply, "ERR bad request\n");
+  EXPECT_EQ(answer("EXEC", {}).reply.text(), "ERR bad request\n");
+  EXPECT_EQ(answer("EXEC   ", {}).reply.text(), "ERR bad request\n");
 }
 
 }  // namespace

@@ -27,6 +27,7 @@
 #include "config/schema.hpp"
 #include "support/daemon.hpp"
 #include "support/files.hpp"
+#include "support/sanitizer.hpp"
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -120,6 +121,14 @@ double busy_over_a_second(pid_t pid) {
   std::this_thread::sleep_for(1s);
   return double(cpu_ticks(pid) - ticks) / double(::sysconf(_SC_CLK_TCK)) /
          std::chrono::duration<double>(clock_type::now() - since).count();
+}
+
+// The process's resident memory, as the system counts it (VmRSS), in MiB; -1 when it cannot be read.
+double resident_mib(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.starts_with("VmRSS:")) return std::stod(line.substr(6)) / 1024;
+  return -1;
 }
 
 // A client that has asked for something and reads its reply at its own pace.
@@ -544,30 +553,117 @@ TEST_F(SocketDaemon, SlowReadersHoldNoThreadAndGetTheirWholeReplyWhenTheyReadInT
   EXPECT_EQ(request(socket(), "LIST"), list);
 }
 
-TEST_F(SocketDaemon, AReplyNotTakenWithinItsTimeIsClosedWithoutTheRest) {
+TEST_F(SocketDaemon, AReplyTakenAtPaceIsSentWholeAndOneStalledOrBelowThePaceIsCut) {
   start(long_named_bindings());
   const std::string list = request(socket(), "LIST");
-  // One reads nothing; the other keeps reading, 80 KB a second: too slowly to be done in time.
-  Reader stalled = ask(socket(), "LIST\n");
-  Reader trickle = ask(socket(), "LIST\n");
+  ASSERT_GT(list.size(), 900'000u);
+  // Each takes what has come, up to its own pace on average: the first reads for longer than a
+  // whole-reply bound of 5 seconds would allow, above 64 KiB a second; the second keeps taking,
+  // but below that pace; the third takes nothing.
+  struct Paced {
+    const char* what;
+    double bytes_per_second;
+    Reader reader;
+    std::optional<double> closed_at;  // seconds from the request to the daemon's close
+  };
+  Paced clients[] = {{"steady, 90 KB/s", 90'000, {}}, {"slow, 45 KB/s", 45'000, {}}, {"stalled", 0, {}}};
+  for (Paced& c : clients) c.reader = ask(socket(), "LIST\n");
   const auto asked = clock_type::now();
-  while (!(stalled.hung_up() && trickle.hung_up()) && clock_type::now() - asked < 20s) {
-    trickle.take(16384);
-    std::this_thread::sleep_for(200ms);
+  auto done = [&] {
+    return std::all_of(std::begin(clients), std::end(clients), [](auto& c) { return !!c.closed_at; });
+  };
+  while (!done() && clock_type::now() - asked < 30s) {
+    const double now = std::chrono::duration<double>(clock_type::now() - asked).count();
+    for (Paced& c : clients) {
+      if (c.closed_at) continue;
+      const double due = c.bytes_per_second * now - double(c.reader.got.size());
+      if (due > 0) c.reader.take(std::size_t(due));
+      if (c.reader.ended || c.reader.hung_up()) c.closed_at = now;
+    }
+    std::this_thread::sleep_for(20ms);
   }
-  const double took = std::chrono::duration<double>(clock_type::now() - asked).count();
-  EXPECT_GE(took, 4.5);
-  EXPECT_LT(took, 8.0);
-  // What was sent before the close is there to read, then the end.
-  for (Reader* r : {&stalled, &trickle}) {
-    r->take();
-    EXPECT_TRUE(r->ended);
-    EXPECT_LT(r->got.size(), list.size());
-    EXPECT_TRUE(list.starts_with(r->got));
-    ::close(r->fd);
+  for (Paced& c : clients) {
+    SCOPED_TRACE(c.what);
+    c.reader.take();  // what was sent before the close is there to read, then the end
+    EXPECT_TRUE(c.reader.ended);
+    ASSERT_TRUE(c.closed_at);
+    EXPECT_TRUE(list.starts_with(c.reader.got));
+    ::close(c.reader.fd);
   }
-  EXPECT_GT(trickle.got.size(), stalled.got.size());  // it was sent more as it read
+  auto& [steady, slow, stalled] = clients;
+  EXPECT_EQ(steady.reader.got.size(), list.size());
+  EXPECT_GT(*steady.closed_at, 6.0);  // past what a whole-reply bound of 5 seconds would allow
+  // The one that takes nothing goes 5 seconds after its reply began. The slow one never stops
+  // taking, and was sent more as it took it, but goes once its reply is 5 seconds old and what it
+  // was sent falls below the pace (some 6 seconds in, as it is sent a buffer's worth at a time).
+  EXPECT_LT(stalled.reader.got.size(), list.size());
+  EXPECT_GE(*stalled.closed_at, 4.5);
+  EXPECT_LT(*stalled.closed_at, 8.0);
+  EXPECT_LT(slow.reader.got.size(), list.size());
+  EXPECT_GE(*slow.closed_at, 4.5);
+  EXPECT_GT(slow.reader.got.size(), stalled.reader.got.size());
   EXPECT_EQ(request(socket(), "LIST"), list);
+}
+
+TEST_F(SocketDaemon, AFullRoomClosesAConnectionStillSendingItsLineBeforeAReplyUnderWay) {
+  start(long_named_bindings());
+  const std::string list = request(socket(), "LIST");
+  Reader reader = ask(socket(), "LIST\n");  // takes nothing for now: the reply waits in the room
+  ASSERT_TRUE(eventually([&] { return reader.has_bytes(); }, 5s, 5ms));
+  constexpr int waiting_bound = 256;
+  std::vector<int> silent;
+  for (int i = 0; i < waiting_bound; ++i) {
+    silent.push_back(connect_to(socket()));
+    ASSERT_GE(silent.back(), 0) << i;
+  }
+  // Answered once every silent one was accepted (in the order they came). The first made room
+  // for the last; the request may have waited for its line too, and closed the second.
+  EXPECT_EQ(request(socket(), "SCHEMA"), std::string(config::schema()) + "\n");
+  EXPECT_FALSE(reader.hung_up());
+  EXPECT_TRUE(closed_now(silent[0]));
+  for (int i = 2; i < waiting_bound; ++i) EXPECT_FALSE(closed_now(silent[i])) << i;
+  ASSERT_TRUE(eventually(
+      [&] {
+        reader.take();
+        return reader.ended;
+      },
+      10s, 1ms));
+  EXPECT_EQ(reader.got.size(), list.size());
+  EXPECT_TRUE(reader.got == list);
+  ::close(reader.fd);
+  for (int fd : silent) ::close(fd);
+}
+
+TEST_F(SocketDaemon, ClientsThatNeverReadALargeListShareOneCopyAndSchemaIsAnsweredMeanwhile) {
+  start(long_named_bindings(1000));
+  const double idle = resident_mib(daemon->pid());
+  constexpr int clients = 200;
+  std::vector<Reader> readers;
+  for (int i = 0; i < clients; ++i) readers.push_back(ask(socket(), "LIST\n"));
+  const auto asked = clock_type::now();
+  const Exchange schema = converse(socket(), "SCHEMA\n", false, 30s);
+  const double schema_took = std::chrono::duration<double>(clock_type::now() - asked).count();
+  EXPECT_TRUE(schema.ended);
+  EXPECT_EQ(schema.reply, std::string(config::schema()) + "\n");
+  EXPECT_LT(schema_took, test::sanitizer_allocator ? 2.0 : 0.5);
+  // Every reply has begun: the daemon holds the rest of each.
+  ASSERT_TRUE(eventually(
+      [&] { return std::all_of(readers.begin(), readers.end(), [](const Reader& r) { return r.has_bytes(); }); }, 10s,
+      10ms));
+  const double grown = resident_mib(daemon->pid()) - idle;
+  if (!test::sanitizer_allocator) EXPECT_LT(grown, 48.0) << "MiB over " << idle << " MiB idle";
+  for (Reader& r : readers) EXPECT_FALSE(r.hung_up());
+  // The shared copy is the whole list.
+  Reader& first = readers.front();
+  ASSERT_TRUE(eventually(
+      [&] {
+        first.take();
+        return first.ended;
+      },
+      10s, 1ms));
+  EXPECT_GT(first.got.size(), 3'000'000u);
+  EXPECT_TRUE(first.got == request(socket(), "LIST"));
+  for (Reader& r : readers) ::close(r.fd);
 }
 
 TEST_F(SocketDaemon, PollingThatFailsPausesWarnsOnceAndServesAgainWhenItWorks) {

@@ -1,29 +1,53 @@
-// The waiting room when memory runs out, over socket pairs: the connection that needed the memory
-// is closed, and the others are served on. Allocations fail on demand through a replacement of
-// the global allocation functions, for the test's own thread only.
+// The control socket when memory runs out: the connection that needed the memory is closed, and
+// the others are served on. First the waiting room over socket pairs, then the server itself,
+// with one allocation of its thread failing, each in turn. Allocations fail on demand through a
+// replacement of the global allocation functions.
+#include <dirent.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <new>
+#include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "base/unix_socket.hpp"
+#include "config/schema.hpp"
+#include "event_tap/socket/server.hpp"
 #include "event_tap/socket/waiting_room.hpp"
+#include "main/registry.hpp"
 
 namespace {
 thread_local bool refusing = false;  // this thread's allocations fail while set
+// The server thread's allocations are counted; the one of number `failing` fails.
+thread_local bool counted = false;
+std::atomic<long> allocations{0};
+std::atomic<long> failing{-1};
 }  // namespace
 
 void* operator new(std::size_t n) {
   if (refusing) throw std::bad_alloc();
+  if (counted && allocations.fetch_add(1, std::memory_order_relaxed) + 1 == failing.load(std::memory_order_relaxed))
+    throw std::bad_alloc();
   if (void* p = std::malloc(n == 0 ? 1 : n)) return p;
   throw std::bad_alloc();
 }
+// The blocks come from malloc above, which the compiler cannot see where it inlines these.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+#endif
 void operator delete(void* p) noexcept { std::free(p); }
 void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 
 using namespace zimbrel::event_tap::socket;
 using namespace std::chrono_literals;
@@ -67,7 +91,7 @@ TEST(WaitingRoomWithoutMemory, TheConnectionThatNeedsMemoryIsClosedAndTheOthersA
   {
     NoMemory none;
     for (std::size_t i = 0; i < std::size(cases); ++i)
-      room.add(servers[i], cases[i].received, WaitingRoom::Clock::now() + 1h);
+      room.add(servers[i], cases[i].received, WaitingRoom::Clock::now());
   }
   // The rest of each line (to a connection already closed, it goes nowhere).
   for (std::size_t i = 0; i < clients.size(); ++i)
@@ -89,10 +113,10 @@ TEST(WaitingRoomWithoutMemory, TheConnectionThatNeedsMemoryIsClosedAndTheOthersA
     EXPECT_EQ(closed(clients[i]), !cases[i].served);
   }
   // And with memory again, a long line is served.
-  room.reply(lines[0].fd, "OK\n", WaitingRoom::Clock::now() + 1h);
+  room.reply(lines[0].fd, Reply::lasting("OK\n"), WaitingRoom::Clock::now());
   int fds[2];
   ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
-  room.add(fds[0], long_part, WaitingRoom::Clock::now() + 1h);
+  room.add(fds[0], long_part, WaitingRoom::Clock::now());
   ASSERT_EQ(::send(fds[1], " name\n", 6, MSG_NOSIGNAL), 6);
   polled.clear();
   room.watch(polled);
@@ -104,6 +128,118 @@ TEST(WaitingRoomWithoutMemory, TheConnectionThatNeedsMemoryIsClosedAndTheOthersA
   ::close(lines[0].fd);
   ::close(fds[1]);
   for (int fd : clients) ::close(fd);
+}
+
+// The descriptors the process has open.
+int open_descriptors() {
+  int n = 0;
+  if (DIR* d = ::opendir("/proc/self/fd")) {
+    while (::readdir(d) != nullptr) ++n;
+    ::closedir(d);
+  }
+  return n;
+}
+
+// One client of the server: what it got back, and whether the server closed the connection within
+// the bound.
+struct Outcome {
+  std::string reply;
+  bool ended = false;
+};
+
+Outcome read_reply(int fd, std::chrono::milliseconds bound) {
+  Outcome out;
+  const auto deadline = std::chrono::steady_clock::now() + bound;
+  char chunk[65536];
+  while (std::chrono::steady_clock::now() < deadline) {
+    pollfd p{fd, POLLIN, 0};
+    if (::poll(&p, 1, 50) <= 0) continue;
+    const ssize_t n = ::recv(fd, chunk, sizeof chunk, 0);
+    if (n <= 0) {
+      out.ended = true;
+      break;
+    }
+    out.reply.append(chunk, std::size_t(n));
+  }
+  ::close(fd);
+  return out;
+}
+
+int connect_sending(const std::string& path, std::string_view bytes) {
+  const int fd = zimbrel::base::unix_socket::connect(path).value_or(-1);
+  EXPECT_GE(fd, 0);
+  if (fd >= 0) {
+    EXPECT_EQ(::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL), ssize_t(bytes.size()));
+  }
+  return fd;
+}
+
+TEST(ServerWithoutMemory, WhicheverAllocationFailsEachConnectionIsAnsweredOrClosedAndNoDescriptorIsLeft) {
+  char folder[] = "/tmp/zimbrel-oom-XXXXXX";
+  ASSERT_NE(::mkdtemp(folder), nullptr);
+  const std::string path = std::string(folder) + "/s.sock";
+  const int listening = zimbrel::base::unix_socket::bind(path).value_or(-1);
+  ASSERT_GE(listening, 0);
+  ASSERT_EQ(::listen(listening, 16), 0);
+  server.store(listening, std::memory_order_release);
+  std::thread([] {
+    counted = true;
+    serve();
+  }).detach();
+
+  // A new table each round, so that its "LIST" (larger than a connection's buffer) is made anew.
+  auto publish = [](int round) {
+    std::vector<zimbrel::hotkeys::Hotkey> table(1000);
+    for (std::size_t i = 0; i < table.size(); ++i) {
+      table[i].name = "Binding " + std::to_string(round) + "." + std::to_string(i) + std::string(400, 'n');
+      table[i].command = zimbrel::hotkeys::Command{zimbrel::config::Command::Reload};
+    }
+    std::string list;
+    for (const auto& b : table) list += *b.name + "\n";
+    EXPECT_TRUE(zimbrel::main::set_registry(std::move(table)));
+    return list;
+  };
+  const std::string schema = std::string(zimbrel::config::schema()) + "\n";
+  // One round: a line that comes in two parts (a long one, kept on the heap), a "LIST" taken only
+  // once the others are done, "SCHEMA", and an unknown name. Each is answered as it should be or
+  // closed without a reply: never left open, never given a wrong or partial reply.
+  auto round = [&](int number) {
+    const std::string list = publish(number);
+    const int parted = connect_sending(path, "RUN A binding whose name is long");
+    std::this_thread::sleep_for(20ms);  // in the room, most likely
+    const int lister = connect_sending(path, "LIST\n");
+    const Outcome schema_got = read_reply(connect_sending(path, "SCHEMA\n"), 3s);
+    const Outcome unknown = read_reply(connect_sending(path, "RUN nobody\n"), 3s);
+    (void)::send(parted, " enough to need memory\n", 24, MSG_NOSIGNAL);
+    const Outcome parted_got = read_reply(parted, 3s);
+    const Outcome listed = read_reply(lister, 3s);
+    const std::pair<const Outcome&, std::string_view> expected[] = {
+        {schema_got, schema}, {unknown, "ERR unknown\n"}, {parted_got, "ERR unknown\n"}, {listed, list}};
+    int answered = 0;
+    for (const auto& [got, want] : expected) {
+      EXPECT_TRUE(got.ended);
+      EXPECT_TRUE(got.reply.empty() || got.reply == want) << got.reply.size() << " bytes";
+      answered += got.reply.empty() ? 0 : 1;
+    }
+    return answered;
+  };
+
+  const int descriptors = open_descriptors();
+  ASSERT_EQ(round(0), 4);  // with memory, all four are answered
+  const long needed = allocations.exchange(0);
+  ASSERT_GT(needed, 4);
+  for (long k = 1; k <= needed + 4; ++k) {
+    SCOPED_TRACE("failing allocation " + std::to_string(k) + " of " + std::to_string(needed));
+    failing = k;
+    round(int(k));
+    failing = -1;
+    allocations = 0;
+    // What the server closed, the clients saw close; nothing else of its is left open.
+    for (int wait = 0; wait < 100 && open_descriptors() != descriptors; ++wait) std::this_thread::sleep_for(10ms);
+    EXPECT_EQ(open_descriptors(), descriptors);
+    if (HasFailure()) break;
+  }
+  EXPECT_EQ(round(-1), 4);  // and with memory again, all are answered
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // The connections that wait on their client, over socket pairs: a line that comes in pieces, the
-// end of the stream, a line too long, a reply past the connection's buffer, the time bound and
-// the bound on their number.
+// end of the stream, a line too long, a reply past the connection's buffer, the time a line has,
+// the pace a reply must be taken at, and the bound on their number.
 #include "event_tap/socket/waiting_room.hpp"
 
 #include <gtest/gtest.h>
@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "event_tap/socket/connection.hpp"
 #include "event_tap/socket/request.hpp"
 
 using namespace zimbrel::event_tap::socket;
@@ -28,18 +29,18 @@ class Room : public ::testing::Test {
   }
 
   // A new connection in the room that has sent `received`; returns the client's end.
-  int arrive(std::string_view received = "", Clock::time_point deadline = Clock::now() + 1h) {
+  int arrive(std::string_view received = "", Clock::time_point arrived = Clock::now()) {
     int fds[2];
     EXPECT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
-    room_.add(fds[0], received, deadline);
+    room_.add(fds[0], received, arrived);
     clients_.push_back(fds[1]);
     return fds[1];
   }
-  // A connection answered with `text`; returns the client's end.
-  int answered(std::string text, Clock::time_point deadline = Clock::now() + 1h) {
+  // A connection answered with `text` from `began`; returns the client's end.
+  int answered(const std::string& text, Clock::time_point began = Clock::now()) {
     int fds[2];
     EXPECT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
-    room_.reply(fds[0], std::move(text), deadline);
+    room_.reply(fds[0], Reply::shared(text), began);
     clients_.push_back(fds[1]);
     return fds[1];
   }
@@ -71,18 +72,20 @@ void send_all(int fd, std::string_view text) {
   ASSERT_EQ(::send(fd, text.data(), text.size(), 0), ssize_t(text.size()));
 }
 
-// What the client has received so far, without waiting.
-std::string drain(int fd) {
+// What the client has received so far (at most `most` bytes), without waiting.
+std::string drain(int fd, std::size_t most = std::size_t(-1)) {
   std::string got;
   char chunk[65536];
-  for (ssize_t n; (n = ::recv(fd, chunk, sizeof chunk, MSG_DONTWAIT)) > 0;) got.append(chunk, std::size_t(n));
+  for (ssize_t n;
+       most > got.size() && (n = ::recv(fd, chunk, std::min(sizeof chunk, most - got.size()), MSG_DONTWAIT)) > 0;)
+    got.append(chunk, std::size_t(n));
   return got;
 }
 
 // A reply far past what a socket pair's buffer holds.
-std::string long_reply() {
+std::string long_reply(std::size_t size = 4u << 20) {
   std::string text;
-  for (int i = 0; text.size() < (4u << 20); ++i) text += "Binding " + std::to_string(i) + "\n";
+  for (int i = 0; text.size() < size; ++i) text += "Binding " + std::to_string(i) + "\n";
   return text;
 }
 
@@ -128,9 +131,10 @@ TEST_F(Room, TheEndOfTheStreamServesWhatCameAndTooMuchIsDropped) {
 }
 
 TEST_F(Room, AConnectionNotDoneByItsDeadlineIsClosed) {
+  static_assert(request_time_limit == 5s);
   const Clock::time_point start = Clock::now();
-  const int silent = arrive("", start + 5s);
-  const int slow = arrive("", start + 6s);
+  const int silent = arrive("", start);
+  const int slow = arrive("", start + 1s);
   send_all(slow, "LI");
   EXPECT_EQ(turn(start + 4s), 0u);
   EXPECT_EQ(room_.next_deadline(), start + 5s);
@@ -174,8 +178,8 @@ TEST_F(Room, AReplyPastTheBufferIsSentAsTheClientTakesIt) {
 TEST_F(Room, AReplyNotTakenByItsDeadlineIsClosedWithoutTheRest) {
   const Clock::time_point start = Clock::now();
   const std::string reply = long_reply();
-  const int stalled = answered(reply, start + 5s);
-  const int whole = answered("OK\n", start + 5s);  // taken at once: not held
+  const int stalled = answered(reply, start);
+  const int whole = answered("OK\n", start);  // taken at once: not held
   EXPECT_EQ(room_.size(), 1u);
   EXPECT_EQ(drain(whole), "OK\n");
   EXPECT_TRUE(closed(whole));
@@ -188,19 +192,94 @@ TEST_F(Room, AReplyNotTakenByItsDeadlineIsClosedWithoutTheRest) {
   EXPECT_EQ(got, reply.substr(0, got.size()));
 }
 
-TEST_F(Room, RepliesCountInTheBoundWithTheLinesStillComing) {
+TEST_F(Room, AReplyTakenAtPaceIsSentWholeHoweverLongItTakes) {
+  // The client takes at its own pace, one turn every tenth of a second (of the room's clock). What
+  // the socket pair holds counts as taken, so a client is sent its buffer's worth ahead.
+  const std::string reply = long_reply(1u << 20);
+  struct Case {
+    const char* what;
+    std::size_t per_second;      // taken while it reads
+    Clock::duration reads_for;   // then it takes nothing
+    bool whole;                  // else closed without the rest...
+    Clock::duration not_before;  // ... this long after the reply began at the earliest
+    Clock::duration not_after;   // ... and at the latest
+  };
+  const Case cases[] = {
+      {"steady, 80 KB a second", 80'000, 1h, true, {}, {}},
+      {"just above the pace", reply_pace + reply_pace / 8, 1h, true, {}, {}},
+      {"below the pace, never idle", 40'000, 1h, false, 5s, 12s},
+      {"quick, then nothing: 5 seconds after the last it took", 200'000, 3s, false, 5s + 100ms, 8s},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Clock::time_point start = Clock::now();
+    const int client = answered(reply, start);
+    std::string got;
+    std::optional<Clock::duration> left;  // the room, after this long
+    for (Clock::duration t = 100ms; !left && t < 60s; t += 100ms) {
+      if (t <= c.reads_for) {
+        const auto due = static_cast<std::size_t>(std::chrono::duration<double>(t).count() * double(c.per_second));
+        if (due > got.size()) got += drain(client, due - got.size());
+      }
+      if (turn(start + t) == 1) left = t;
+    }
+    ASSERT_TRUE(left);
+    got += drain(client);
+    EXPECT_TRUE(closed(client));
+    if (c.whole) {
+      EXPECT_EQ(got, reply);
+    } else {
+      EXPECT_LT(got.size(), reply.size());
+      EXPECT_EQ(got, reply.substr(0, got.size()));
+      EXPECT_GE(*left, c.not_before);
+      EXPECT_LE(*left, c.not_after);
+    }
+  }
+}
+
+TEST_F(Room, EachConnectionWaitsUnderItsOwnDeadline) {
+  const Clock::time_point start = Clock::now();
+  const int replying = answered(long_reply(), start);
+  EXPECT_EQ(room_.next_deadline(), start + 5s);
+  const int line = arrive("", start + 1s);
+  // The reply is taken, a buffer's worth at a time, well above the pace: it has 5 seconds from
+  // the last time.
+  for (Clock::duration t : {2000ms, 2500ms, 3000ms}) {
+    drain(replying);
+    EXPECT_EQ(turn(start + t), 0u);
+  }
+  // The line that came after it is now the first to go.
+  EXPECT_EQ(room_.next_deadline(), start + 6s);
+  EXPECT_EQ(turn(start + 6s), 1u);
+  EXPECT_TRUE(closed(line));
+  EXPECT_FALSE(closed(replying));
+  EXPECT_EQ(room_.next_deadline(), start + 8s);
+  EXPECT_EQ(turn(start + 8s), 1u);
+  drain(replying);
+  EXPECT_TRUE(closed(replying));
+}
+
+TEST_F(Room, PastTheBoundALineStillComingGivesWayBeforeAReplyUnderWay) {
   const int first = arrive();
   const int reply = answered(long_reply());
-  for (int i = 0; i < 2; ++i) arrive();
+  const int second = arrive();
+  arrive();
   EXPECT_EQ(room_.size(), 4u);
-  const int last = arrive();  // past the bound: the one that waited longest goes
+  arrive();  // past the bound: the line that waited longest goes
   EXPECT_TRUE(closed(first));
   EXPECT_FALSE(closed(reply));
-  arrive();  // and the next: the reply, the oldest now
+  arrive();  // and the next line, though the reply waited longer
+  EXPECT_TRUE(closed(second));
+  EXPECT_FALSE(closed(reply));
   EXPECT_EQ(room_.size(), 4u);
+  // Replies take the places of the lines; with only replies left, the one that began first goes.
+  std::vector<int> replies;
+  for (int i = 0; i < 3; ++i) replies.push_back(answered(long_reply()));
+  EXPECT_FALSE(closed(reply));
+  replies.push_back(answered(long_reply()));
   drain(reply);
   EXPECT_TRUE(closed(reply));
-  EXPECT_FALSE(closed(last));
+  for (int r : replies) EXPECT_FALSE(closed(r));
 }
 
 }  // namespace

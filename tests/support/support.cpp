@@ -186,11 +186,11 @@ std::expected<std::string, std::string> send_line(const std::string& socket_path
   return *reply;
 }
 
-std::string long_named_bindings() {
+std::string long_named_bindings(std::size_t filler) {
   std::string out = "[";
   for (int i = 0; i < 3000; ++i) {
     if (i > 0) out += ",";
-    out += R"({"name":"Binding )" + std::to_string(i) + " " + std::string(320, 'n') +
+    out += R"({"name":"Binding )" + std::to_string(i) + " " + std::string(filler, 'n') +
            R"(","command":{"config":"Reload"}})";
   }
   return out + "]";

@@ -91,10 +91,10 @@ class Program {
   std::optional<int> status_;
 };
 
-// A config.json of 3,000 bindings with names of more than 320 characters: its "LIST" is about
-// a megabyte, far more than a connection's buffer holds, and each copy of its rows is a large
-// block.
-std::string long_named_bindings();
+// A config.json of 3,000 bindings named "Binding <n> " and `filler` letters: with the 320 the
+// suites use, its "LIST" is about a megabyte, far more than a connection's buffer holds, and each
+// copy of its rows is a large block; with 1,000, about 3 MB.
+std::string long_named_bindings(std::size_t filler = 320);
 
 // The number of threads the process has now, as the system counts them; -1 when it cannot be read.
 long thread_count(pid_t pid);

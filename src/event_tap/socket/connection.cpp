@@ -11,6 +11,17 @@
 
 namespace zimbrel::event_tap::socket {
 
+std::chrono::steady_clock::time_point reply_deadline(std::chrono::steady_clock::time_point began,
+                                                     std::chrono::steady_clock::time_point progressed,
+                                                     std::size_t taken) {
+  using std::chrono::steady_clock;
+  // The moment `taken` stops being enough for the pace; never before the first span is over.
+  const auto earned = std::chrono::duration_cast<steady_clock::duration>(
+      std::chrono::duration<double>(static_cast<double>(taken) / static_cast<double>(reply_pace)));
+  const steady_clock::time_point paced = began + std::max<steady_clock::duration>(request_time_limit, earned);
+  return std::min(progressed + request_time_limit, paced);
+}
+
 bool peer_is_own_user(int fd) {
   const std::optional<uid_t> uid = base::os::peer_uid(fd);
   return uid && *uid == ::geteuid();

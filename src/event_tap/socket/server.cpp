@@ -21,6 +21,8 @@
 #include "base/repeated_failure.hpp"
 #include "event_tap/socket/backoff.hpp"
 #include "event_tap/socket/connection.hpp"
+#include "event_tap/socket/list_cache.hpp"
+#include "event_tap/socket/request.hpp"
 #include "event_tap/socket/waiting_room.hpp"
 #include "main/command_thread.hpp"
 #include "main/registry.hpp"
@@ -56,6 +58,14 @@ class Server {
     polled_.reserve(waiting_limit + 1);
     lines_.reserve(waiting_limit);
   }
+  Server(const Server&) = delete;
+  Server& operator=(const Server&) = delete;
+  // Should the state be made anew in the middle of a turn, the connections taken out of the room
+  // and not yet answered are closed with it (those still in the room close with the room).
+  ~Server() {
+    for (const WaitingRoom::Line& line : lines_)
+      if (line.fd >= 0) ::close(line.fd);
+  }
 
   void turn();
 
@@ -70,7 +80,9 @@ class Server {
   WaitingRoom room_;
   Backoff accepting_{"socket accept failed: "};
   Backoff polling_{"socket poll failed: "};
+  ListCache lists_;
   std::vector<pollfd> polled_;
+  // The lines the room gave up in this turn; each one's descriptor is -1 once it is served.
   std::vector<WaitingRoom::Line> lines_;
   bool knocking_ = true;  // the listening socket may hold a connection
 };
@@ -78,20 +90,22 @@ class Server {
 // Answers a whole request line: hands the command of an accepted request to its thread, then
 // sends the reply (at once, or as the client takes it). A parked thread called for the command
 // is woken at the end of the turn: a client waits for its reply, while the command can wait
-// those microseconds, and one wake then serves the turn's commands. With no memory to answer,
-// the connection is closed without a reply.
+// those microseconds, and one wake then serves the turn's commands. "LIST" is made once per
+// table and shared. With no memory to answer, the connection is closed without a reply.
 void Server::serve_line(int fd, std::string_view line) {
   Answer a;
   try {
     main::Reading reading;  // the table in force, held while the answer reads it
-    a = answer(line, reading.table().bindings());
+    const Request request = decide(trim(line));
+    a = request.verb == Verb::list ? Answer{lists_.reply_for(reading.table())}
+                                   : answer(request, reading.table().bindings());
   } catch (const std::bad_alloc&) {
     ::close(fd);
     return;
   }
   if (a.worker != Worker::none && a.command)
     start_worker(a.worker, std::move(*a.command), base::WorkerPool::Wake::held);
-  room_.reply(fd, std::move(a.reply), Clock::now() + request_time_limit);
+  room_.reply(fd, std::move(a.reply), Clock::now());
 }
 
 // Wakes the thread called for the turn's commands.
@@ -116,7 +130,7 @@ void Server::accept_pending() {
       ::close(fd);
       continue;
     }
-    const Clock::time_point deadline = Clock::now() + request_time_limit;
+    const Clock::time_point arrived = Clock::now();
     Buffer buffer;
     ssize_t n;
     do {
@@ -131,7 +145,7 @@ void Server::accept_pending() {
     switch (f.state) {
       case Framing::line: serve_line(fd, f.line); break;
       case Framing::drop: ::close(fd); break;
-      case Framing::more: room_.add(fd, {buffer.data(), used}, deadline); break;
+      case Framing::more: room_.add(fd, {buffer.data(), used}, arrived); break;
     }
   }
 }
@@ -151,10 +165,12 @@ void Server::after_failed_poll(Clock::time_point now) {
 }
 
 void Server::turn() {
+  lists_.drop_if_gone();
   Clock::time_point now = Clock::now();
   if (knocking_ && !accepting_.active(now)) {
     accept_pending();
     finish_turn();
+    now = Clock::now();  // answering may have taken a while: the time-out counts from here
   }
   const bool listen = !accepting_.active(now);
   polled_.clear();
@@ -173,7 +189,7 @@ void Server::turn() {
   polling_.succeeded();
   knocking_ = !listen || polled_[0].revents != 0;  // after a pause, accepting is tried again
   if (room_.step(polled_.data() + (listen ? 1 : 0), now, lines_) > 0) accepting_.try_now(now);
-  for (WaitingRoom::Line& line : lines_) serve_line(line.fd, line.text);
+  for (WaitingRoom::Line& line : lines_) serve_line(std::exchange(line.fd, -1), line.text);
   lines_.clear();
   finish_turn();
 }

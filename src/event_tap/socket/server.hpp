@@ -16,14 +16,18 @@ inline std::atomic<int> server{-1};
 // its connection is accepted is answered at once; other connections wait for the rest of their
 // line in the waiting room, watched by the same thread, and are answered as soon as it is
 // whole. Each client has `request_time_limit` from its acceptance to send its line. A reply the
-// client does not take at once waits in the same room, and the client has `request_time_limit`
-// from the reply's beginning to take all of it; neither kind of waiting holds a thread. The "OK"
-// of an accepted command goes out once the command has been handed to its thread; the threads
-// called for the commands of one turn of the loop are woken at its end, after the replies. Only peers running under
-// this process's user id are served; others are closed without a reply. When accepting fails for want of descriptors or
-// memory, it pauses and tries again (at once when the loop has closed a connection of its own);
-// when polling fails, the loop pauses; either prints one warning for the whole episode. With no
-// memory for a connection, that connection is closed and the others are served on.
+// client does not take at once waits in the same room for as long as the client keeps taking it
+// at pace (`reply_deadline`, connection.hpp), whatever its size; neither kind of waiting holds a
+// thread. A cut reply simply ends: the client sees the end of the stream, which may fall on a
+// line's end. The "LIST" reply is made once per binding table and shared by every connection
+// sending it; the other replies are texts kept for the process. The "OK" of an accepted command
+// goes out once the command has been handed to its thread; the threads called for the commands
+// of one turn of the loop are woken at its end, after the replies. Only peers running under this
+// process's user id are served; others are closed without a reply. When accepting fails for want
+// of descriptors or memory, it pauses and tries again (at once when the loop has closed a
+// connection of its own); when polling fails, the loop pauses; either prints one warning for the
+// whole episode. With no memory for a connection, that connection is closed and the others are
+// served on.
 [[noreturn]] void serve();
 
 // Starts a command thread that runs the command and reports its error with the worker's

@@ -25,16 +25,18 @@ WaitingRoom::~WaitingRoom() {
 bool WaitingRoom::make_room() {
   if (capacity_ == 0) return false;
   if (waiting_.size() >= capacity_) {
-    ::close(waiting_.front().fd);
-    waiting_.erase(waiting_.begin());
+    auto gives_way = std::find_if(waiting_.begin(), waiting_.end(), [](const Waiting& w) { return !w.replying; });
+    if (gives_way == waiting_.end()) gives_way = waiting_.begin();
+    ::close(gives_way->fd);
+    waiting_.erase(gives_way);
   }
   return true;
 }
 
-void WaitingRoom::add(int fd, std::string_view received, Clock::time_point deadline) {
-  std::string bytes;
+void WaitingRoom::add(int fd, std::string_view received, Clock::time_point arrived) {
+  std::string line;
   try {
-    bytes.assign(received);
+    line.assign(received);
   } catch (const std::bad_alloc&) {
     ::close(fd);
     return;
@@ -43,16 +45,16 @@ void WaitingRoom::add(int fd, std::string_view received, Clock::time_point deadl
     ::close(fd);
     return;
   }
-  waiting_.push_back({fd, deadline, std::move(bytes)});
+  waiting_.push_back({fd, arrived, arrived + request_time_limit, std::move(line)});
 }
 
-void WaitingRoom::reply(int fd, std::string text, Clock::time_point deadline) {
-  const std::size_t sent = write_reply_now(fd, text);
-  if (sent == text.size() || !make_room()) {
+void WaitingRoom::reply(int fd, Reply text, Clock::time_point now) {
+  const std::size_t sent = write_reply_now(fd, text.text());
+  if (sent == text.text().size() || !make_room()) {
     ::close(fd);
     return;
   }
-  waiting_.push_back({fd, deadline, std::move(text), sent, true});
+  waiting_.push_back({fd, now, reply_deadline(now, now, sent), {}, std::move(text), sent, true});
 }
 
 void WaitingRoom::watch(std::vector<pollfd>& polled) const {
@@ -61,13 +63,15 @@ void WaitingRoom::watch(std::vector<pollfd>& polled) const {
 
 std::optional<WaitingRoom::Clock::time_point> WaitingRoom::next_deadline() const {
   if (waiting_.empty()) return std::nullopt;
-  return waiting_.front().deadline;
+  return std::min_element(waiting_.begin(), waiting_.end(),
+                          [](const Waiting& a, const Waiting& b) { return a.deadline < b.deadline; })
+      ->deadline;
 }
 
 bool WaitingRoom::read_from(Waiting& w, std::vector<Line>& lines) {
   std::array<char, line_buffer_size> buffer;
-  std::size_t used = w.bytes.size();
-  std::memcpy(buffer.data(), w.bytes.data(), used);
+  std::size_t used = w.line.size();
+  std::memcpy(buffer.data(), w.line.data(), used);
   for (;;) {
     const ssize_t n = ::recv(w.fd, buffer.data() + used, buffer.size() - used, MSG_DONTWAIT);
     if (n < 0) {
@@ -90,7 +94,7 @@ bool WaitingRoom::read_from(Waiting& w, std::vector<Line>& lines) {
     return true;
   }
   try {
-    w.bytes.assign(buffer.data(), used);
+    w.line.assign(buffer.data(), used);
   } catch (const std::bad_alloc&) {
     ::close(w.fd);
     return true;
@@ -98,9 +102,13 @@ bool WaitingRoom::read_from(Waiting& w, std::vector<Line>& lines) {
   return false;
 }
 
-bool WaitingRoom::send_to(Waiting& w) {
-  w.sent += write_reply_now(w.fd, std::string_view(w.bytes).substr(w.sent));
-  if (w.sent < w.bytes.size()) return false;
+bool WaitingRoom::send_to(Waiting& w, Clock::time_point now) {
+  const std::string_view text = w.reply.text();
+  if (const std::size_t taken = write_reply_now(w.fd, text.substr(w.sent)); taken > 0) {
+    w.sent += taken;
+    w.deadline = reply_deadline(w.since, now, w.sent);
+  }
+  if (w.sent < text.size()) return false;
   ::close(w.fd);
   return true;
 }
@@ -110,7 +118,7 @@ std::size_t WaitingRoom::step(const pollfd* ready, Clock::time_point now, std::v
   std::size_t kept = 0;
   for (std::size_t i = 0; i < before; ++i) {
     Waiting& w = waiting_[i];
-    if (ready[i].revents != 0 && (w.replying ? send_to(w) : read_from(w, lines))) continue;
+    if (ready[i].revents != 0 && (w.replying ? send_to(w, now) : read_from(w, lines))) continue;
     if (w.deadline <= now) {  // not done by its bound: closed
       ::close(w.fd);
       continue;
