@@ -62,17 +62,16 @@ bool colour_enabled() {
 
 void reset_colour() { colour_state.store(0, std::memory_order_relaxed); }
 
+std::string_view level_prefix(Level lvl) {
+  if (!colour_enabled()) return lvl == Level::error ? "error: " : "warning: ";
+  return lvl == Level::error ? "\x1b[1;31merror:\x1b[0m " : "\x1b[1;33mwarning:\x1b[0m ";
+}
+
 void level(Level lvl, std::string_view text) {
-  std::string_view word = lvl == Level::error ? "error:" : "warning:";
-  std::string_view colour = lvl == Level::error ? "\x1b[1;31m" : "\x1b[1;33m";
+  const std::string_view begins = level_prefix(lvl);
   std::string line;
-  line.reserve(text.size() + 24);
-  if (colour_enabled()) {
-    line.append(colour).append(word).append("\x1b[0m");
-  } else {
-    line.append(word);
-  }
-  line.append(" ");
+  line.reserve(begins.size() + text.size() + 2);
+  line.append(begins);
   utf8::append_escaped(line, text);
   line.append("\n");
   write(line);

@@ -55,6 +55,10 @@ void print(fmt::format_string<shown_t<Args>...> line, Args&&... args) {
 
 enum class Level { error, warning };
 
+// How a level line begins: "error: " / "warning: ", the level word and colon coloured when
+// enabled.
+std::string_view level_prefix(Level lvl);
+
 // "error: <text>\n" / "warning: <text>\n", the level word and colon coloured when enabled and
 // the text escaped.
 void level(Level lvl, std::string_view text);

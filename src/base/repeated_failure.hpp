@@ -4,6 +4,13 @@
 // `log::failed` says it when a run of them begins, then at most once a second, each later line
 // with how many came since the line before. What came after the last line is said once a second
 // after it, even when no more come, so that no count is lost.
+//
+// Every line is written by a thread of this log's own, never by the caller, and no lock a caller
+// takes is held while it writes: a caller that must never wait (the control socket's server
+// thread) goes on however long standard error blocks (a pipe that nobody reads). Meanwhile the
+// failures wait as counts, each run holding one count and at most one preface whatever the
+// flood, and are said, nothing dropped, once standard error takes lines again: the line already
+// taken, then the run's next line with how many came since.
 #include <chrono>
 #include <string_view>
 
@@ -16,9 +23,17 @@ inline constexpr std::chrono::seconds repeat_spacing{1};
 
 // One failure with `prefix` (a literal: it must live for the process) and `e`. The line is
 // "<prefix>error.<Name>" when a run begins, "<prefix>error.<Name> (<n> more since the last line)"
-// for the n that came since the line before; `preface` (whole lines of their own) is written
-// just before the line when this failure is said at once, and dropped otherwise. Each prefix and
-// error is a run of its own. Never throws: with no memory to keep the run, the line is said.
+// for the n that came since the line before. A failure that begins a line (the first of a run, or
+// one a second or more after the run's last line) has it taken at once, to be written as soon as
+// standard error takes it; `preface` (whole lines of their own, copied) is written just before
+// that line, in the same write, and dropped for a failure that is only counted. Each prefix and
+// error is a run of its own. Never throws and never waits on standard error: with no memory for
+// the preface, the line goes without it; with no memory to keep a new run, that failure goes
+// unsaid; with no thread to write, lines wait for the next failure to start one.
 void repeated_failure(std::string_view prefix, Error e, std::string_view preface = {}) noexcept;
+
+// The same as a warning: "warning: <prefix>error.<Name>", its level word as `log::level` writes it,
+// said a line a second as above. For failures that repeat in episodes, each said when it begins.
+void repeated_warning(std::string_view prefix, Error e) noexcept;
 
 }  // namespace zimbrel::log

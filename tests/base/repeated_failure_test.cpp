@@ -3,16 +3,17 @@
 // each prefix and error a run of its own.
 #include "base/repeated_failure.hpp"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
-#include <cstdio>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "support/repeated_lines.hpp"
 #include "support/stderr_capture.hpp"
 
 namespace zimbrel::log {
@@ -20,34 +21,48 @@ namespace {
 
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
+using test::Told;
+using test::told;
 
-// What the text says of one line's failures: its lines, and how many failures they stand for
-// ("<line>" for one, "<line> (<n> more since the last line)" for n).
-struct Told {
-  std::size_t lines = 0;
-  std::size_t failures = 0;
-  bool malformed = false;
-  bool first_plain = false;
-};
-Told told(const std::string& text, const std::string& line) {
-  Told out;
-  std::istringstream in(text);
-  for (std::string l; std::getline(in, l);) {
-    if (!l.starts_with(line)) continue;
-    const std::string rest = l.substr(line.size());
-    std::size_t n = 0;
-    char tail[64] = {};
-    if (rest.empty()) {
-      n = 1;
-    } else if (std::sscanf(rest.c_str(), " (%zu more since the last line%63s", &n, tail) != 2 ||
-               std::string_view(tail) != ")" || n == 0) {
-      out.malformed = true;
+// Standard error as a pipe that nobody reads, full: a line written to it blocks until `read`.
+class BlockedStderr {
+ public:
+  BlockedStderr() {
+    int fds[2];
+    if (::pipe(fds) != 0) return;
+    read_ = fds[0];
+    ::fcntl(fds[1], F_SETFL, O_NONBLOCK);
+    while (::write(fds[1], "\n", 1) == 1) {
     }
-    if (out.lines++ == 0) out.first_plain = rest.empty();
-    out.failures += n;
+    ::fcntl(fds[1], F_SETFL, 0);
+    saved_ = ::dup(2);
+    ::dup2(fds[1], 2);
+    ::close(fds[1]);
+    ::fcntl(read_, F_SETFL, O_NONBLOCK);
   }
-  return out;
-}
+  ~BlockedStderr() {
+    ::dup2(saved_, 2);
+    ::close(saved_);
+    ::close(read_);
+  }
+  BlockedStderr(const BlockedStderr&) = delete;
+  BlockedStderr& operator=(const BlockedStderr&) = delete;
+
+  bool ready() const { return read_ >= 0 && saved_ >= 0; }
+  // Reads what the pipe holds now; everything read so far, without the empty lines that filled it.
+  const std::string& read() {
+    char chunk[4096];
+    for (ssize_t n; (n = ::read(read_, chunk, sizeof chunk)) > 0;)
+      for (char c : std::string_view(chunk, std::size_t(n)))
+        if (c != '\n' || !(text_.empty() || text_.back() == '\n')) text_ += c;
+    return text_;
+  }
+
+ private:
+  int read_ = -1;
+  int saved_ = -1;
+  std::string text_;
+};
 
 // Waits until the text counts `failures` of `line`.
 bool counted(const test::StderrCapture& err, const std::string& line, std::size_t failures) {
@@ -103,6 +118,45 @@ TEST(RepeatedFailure, AFloodFromManyThreadsIsSaidALineASecondAndEveryFailureIsCo
   repeated_failure("other failed: ", Error::TooManyCommands);
   ASSERT_TRUE(counted(err, other, 3)) << err.text();
   EXPECT_TRUE(err.text().ends_with(other + "\n")) << err.text();
+}
+
+TEST(RepeatedFailure, AStandardErrorThatBlocksHoldsBackNoCallerAndWhatWaitedIsSaidOnceItIsRead) {
+  BlockedStderr err;
+  ASSERT_TRUE(err.ready());
+  const std::string line = "blocked failed: error.TooManyCommands";
+  const std::string warning = "warning: blocked accept failed: error.ProcessFdQuotaExceeded";
+  constexpr std::size_t failures = 1000;
+  std::atomic<bool> returned{false};
+  std::thread caller([&] {
+    for (std::size_t i = 0; i < failures; ++i)
+      repeated_failure("blocked failed: ", Error::TooManyCommands,
+                       std::string("the preface of failure ") + std::to_string(i) + "\n");
+    repeated_warning("blocked accept failed: ", Error::ProcessFdQuotaExceeded);
+    returned = true;
+  });
+  // The caller must go on while nothing is read; reading anyway lets a blocked one finish.
+  const auto until = Clock::now() + 2s;
+  while (!returned && Clock::now() < until) std::this_thread::sleep_for(5ms);
+  const bool went_on = returned;
+  const auto read_from = Clock::now();
+  const auto said = [&] {
+    return told(err.read(), line).failures == failures && err.read().find(warning) != std::string::npos;
+  };
+  while (!said() && Clock::now() < read_from + 10s) std::this_thread::sleep_for(10ms);
+  caller.join();
+  const std::string text = err.read();
+  EXPECT_TRUE(went_on) << "the caller waited on standard error";
+  // The first failure's line and its preface (a copy: the caller's text is long gone), then one
+  // line with the count of the rest, a second after the first.
+  const Told t = told(text, line);
+  EXPECT_EQ(t.failures, failures) << text;
+  EXPECT_FALSE(t.malformed) << text;
+  EXPECT_TRUE(text.starts_with("the preface of failure 0\n" + line + "\n")) << text;
+  EXPECT_EQ(t.lines, 2u) << text;
+  EXPECT_NE(text.find(line + " (" + std::to_string(failures - 1) + " more since the last line)\n"), std::string::npos)
+      << text;
+  EXPECT_EQ(text.find("the preface of failure 1\n"), std::string::npos) << text;  // counted, not said
+  EXPECT_NE(text.find(warning + "\n"), std::string::npos) << text;
 }
 
 }  // namespace

@@ -7,13 +7,12 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstdio>
-#include <sstream>
 #include <string>
 
 #include "fake_server.hpp"
 #include "script.hpp"
 #include "support/daemon.hpp"
+#include "support/repeated_lines.hpp"
 
 namespace zimbrel::test {
 namespace {
@@ -21,32 +20,9 @@ namespace {
 // The bound's share for commands that act on Pro Tools (main/command_limit.hpp).
 constexpr int pro_tools_share = 48;
 
-// What standard error says of the refusals of one source: its lines, and how many refusals they
-// stand for ("<prefix>error.TooManyCommands" for one, "... (<n> more since the last line)" for n).
-struct Told {
-  std::size_t lines = 0;
-  std::size_t refusals = 0;
-  bool malformed = false;
-};
-Told told(const std::string& err, std::string_view prefix) {
-  const std::string refused = std::string(prefix) + "error.TooManyCommands";
-  Told out;
-  std::istringstream in(err);
-  for (std::string line; std::getline(in, line);) {
-    if (!line.starts_with(refused)) continue;
-    ++out.lines;
-    const std::string_view rest = std::string_view(line).substr(refused.size());
-    std::size_t n = 0;
-    char tail[64] = {};
-    if (rest.empty()) {
-      n = 1;
-    } else if (std::sscanf(std::string(rest).c_str(), " (%zu more since the last line%63s", &n, tail) != 2 ||
-               std::string_view(tail) != ")" || n == 0) {
-      out.malformed = true;
-    }
-    out.refusals += n;
-  }
-  return out;
+// What standard error says of the refusals of one source.
+Told refusals(const std::string& err, std::string_view prefix) {
+  return told(err, std::string(prefix) + "error.TooManyCommands");
 }
 
 TEST(DaemonUnderLoad, ProToolsCommandsOnAHungServiceStopAtTheirShareAndTheRestGoesOn) {
@@ -84,8 +60,8 @@ TEST(DaemonUnderLoad, ProToolsCommandsOnAHungServiceStopAtTheirShareAndTheRestGo
   ASSERT_TRUE(eventually(
       [&] {
         const std::string err = d.program->stderr_text();
-        return told(err, "socket cmd failed: ").refusals >= refused_by_name &&
-               told(err, "socket exec failed: ").refusals >= refused_as_json;
+        return refusals(err, "socket cmd failed: ").failures >= refused_by_name &&
+               refusals(err, "socket exec failed: ").failures >= refused_as_json;
       },
       10s, 20ms))
       << d.program->stderr_text();
@@ -93,9 +69,9 @@ TEST(DaemonUnderLoad, ProToolsCommandsOnAHungServiceStopAtTheirShareAndTheRestGo
   for (auto [prefix, refused] :
        {std::pair{"socket cmd failed: ", refused_by_name}, std::pair{"socket exec failed: ", refused_as_json}}) {
     SCOPED_TRACE(prefix);
-    const Told t = told(err, prefix);
+    const Told t = refusals(err, prefix);
     EXPECT_FALSE(t.malformed) << err;
-    EXPECT_EQ(t.refusals, refused);
+    EXPECT_EQ(t.failures, refused);
     // The first line at once, then at most one a second, and one for what the flood's end left.
     EXPECT_LE(t.lines, std::size_t(flood_seconds) + 3) << err;
     EXPECT_NE(err.find(std::string(prefix) + "error.TooManyCommands\n"), std::string::npos) << err;

@@ -2,7 +2,8 @@
 // A failure of the server thread's that repeats at once for as long as its cause lasts
 // (accepting while descriptors or kernel memory run out, polling while the system refuses): the
 // work it stops pauses, longer while the failure goes on, and the episode is reported once, when
-// it begins.
+// it begins: a warning that the repeated-failure log writes on a thread of its own (so the
+// server thread never waits on standard error), a line a second at most (base/repeated_failure.hpp).
 #include <chrono>
 #include <string_view>
 
@@ -14,7 +15,8 @@ class Backoff {
  public:
   using Clock = std::chrono::steady_clock;
 
-  // `what` begins the warning, "socket accept failed: " for example; it must live as long.
+  // `what` begins the warning, "socket accept failed: " for example: a literal, as it must live
+  // for the process.
   explicit Backoff(std::string_view what) : what_(what) {}
 
   // Whether the work waits at `now`; `until` is when it tries again.
