@@ -1,8 +1,8 @@
 #pragma once
 // An alternate stack for signal handlers. A handler installed with SA_ONSTACK runs on it, so it
 // still runs when the thread's own stack is used up, as after a runaway recursion: the crash
-// report needs that. Every thread base/thread.hpp starts has one for its life, and the main
-// thread takes one at start-up.
+// report needs that. Every thread base/thread.hpp starts has one for its life (when one can be
+// mapped: a thread is never refused for want of it), and the main thread takes one at start-up.
 #include <signal.h>
 
 #include <cstddef>

@@ -5,6 +5,8 @@
 #include <cerrno>
 #include <memory>
 #include <new>
+#include <optional>
+#include <utility>
 
 #include "base/signal_stack.hpp"
 
@@ -12,15 +14,16 @@ namespace zimbrel::base {
 
 namespace {
 
-// What a new thread is handed: its work, and the alternate signal stack it keeps while it runs.
+// What a new thread is handed: its work, and the alternate signal stack it keeps while it runs
+// (none when it could not be mapped).
 struct Start {
   std::function<void()> body;
-  SignalStack signal_stack;
+  std::optional<SignalStack> signal_stack;
 };
 
 void* trampoline(void* arg) {
   std::unique_ptr<Start> start(static_cast<Start*>(arg));
-  start->signal_stack.use();
+  if (start->signal_stack) start->signal_stack->use();
   start->body();
   return nullptr;
 }
@@ -28,10 +31,11 @@ void* trampoline(void* arg) {
 }  // namespace
 
 Status spawn_detached(std::function<void()> body) {
-  auto signal_stack = SignalStack::make();
-  if (!signal_stack) return fail(signal_stack.error());
-  Start* heap = new (std::nothrow) Start{std::move(body), std::move(*signal_stack)};
+  Start* heap = new (std::nothrow) Start{std::move(body), std::nullopt};
   if (heap == nullptr) return fail(Error::OutOfMemory);
+  // Without room for an alternate stack the thread still does its work; only the report of a
+  // stack overflow on it is lost.
+  if (auto signal_stack = SignalStack::make()) heap->signal_stack.emplace(std::move(*signal_stack));
   pthread_attr_t attr;
   int rc = pthread_attr_init(&attr);
   if (rc != 0) {

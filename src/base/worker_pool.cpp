@@ -25,14 +25,18 @@ Status WorkerPool::run(std::function<void()> job, Wake wake) {
     } catch (const std::bad_alloc&) {
       return fail(Error::OutOfMemory);
     }
-    // A thread already on its way takes this job or wakes another for it.
-    // (One held is enough: while it is, the thread is counted as on its way.)
+    // A job that wants a thread now never waits for a held wake: the thread held is notified
+    // now, and is then on its way like any other.
+    Parked* released = wake == Wake::now ? std::exchange(held_, nullptr) : nullptr;
+    // A thread already on its way takes this job or wakes another for it. (One held is enough
+    // for the jobs of a held wake: while it is, the thread is counted as on its way.)
     Parked* called = waking_ == 0 ? call_one() : nullptr;
     if (called != nullptr && wake == Wake::held) {
       held_ = called;
       called = nullptr;
     }
     guard.unlock();
+    if (released != nullptr) released->wake.notify_one();
     if (called != nullptr) called->wake.notify_one();
     return {};
   }
@@ -74,6 +78,7 @@ bool WorkerPool::park(std::unique_lock<std::mutex>& guard, Parked*& self) {
   }
   self->woken = false;
   --waking_;
+  if (held_ == self) held_ = nullptr;  // up before its wake was let go: nothing is held any more
   return true;
 }
 

@@ -6,8 +6,8 @@
 // Handing a job over must cost its caller little, since the control socket's one server thread
 // hands over every command it accepts: jobs wait in a queue that never holds more jobs than there
 // are idle threads to take them, the caller wakes a parked thread only when none is already on
-// its way, and each woken thread wakes the next ones for what is left. A thread that finishes
-// its job takes a waiting one before it parks.
+// its way (or notifies the one whose wake is held, below), and each woken thread wakes the next
+// ones for what is left. A thread that finishes its job takes a waiting one before it parks.
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
@@ -34,7 +34,9 @@ class WorkerPool {
   // With `Wake::held`, a parked thread called for the job is notified only at the caller's next
   // `wake_held`: a caller with urgent work right after the hand-over (the control socket's
   // replies) does that first, and the job waits those few microseconds. The job is handed over
-  // all the same; the caller must call `wake_held` soon after.
+  // all the same; the caller must call `wake_held` soon after. Only jobs handed over that way
+  // ever wait for it: a `Wake::now` hand-over meanwhile (from any thread) notifies the held
+  // thread itself, so that its job runs at once and the held ones with it.
   enum class Wake { now, held };
   Status run(std::function<void()> job, Wake wake = Wake::now);
 
@@ -63,7 +65,9 @@ class WorkerPool {
   std::deque<std::function<void()>> jobs_;  // handed over, not yet taken: never more than parked_ + waking_
   std::vector<Parked*> parked_;             // the idle threads not yet woken, the latest parked last
   std::size_t waking_ = 0;                  // threads woken and not yet back for a job
-  Parked* held_ = nullptr;                  // woken by a `Wake::held` hand-over, not notified yet
+  // Woken by a `Wake::held` hand-over, not notified yet (and so counted in `waking_`). While one
+  // is, every job waiting was handed over with `Wake::held`: a `Wake::now` hand-over notifies it.
+  Parked* held_ = nullptr;
   // The parked threads' records, kept for good and reused: a thread is notified after the lock
   // is let go, when it may already have gone on, so its record must outlive it.
   std::deque<Parked> records_;

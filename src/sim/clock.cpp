@@ -25,9 +25,9 @@ void SimClock::sleep_ms(std::int64_t ms) {
     std::this_thread::sleep_for(std::chrono::milliseconds(ms));
     return;
   }
-  if (settle_) settle_();
+  settle_();
   std::int64_t now = virtual_now_.fetch_add(ms, std::memory_order_acq_rel) + ms;
-  if (catch_up_) catch_up_(now);
+  catch_up_(now);
   std::this_thread::yield();
 }
 

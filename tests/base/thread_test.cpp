@@ -1,5 +1,6 @@
 // The threads the daemon starts: each runs with an alternate signal stack of its own (where the
-// crash report runs when its stack is used up), given back when the thread ends.
+// crash report runs when its stack is used up), given back when the thread ends, and starts
+// without one when none can be mapped.
 #include "base/thread.hpp"
 
 #include <gtest/gtest.h>
@@ -12,6 +13,19 @@
 #include <string>
 
 #include "base/signal_stack.hpp"
+
+#ifdef __linux__
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#endif
 
 namespace zimbrel::base {
 namespace {
@@ -81,6 +95,54 @@ TEST(SpawnDetached, EachThreadHasASignalStackWhileItRunsAndGivesItBackWhenItEnds
   const std::size_t after = mappings();
   EXPECT_LT(after, before + threads / 4) << after - before << " more mappings";
 }
+
+#ifdef __linux__
+// From now on the kernel refuses every mapping of an alternate signal stack's length (ENOMEM),
+// as it would once the process's address space or its count of mappings is used up: a filter
+// on this process's system calls. Other mappings (thread stacks, the heap) still succeed.
+void refuse_signal_stack_mappings() {
+  const std::uint64_t length = SignalStack::size() + static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE));
+  sock_filter filter[] = {
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_mmap, 0, 5),
+      // The length, the second argument, in its two halves (the low one first on this machine).
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, args[1])),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, static_cast<std::uint32_t>(length), 0, 3),
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, args[1]) + 4),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, static_cast<std::uint32_t>(length >> 32), 0, 1),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | ENOMEM),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+  };
+  sock_fprog program{static_cast<unsigned short>(std::size(filter)), filter};
+  if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 || ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) != 0)
+    std::_Exit(3);  // no filter here: the test fails on the status, without the line
+}
+
+// Without an alternate stack a thread can still do its work: only the report of a stack
+// overflow on it is lost. A command is never refused for want of one.
+TEST(SpawnDetached, AThreadStartsWithoutASignalStackWhenNoneCanBeMapped) {
+  static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "the filter reads the length's low half first");
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        refuse_signal_stack_mappings();
+        if (SignalStack::make()) std::_Exit(4);  // the filter let the mapping through
+        const Status started = spawn_detached([] {
+          constexpr char ran[] = "the thread ran\n";
+          (void)!::write(STDERR_FILENO, ran, sizeof ran - 1);
+          std::_Exit(0);
+        });
+        if (!started) {
+          constexpr char refused[] = "the thread was not started\n";
+          (void)!::write(STDERR_FILENO, refused, sizeof refused - 1);
+          std::_Exit(1);
+        }
+        ::sleep(10);
+        std::_Exit(2);  // started, but never ran
+      },
+      ::testing::ExitedWithCode(0), "the thread ran\n");
+}
+#endif
 
 }  // namespace
 }  // namespace zimbrel::base

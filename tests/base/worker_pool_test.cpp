@@ -126,23 +126,74 @@ TEST(WorkerPool, AJobHandedToAParkedThreadThatThenLeavesIsHandedOverWhole) {
   }
 }
 
-// A hand-over whose wake is held: the thread it called is counted as on its way, so a job handed
-// over meanwhile calls none of its own; once the held wake is let go, both jobs run side by side.
-TEST(WorkerPool, JobsHandedOverWhileAWakeIsHeldRunOnceItIsLetGo) {
+// The held wake of the control socket's turn: hand-overs whose wake is held call one thread,
+// which is notified at the turn's end and brings the others along, so that the turn's commands
+// run side by side once it is over and no thread is started for them.
+TEST(WorkerPool, HandOversWhoseWakeIsHeldRunSideBySideOnceItIsLetGo) {
   WorkerPool& pool = lasting_pool(1h);
-  ASSERT_NO_FATAL_FAILURE(park_threads(pool, 2));
+  ASSERT_NO_FATAL_FAILURE(park_threads(pool, 3));
 
-  std::latch both(2);
+  std::latch all(3);
+  std::atomic<int> started{0};
   std::atomic<int> done{0};
   auto job = [&] {
-    both.arrive_and_wait();  // ends only when the other runs at the same time
+    ++started;
+    all.arrive_and_wait();  // ends only when the others run at the same time
     ++done;
   };
-  ASSERT_TRUE(pool.run(job, WorkerPool::Wake::held));
-  ASSERT_TRUE(pool.run(job));
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(pool.run(job, WorkerPool::Wake::held));
+  std::this_thread::sleep_for(100ms);
+  EXPECT_EQ(started.load(), 0) << "a job ran before its wake was let go";
   pool.wake_held();
-  EXPECT_TRUE(test::eventually([&] { return done.load() == 2; }, 10s));
-  EXPECT_TRUE(test::eventually([&] { return pool.idle() == 2; }, 10s));  // no thread was started for them
+  EXPECT_TRUE(test::eventually([&] { return done.load() == 3; }, 10s)) << done.load() << " ended";
+  EXPECT_TRUE(test::eventually([&] { return pool.idle() == 3; }, 10s));  // no thread was started for them
+}
+
+// A key press, a MIDI message or a menu pick hands its command over with a wake now while the
+// socket's turn holds the wake of the commands it handed over: that command runs at once, not
+// at the end of the turn, and the held ones need not wait any more either. Each held command
+// here lasts as long as the turn, so the other one needs a thread of its own.
+TEST(WorkerPool, AWakeNowNeverWaitsForAHeldOne) {
+  WorkerPool& pool = lasting_pool(1h);
+  for (const int held : {1, 3}) {
+    SCOPED_TRACE(std::to_string(held) + " held");
+    ASSERT_NO_FATAL_FAILURE(park_threads(pool, held + 1));
+    // Shared with the jobs, which outlive the test if the turn's end never comes.
+    struct Turn {
+      std::promise<void> handed_over;
+      std::promise<void> now_ran;
+      std::promise<void> over;
+      std::shared_future<void> ended = over.get_future().share();
+      std::atomic<int> held_done{0};
+    };
+    auto turn = std::make_shared<Turn>();
+    const auto begin = std::chrono::steady_clock::now();
+    std::chrono::steady_clock::duration waited{};
+    bool ran_in_turn = false;
+    std::thread socket([&] {
+      for (int i = 0; i < held; ++i)
+        EXPECT_TRUE(pool.run(
+            [turn] {
+              turn->ended.wait();
+              ++turn->held_done;
+            },
+            WorkerPool::Wake::held));
+      turn->handed_over.set_value();
+      // The turn lasts until the other command has run (or long past any scheduling delay).
+      ran_in_turn = turn->now_ran.get_future().wait_for(5s) == std::future_status::ready;
+      waited = std::chrono::steady_clock::now() - begin;
+      pool.wake_held();
+      turn->over.set_value();
+    });
+    turn->handed_over.get_future().wait();
+    EXPECT_TRUE(pool.run([turn] { turn->now_ran.set_value(); }));
+    socket.join();
+    EXPECT_TRUE(ran_in_turn) << "ran only once the held wake was let go, after "
+                             << std::chrono::duration_cast<std::chrono::milliseconds>(waited).count() << " ms";
+    EXPECT_TRUE(test::eventually([&] { return turn->held_done.load() == held; }, 10s));
+    // Every command went to a parked thread.
+    ASSERT_TRUE(test::eventually([&] { return pool.idle() == static_cast<std::size_t>(held + 1); }, 10s));
+  }
 }
 
 }  // namespace

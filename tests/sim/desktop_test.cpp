@@ -5,7 +5,10 @@
 
 #include <atomic>
 #include <functional>
+#include <future>
+#include <memory>
 #include <thread>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -561,6 +564,36 @@ TEST(SimClock, VirtualTimeRunsDelaysWithoutWaiting) {
   ASSERT_TRUE(e->accessibility().perform(by_id(*e, app, "late"), "AXShowMenu"));
   e->clock().sleep_ms(301);
   EXPECT_TRUE(open_popup(*e, app));
+}
+
+// A shell that ends while other threads sleep on the virtual clock: the sleeps that are waiting
+// for its background task finish that wait before the shell is gone, and the sleeps after it
+// no longer wait for anything of it.
+TEST(SimClock, AShellEndsWhileOtherThreadsSleep) {
+  Machine m(Options{/*virtual_clock=*/true});
+  auto shell = std::make_unique<SimShell>(m);
+  std::promise<void> release;
+  shell->post_background([released = release.get_future().share()] { released.wait(); });
+  std::atomic<bool> stop{false};
+  std::atomic<int> sleeps{0};
+  std::vector<std::thread> sleepers;
+  for (int i = 0; i < 4; ++i)
+    sleepers.emplace_back([&] {
+      while (!stop) {
+        m.clock().sleep_ms(1);
+        ++sleeps;
+      }
+    });
+  std::this_thread::sleep_for(50ms);
+  EXPECT_EQ(sleeps.load(), 0);                 // each sleep waits for the background task
+  std::thread ending([&] { shell.reset(); });  // waits for the background task too
+  std::this_thread::sleep_for(50ms);
+  release.set_value();
+  ending.join();
+  const int before = sleeps.load();
+  EXPECT_TRUE(test::eventually([&] { return sleeps.load() > before + 100; }, 10s));
+  stop = true;
+  for (auto& t : sleepers) t.join();
 }
 
 TEST(SimLater, AnApplicationOpensWindowsAndFillsInValuesWhenItsTimeComes) {
