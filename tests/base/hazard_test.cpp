@@ -7,12 +7,12 @@
 #include <linux/filter.h>
 #include <linux/membarrier.h>
 #include <linux/seccomp.h>
-#include <sys/prctl.h>
 #include <sys/syscall.h>
 
 #include <cerrno>
 #include <cstddef>
-#include <cstdlib>
+
+#include "support/seccomp.hpp"
 #endif
 
 namespace zimbrel::base::hazard {
@@ -30,9 +30,7 @@ void refuse_barrier() {
       BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EPERM),
       BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
   };
-  sock_fprog program{static_cast<unsigned short>(std::size(filter)), filter};
-  if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 || ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) != 0)
-    std::_Exit(3);  // no filter here: the test fails on the status, without the line
+  test::install_seccomp_filter(filter);
 }
 
 TEST(HazardBarrier, AFailingBarrierSaysWhyBeforeTheProcessEnds) {

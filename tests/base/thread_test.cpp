@@ -17,7 +17,6 @@
 #ifdef __linux__
 #include <linux/filter.h>
 #include <linux/seccomp.h>
-#include <sys/prctl.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -25,6 +24,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+
+#include "support/seccomp.hpp"
 #endif
 
 namespace zimbrel::base {
@@ -113,9 +114,7 @@ void refuse_signal_stack_mappings() {
       BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | ENOMEM),
       BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
   };
-  sock_fprog program{static_cast<unsigned short>(std::size(filter)), filter};
-  if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 || ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) != 0)
-    std::_Exit(3);  // no filter here: the test fails on the status, without the line
+  test::install_seccomp_filter(filter);
 }
 
 // Without an alternate stack a thread can still do its work: only the report of a stack
