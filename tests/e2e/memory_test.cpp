@@ -2,10 +2,17 @@
 // size it had once it served, as the system counts it (VmRSS in /proc/<pid>/status).
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <fstream>
 #include <functional>
 #include <string>
+#include <thread>
+#include <vector>
 
+#include "config/builtin.hpp"
+#include "config/json.hpp"
 #include "support/daemon.hpp"
 #include "support/flood.hpp"
 #include "support/sanitizer.hpp"
@@ -64,6 +71,59 @@ TEST(DaemonMemory, AfterABurstOfShowsTheDaemonIsBackNearItsIdleSize) {
     EXPECT_TRUE(back) << resident_mib(pid) - idle << " MiB over " << idle << " MiB idle";
     d.quit();
   }
+}
+
+// The built-in bindings over and over, some 3 MB of configuration.
+std::string three_megabytes_of_bindings() {
+  const std::string all = config::json::write_hotkeys(config::builtin_bindings());
+  const std::string_view inside = std::string_view(all).substr(1, all.size() - 2);  // within [ ]
+  std::string out = "[";
+  while (out.size() < (3u << 20)) {
+    if (out.size() > 1) out += ",";
+    out += inside;
+  }
+  return out + "]";
+}
+
+TEST(DaemonMemory, WhileLightWorkGoesOnWhatABurstFreedIsGivenBack) {
+  if (sanitizer_allocator) GTEST_SKIP() << "a sanitizer's allocator keeps what the daemon frees, resident";
+  // The goal: 5 s after the burst, with one show every 20 ms still running, no more than this
+  // over the size before it: what the windows keep and the parked threads hold.
+  constexpr double after_burst_mib = 24;
+  Daemon d;
+  d.write_config("config.json", three_megabytes_of_bindings());
+  ASSERT_NO_FATAL_FAILURE(d.start_serving());
+  const pid_t pid = d.program->pid();
+  const double idle = resident_mib(pid);
+
+  // The trickle runs from before the burst until the end, so that no quiet spell follows it.
+  std::atomic<bool> trickling{true};
+  std::thread trickle([&] {
+    for (auto at = std::chrono::steady_clock::now(); trickling; at += 20ms) {
+      std::this_thread::sleep_until(at);
+      (void)d.request(R"(EXEC {"ucs":{}})");
+    }
+  });
+  // 8 clients reload as fast as they are answered, for 4 s.
+  std::atomic<double> height{idle};
+  const auto burst_end = std::chrono::steady_clock::now() + 4s;
+  std::vector<std::thread> clients;
+  for (int c = 0; c < 8; ++c) {
+    clients.emplace_back([&] {
+      while (std::chrono::steady_clock::now() < burst_end) (void)d.request(R"(EXEC {"config":"Reload"})");
+    });
+  }
+  while (std::chrono::steady_clock::now() < burst_end) {
+    height = std::max(height.load(), resident_mib(pid));
+    std::this_thread::sleep_for(50ms);
+  }
+  for (auto& c : clients) c.join();
+  const bool back = eventually([&] { return resident_mib(pid) - idle < after_burst_mib; }, 5s, 50ms);
+  EXPECT_TRUE(back) << resident_mib(pid) - idle << " MiB over " << idle << " MiB idle 5 s after a burst that rose to +"
+                    << height - idle << " MiB";
+  trickling = false;
+  trickle.join();
+  d.quit();
 }
 
 }  // namespace
