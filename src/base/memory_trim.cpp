@@ -33,15 +33,15 @@ constexpr std::size_t much = std::size_t{8} << 20;
 // The trimmer's state: a trim owed since the last time no work was held, and a look owed while
 // work goes on.
 struct Trimmer {
-  std::mutex lock;  // guards the five below
+  std::mutex lock;  // guards the four below, and the writes of `next_look`
   std::condition_variable changed;
   bool owed = false;
   bool look_owed = false;
   bool started = false;
   Clock::time_point last_idle;
-  Clock::time_point next_look;  // the earliest moment for the next look
-  // The earliest moment for the next look, read without the lock by every end of work.
-  std::atomic<Clock::rep> next_look_at{0};
+  // The earliest moment for the next look (a count of the clock), read without the lock by
+  // every end of work.
+  std::atomic<Clock::rep> next_look{0};
   // The heap's figures at their lowest since the last trim (the trimmer's thread alone); before
   // the first trim, nothing, so that a first look trims whatever much is free.
   os::HeapFigures low;
@@ -96,14 +96,13 @@ struct Trimmer {
   void ended(std::size_t left) {
     const bool last = left == 0;
     const Clock::time_point now = Clock::now();
-    const bool look_due =
-        left <= light && now.time_since_epoch().count() >= next_look_at.load(std::memory_order_relaxed);
+    const auto due = [&] { return now.time_since_epoch().count() >= next_look.load(std::memory_order_relaxed); };
+    const bool look_due = left <= light && due();
     if (!last && !look_due) return;
     std::lock_guard guard(lock);
     bool wake = false;
-    if (look_due && now >= next_look) {
-      next_look = now + look_every;
-      next_look_at.store(next_look.time_since_epoch().count(), std::memory_order_relaxed);
+    if (look_due && due()) {  // not taken by another end meanwhile
+      next_look.store((now + look_every).time_since_epoch().count(), std::memory_order_relaxed);
       wake = !look_owed;
       look_owed = true;
     }

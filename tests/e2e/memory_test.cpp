@@ -85,6 +85,23 @@ std::string three_megabytes_of_bindings() {
   return out + "]";
 }
 
+TEST(DaemonMemory, AtRestAfterReadingALargeConfigurationTheDaemonHoldsLittleMoreThanItsTable) {
+  if (sanitizer_allocator) GTEST_SKIP() << "a sanitizer's allocator keeps what the daemon frees, resident";
+  // What the bindings read from 3 MB take once parsed (some 4 MiB), and some room: the text and
+  // the reader's buffers are gone.
+  constexpr double table_mib = 6;
+  double idle[2];
+  for (int large = 0; large < 2; ++large) {
+    Daemon d;
+    if (large == 1) d.write_config("config.json", three_megabytes_of_bindings());
+    ASSERT_NO_FATAL_FAILURE(d.start_serving());
+    idle[large] = resident_mib(d.program->pid());
+    d.quit();
+  }
+  EXPECT_LT(idle[1] - idle[0], table_mib)
+      << idle[1] << " MiB at rest over 3 MB of bindings, " << idle[0] << " MiB over the built-in ones";
+}
+
 TEST(DaemonMemory, WhileLightWorkGoesOnWhatABurstFreedIsGivenBack) {
   if (sanitizer_allocator) GTEST_SKIP() << "a sanitizer's allocator keeps what the daemon frees, resident";
   // The goal: 5 s after the burst, with one show every 20 ms still running, no more than this
