@@ -161,23 +161,23 @@ constexpr Case cases[] = {
 int main(int argc, char** argv) {
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
   const int rounds = bench::rounds_argument(argc, argv, 5);
-  Daemon ours(nullptr), own(GLIBC_OWN_THRESHOLDS);
   std::printf("allocator: the daemon as built (ours) against glibc's own thresholds (own), %d rounds\n", rounds);
-  std::printf("  3,000 bindings with names of 320 characters and more, LIST %zu bytes\n", ours.request("LIST").size());
-
-  // Every figure of every round, by case and daemon; Rounds keeps one number per measure, so
-  // each measure records the rest beside it.
-  struct Kept {
-    std::vector<double> cpu, latency, refused, failed;
-  };
-  std::vector<Kept> kept(std::size(cases) * 2);
-  bench::Rounds r;
-  for (std::size_t c = 0; c < std::size(cases); ++c) {
+  std::printf("  %-6s %-5s %8s %10s %9s %9s %7s\n", "case", "", "cpu s", "ms per run", "LIST ms", "refused", "failed");
+  // Each case has two daemons of its own, so that what one case leaves (a trim, the blocks kept
+  // for reuse, parked threads) changes nothing in the next.
+  for (const Case& kase : cases) {
+    Daemon ours(nullptr), own(GLIBC_OWN_THRESHOLDS);
+    // Every figure of every round, by daemon; Rounds keeps one number per measure, so each
+    // measure records the rest beside it.
+    struct Kept {
+      std::vector<double> cpu, latency, refused, failed;
+    };
+    Kept kept[2];
+    bench::Rounds r;
     for (int which = 0; which < 2; ++which) {
       Daemon& d = which == 0 ? ours : own;
-      Kept& k = kept[c * 2 + static_cast<std::size_t>(which)];
-      const Case& kase = cases[c];
-      r.add(std::string(kase.name) + (which == 0 ? " ours" : " own"), [&d, &k, &kase] {
+      Kept& k = kept[which];
+      r.add(which == 0 ? "ours" : "own", [&d, &k, &kase] {
         const Figures f = load(d, kase.list_clients, kase.lists, kase.shows);
         k.cpu.push_back(f.cpu);
         k.latency.push_back(f.latency_ms);
@@ -188,26 +188,17 @@ int main(int argc, char** argv) {
         return f.cpu * 1000 / std::max(1.0, ran);
       });
     }
-  }
-  r.run(rounds);
-
-  std::printf("  %-6s %-5s %8s %10s %9s %9s %7s\n", "case", "", "cpu s", "ms per run", "LIST ms", "refused", "failed");
-  for (std::size_t c = 0; c < std::size(cases); ++c) {
-    const std::string name = cases[c].name;
+    r.run(rounds);
     for (int which = 0; which < 2; ++which) {
-      const Kept& k = kept[c * 2 + static_cast<std::size_t>(which)];
-      const std::string label = name + (which == 0 ? " ours" : " own");
-      std::printf("  %-6s %-5s %8.2f %10.2f %9.1f %9.0f %7.0f\n", name.c_str(), which == 0 ? "ours" : "own",
-                  bench::median(k.cpu), r.median_of(label), bench::median(k.latency), bench::median(k.refused),
-                  bench::median(k.failed));
+      const Kept& k = kept[which];
+      const char* label = which == 0 ? "ours" : "own";
+      std::printf("  %-6s %-5s %8.2f %10.2f %9.1f %9.0f %7.0f\n", kase.name, label, bench::median(k.cpu),
+                  r.median_of(label), bench::median(k.latency), bench::median(k.refused), bench::median(k.failed));
     }
-    const Kept& a = kept[c * 2];
-    const Kept& b = kept[c * 2 + 1];
     std::vector<double> latency_ratios;
-    for (std::size_t i = 0; i < a.latency.size() && i < b.latency.size(); ++i)
-      if (b.latency[i] > 0) latency_ratios.push_back(a.latency[i] / b.latency[i]);
-    std::printf("  %-6s ratio ours / own: CPU per run %.2fx", name.c_str(),
-                r.median_ratio(name + " ours", name + " own"));
+    for (std::size_t i = 0; i < kept[0].latency.size() && i < kept[1].latency.size(); ++i)
+      if (kept[1].latency[i] > 0) latency_ratios.push_back(kept[0].latency[i] / kept[1].latency[i]);
+    std::printf("  %-6s ratio ours / own: CPU per run %.2fx", kase.name, r.median_ratio("ours", "own"));
     if (!latency_ratios.empty()) std::printf(", LIST latency %.2fx", bench::median(latency_ratios));
     std::printf("  (goal <= 1.2x)\n");
   }

@@ -1,18 +1,20 @@
 #pragma once
-// Large blocks kept for reuse until the heap is trimmed. The allocator gives every block this
-// large pages of their own, mapped when it is made and unmapped when it is freed, so each reply
-// or copy of a large table costs a map, a fault per page and an unmap; kept here once freed, the
-// next block of its size class takes its pages as they are. The heap trim frees them all (the
-// trimmer in base/memory_trim calls `release`), so what they hold goes back with the rest of a
-// burst. The daemon's operator new and delete (app/heap_operators.cpp) send blocks this large
-// here; nothing else needs to.
+// Large blocks kept for reuse until the heap is trimmed. The allocator gives every block of
+// 128 KiB and more pages of their own, mapped when it is made and unmapped when it is freed, and
+// gives back the free end of an arena past 128 KiB at each free (base/os/heap_trim.hpp keeps
+// both thresholds there, so that the trim reaches everything): a large reply or copy of a table
+// costs a fault per page, and system calls, each time it is made. Kept here once freed, the next
+// block of its size class takes its pages as they are. The heap trim frees them all (the trimmer
+// in base/memory_trim calls `release`), so what they hold goes back with the rest of a burst.
+// The daemon's operator new and delete (app/heap_operators.cpp) send blocks this large here;
+// nothing else needs to.
 #include <cstddef>
 
 namespace zimbrel::base::large_blocks {
 
-// The smallest block that is kept: the size from which the allocator maps blocks of their own
-// (base/os/heap_trim.hpp keeps its threshold there).
-inline constexpr std::size_t smallest = std::size_t{128} << 10;
+// The smallest block that is kept: a reply's text grows through blocks from this size up, each
+// freed when the next is made.
+inline constexpr std::size_t smallest = std::size_t{16} << 10;
 // The largest size class kept; larger blocks are made and freed as they come.
 inline constexpr std::size_t largest = std::size_t{32} << 20;
 // The most held at once, in size-class bytes: past it, a freed block is freed.

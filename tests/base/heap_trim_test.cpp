@@ -76,16 +76,14 @@ constexpr std::size_t block = 4000;
 
 // Several threads fill their arenas with small blocks and free them all, but for the block
 // each allocated last: it holds the top of its arena, so no free can shrink the arena by
-// itself, and the freed memory stays resident until the heap is trimmed. Each thread holds a
-// HeapUse while it works when `hold` says so. The kept blocks are returned.
-std::vector<std::unique_ptr<char[]>> fill_and_free(bool hold) {
+// itself, and the freed memory stays resident until the heap is trimmed. The kept blocks are
+// returned.
+std::vector<std::unique_ptr<char[]>> fill_and_free() {
   std::vector<std::unique_ptr<char[]>> kept(threads);
   std::barrier all_filled(threads);
   std::vector<std::thread> workers;
   for (int t = 0; t < threads; ++t) {
     workers.emplace_back([&, t] {
-      std::optional<HeapUse> in_use;
-      if (hold) in_use.emplace();
       std::vector<std::unique_ptr<char[]>> blocks;
       for (std::size_t n = 0; n < per_thread / block; ++n) {
         blocks.emplace_back(new char[block]);
@@ -143,10 +141,11 @@ TEST(HeapTrim, WhatSeveralThreadsFreedIsGivenBack) {
     // While this is held the trimmer never sees a quiet spell, whatever the threads do.
     std::optional<HeapUse> held;
     if (way.comes != Comes::called) held.emplace();
+    kept = fill_and_free();
+    ASSERT_GT(resident_mib() - idle, 0.75 * total_mib) << "freed, and still resident before the trim";
+    // Light work begins once the memory is freed, beside the work held.
     std::optional<LightWork> light;
     if (way.comes == Comes::during_light_work) light.emplace();
-    kept = fill_and_free(way.comes == Comes::after_work);
-    ASSERT_GT(resident_mib() - idle, 0.75 * total_mib) << "freed, and still resident before the trim";
     if (way.comes == Comes::called) os::trim_heap();
     if (way.comes == Comes::after_work) held.reset();
     const bool given_back = test::eventually([&] { return resident_mib() - idle < 0.25 * total_mib; }, 10s, 10ms);

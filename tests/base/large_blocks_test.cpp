@@ -37,8 +37,8 @@ TEST(LargeBlocks, AFreedBlockIsTakenAgainWithinItsSizeClass) {
     bool same;                  // whether the second gets the first's block
   };
   const Case cases[] = {
-      {"the smallest kept", smallest, smallest, 128 * KiB, true},
-      {"a little more, a class up", smallest + 1, 200 * KiB, 256 * KiB, true},
+      {"the smallest kept", smallest, smallest, smallest, true},
+      {"a little more, a class up", smallest + 1, 2 * smallest, 2 * smallest, true},
       {"a megabyte reply, then a smaller one of its class", 1'000'890, 600 * KiB, 1 * MiB, true},
       {"a smaller class than the block's", 1 * MiB, 300 * KiB, 1 * MiB, false},
       {"a larger class than the block's", 300 * KiB, 1 * MiB, 512 * KiB, false},
