@@ -5,14 +5,17 @@
 // burst of 1,000 `ucs` commands sent at once, after 100 runs of "Set Preferences to Velt
 // Favorites" (six popups each), over a mixed load (every 50 ms a "RUN" of a built-in, a key
 // press and a MIDI note; every 100 ms a reload, a French UCS show and a hot-key-list show)
-// sampled every tenth of its length, and through floods of shows (16 s of UCS shows alternating
+// sampled every tenth of its length, through floods of shows (16 s of UCS shows alternating
 // English and French against the goal of +64 MB at the height and +8 MB 5 s after, or of
 // hot-key-list shows over the 3,000 long-named bindings against +64 MB and +16 MB, from 4
-// clients as fast as the daemon answers): their height and their figure 5 s after. Each case
-// starts a daemon of its own; its idle size is taken once it serves, and its last figure once
-// its worker threads have gone idle and ended. The first argument is the mixed load's length in
-// seconds (60 by default, 600 for the ten-minute run); the next ones, when given, name the
-// cases to run (hotkeys, hotkeys-long, ucs, burst, velt, mixed, flood-ucs, flood-hotkeys).
+// clients as fast as the daemon answers): their height and their figure 5 s after, and through
+// a burst of reloads of a 3 MB configuration from 8 clients for 5 s with one UCS show every
+// 20 ms going on (the trickle): its height and its figure 5 s and 10 s after, the trickle still
+// running, against the goal of +24 MB 5 s after. Each case starts a daemon of its own; its idle
+// size is taken once it serves, and its last figure once its worker threads have gone idle and
+// ended. The first argument is the mixed load's length in seconds (60 by default, 600 for the
+// ten-minute run); the next ones, when given, name the cases to run (hotkeys, hotkeys-long,
+// ucs, burst, velt, mixed, flood-ucs, flood-hotkeys, trickle).
 #include <signal.h>
 
 #include <algorithm>
@@ -27,6 +30,7 @@
 #include <thread>
 #include <vector>
 
+#include "common/config_text.hpp"
 #include "support/support.hpp"
 
 using namespace std::chrono_literals;
@@ -55,7 +59,7 @@ struct Daemon {
   // On the built-in bindings, or on `config` (config.json) when given.
   explicit Daemon(const std::string& config = {}) : env(test::base_env(home.path())) {
     home.make_support_dir();
-    if (!config.empty()) std::ofstream(home.support_dir() + "/config.json") << config;
+    if (!config.empty()) home.write_file("Library/Application Support/zimbrel/config.json", config);
     env["NO_COLOR"] = "1";
     env["ZIMBREL_SIM_SOCKET"] = home.path() + "/desktop.sock";
     auto started = test::Program::start(ZIMBREL_BINARY, env);
@@ -265,6 +269,48 @@ void flood_hotkeys() {
       show_hotkeys, "zimbrel Hotkeys", "rows=1 ");
 }
 
+// Reloads of a 3 MB configuration from 8 clients, as fast as they are answered, for 5 s, while
+// one UCS show every 20 ms goes on from before the burst until its last figure is taken.
+void trickle() {
+  Daemon d(zimbrel::bench::realistic_json(3 << 20));
+  std::printf("a burst of reloads of 3 MB with a trickle of UCS shows (idle %.1f MB; goal: 5 s after < +24 MB)\n",
+              d.idle);
+  std::atomic<bool> trickling{true};
+  std::atomic<int> shows{0};
+  std::thread shower([&] {
+    for (auto at = std::chrono::steady_clock::now(); trickling; at += 20ms) {
+      std::this_thread::sleep_until(at);
+      shows += d.request(ucs_in("english")) ? 1 : 0;
+    }
+  });
+  std::atomic<int> reloads{0};
+  const auto end = std::chrono::steady_clock::now() + 5s;
+  std::vector<std::thread> clients;
+  for (int c = 0; c < 8; ++c) {
+    clients.emplace_back([&] {
+      while (std::chrono::steady_clock::now() < end) reloads += d.request(R"(EXEC {"config":"Reload"})") ? 1 : 0;
+    });
+  }
+  double height = d.idle;
+  while (std::chrono::steady_clock::now() < end) {
+    height = std::max(height, d.rss());
+    std::this_thread::sleep_for(50ms);
+  }
+  for (auto& t : clients) t.join();
+  const auto ended = std::chrono::steady_clock::now();
+  height = std::max(height, d.rss());
+  std::printf("  %d reloads answered OK\n", reloads.load());
+  print("height", height, d.idle);
+  std::this_thread::sleep_until(ended + 5s);
+  print("5 s after, the trickle running", d.rss(), d.idle);
+  std::this_thread::sleep_until(ended + 10s);
+  print("10 s after, the trickle running", d.rss(), d.idle);
+  trickling = false;
+  shower.join();
+  std::printf("  %d shows answered OK\n", shows.load());
+  print("settled", d.settled(), d.idle);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -296,4 +342,5 @@ int main(int argc, char** argv) {
   if (run("mixed")) mixed(seconds);
   if (run("flood-ucs")) flood_ucs();
   if (run("flood-hotkeys")) flood_hotkeys();
+  if (run("trickle")) trickle();
 }

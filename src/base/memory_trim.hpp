@@ -9,8 +9,12 @@ namespace zimbrel::base {
 // Held by every piece of work a trigger starts while it runs (a command, and the window work it
 // queues on the main thread). Once none is held, and none has been for a short quiet spell, a
 // thread of its own trims the heap: what a burst took is given back once the burst is over, at
-// the cost of one trim per quiet spell rather than one per command. Each copy is one more
-// holder, so a copy can travel with work handed to another thread.
+// the cost of one trim per quiet spell rather than one per command. Light work that never pauses
+// that long (a show every 20 ms after a burst) has the trimmer look at the heap as a piece of it
+// ends, at most once a second, and trim when much has been freed since the last trim; heavier
+// work reuses what it frees until it pauses, and a daemon with no work never wakes the trimmer.
+// A trim also frees the large blocks kept for reuse (base/large_blocks.hpp). Each copy is one
+// more holder, so a copy can travel with work handed to another thread.
 class HeapUse {
  public:
   HeapUse() noexcept { running_.fetch_add(1, std::memory_order_relaxed); }

@@ -49,12 +49,16 @@ constexpr const char* rss_meaningless = "the C library gives freed pages back by
 
 using namespace std::chrono_literals;
 
-// The two ways a trim comes: called at once, or owed by the end of the last HeapUse.
+// The ways a trim comes: called at once, owed by the end of the last HeapUse, or asked for by
+// the end of light work while other work is still held (no quiet spell ever comes).
+enum class Comes { called, after_work, during_light_work };
 struct Way {
   const char* label;
-  bool through_heap_use;
+  Comes comes;
 };
-constexpr Way ways[] = {{"trim_heap called", false}, {"the last HeapUse ended", true}};
+constexpr Way ways[] = {{"trim_heap called", Comes::called},
+                        {"the last HeapUse ended", Comes::after_work},
+                        {"light work goes on", Comes::during_light_work}};
 
 // Resident memory of this process in MiB (/proc/self/statm counts pages).
 double resident_mib() {
@@ -72,16 +76,14 @@ constexpr std::size_t block = 4000;
 
 // Several threads fill their arenas with small blocks and free them all, but for the block
 // each allocated last: it holds the top of its arena, so no free can shrink the arena by
-// itself, and the freed memory stays resident until the heap is trimmed. Each thread holds a
-// HeapUse while it works when `hold` says so. The kept blocks are returned.
-std::vector<std::unique_ptr<char[]>> fill_and_free(bool hold) {
+// itself, and the freed memory stays resident until the heap is trimmed. The kept blocks are
+// returned.
+std::vector<std::unique_ptr<char[]>> fill_and_free() {
   std::vector<std::unique_ptr<char[]>> kept(threads);
   std::barrier all_filled(threads);
   std::vector<std::thread> workers;
   for (int t = 0; t < threads; ++t) {
     workers.emplace_back([&, t] {
-      std::optional<HeapUse> in_use;
-      if (hold) in_use.emplace();
       std::vector<std::unique_ptr<char[]>> blocks;
       for (std::size_t n = 0; n < per_thread / block; ++n) {
         blocks.emplace_back(new char[block]);
@@ -96,12 +98,30 @@ std::vector<std::unique_ptr<char[]>> fill_and_free(bool hold) {
   return kept;
 }
 
+// Light work while it lives: a piece of work begun and ended every 10 ms on a thread of its own.
+class LightWork {
+ public:
+  LightWork()
+      : thread_([this] {
+          for (; going_; std::this_thread::sleep_for(10ms)) (void)HeapUse();
+        }) {}
+  ~LightWork() {
+    going_ = false;
+    thread_.join();
+  }
+
+ private:
+  std::atomic<bool> going_{true};
+  std::thread thread_;
+};
+
 #if defined(__GLIBC__)
 TEST(HeapTrim, ReachesTheAllocatorsTrim) {
   for (const Way& way : ways) {
+    if (way.comes == Comes::during_light_work) continue;  // only when much has been freed
     SCOPED_TRACE(way.label);
     const int before = allocator_trims.load();
-    if (way.through_heap_use) {
+    if (way.comes == Comes::after_work) {
       (void)HeapUse();  // a piece of work begun and ended
     } else {
       os::trim_heap();
@@ -118,14 +138,16 @@ TEST(HeapTrim, WhatSeveralThreadsFreedIsGivenBack) {
     os::trim_heap();  // what an earlier case left
     const double idle = resident_mib();
     std::vector<std::unique_ptr<char[]>> kept;  // freed only after the check: each would free the top of its arena
-    {
-      // While this is held the trimmer waits, whatever the threads do.
-      std::optional<HeapUse> held;
-      if (way.through_heap_use) held.emplace();
-      kept = fill_and_free(way.through_heap_use);
-      ASSERT_GT(resident_mib() - idle, 0.75 * total_mib) << "freed, and still resident before the trim";
-      if (!way.through_heap_use) os::trim_heap();
-    }
+    // While this is held the trimmer never sees a quiet spell, whatever the threads do.
+    std::optional<HeapUse> held;
+    if (way.comes != Comes::called) held.emplace();
+    kept = fill_and_free();
+    ASSERT_GT(resident_mib() - idle, 0.75 * total_mib) << "freed, and still resident before the trim";
+    // Light work begins once the memory is freed, beside the work held.
+    std::optional<LightWork> light;
+    if (way.comes == Comes::during_light_work) light.emplace();
+    if (way.comes == Comes::called) os::trim_heap();
+    if (way.comes == Comes::after_work) held.reset();
     const bool given_back = test::eventually([&] { return resident_mib() - idle < 0.25 * total_mib; }, 10s, 10ms);
     EXPECT_TRUE(given_back) << resident_mib() - idle << " MiB over " << idle << " MiB";
   }

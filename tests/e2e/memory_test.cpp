@@ -12,6 +12,8 @@
 #include <thread>
 #include <vector>
 
+#include "config/builtin.hpp"
+#include "config/json.hpp"
 #include "support/daemon.hpp"
 #include "support/flood.hpp"
 #include "support/sanitizer.hpp"
@@ -118,6 +120,76 @@ TEST(DaemonMemory, AFloodOfHotkeyListShowsStaysNearTheIdleSize) {
   EXPECT_EQ(answered.load(), sent.load());
   EXPECT_LT(height - idle, height_mib) << "at the height, over " << idle << " MiB idle";
   EXPECT_LT(after - idle, after_mib) << "5 s after, over " << idle << " MiB idle";
+  d.quit();
+}
+
+// The built-in bindings over and over, some 3 MB of configuration.
+std::string three_megabytes_of_bindings() {
+  const std::string all = config::json::write_hotkeys(config::builtin_bindings());
+  const std::string_view inside = std::string_view(all).substr(1, all.size() - 2);  // within [ ]
+  std::string out = "[";
+  while (out.size() < (3u << 20)) {
+    if (out.size() > 1) out += ",";
+    out += inside;
+  }
+  return out + "]";
+}
+
+TEST(DaemonMemory, AtRestAfterReadingALargeConfigurationTheDaemonHoldsLittleMoreThanItsTable) {
+  if (sanitizer_allocator) GTEST_SKIP() << "a sanitizer's allocator keeps what the daemon frees, resident";
+  // What the bindings read from 3 MB take once parsed (some 4 MiB), and some room: the text and
+  // the reader's buffers are gone.
+  constexpr double table_mib = 6;
+  double idle[2];
+  for (int large = 0; large < 2; ++large) {
+    Daemon d;
+    if (large == 1) d.write_config("config.json", three_megabytes_of_bindings());
+    ASSERT_NO_FATAL_FAILURE(d.start_serving());
+    idle[large] = resident_mib(d.program->pid());
+    d.quit();
+  }
+  EXPECT_LT(idle[1] - idle[0], table_mib)
+      << idle[1] << " MiB at rest over 3 MB of bindings, " << idle[0] << " MiB over the built-in ones";
+}
+
+TEST(DaemonMemory, WhileLightWorkGoesOnWhatABurstFreedIsGivenBack) {
+  if (sanitizer_allocator) GTEST_SKIP() << "a sanitizer's allocator keeps what the daemon frees, resident";
+  // The goal: 5 s after the burst, with one show every 20 ms still running, no more than this
+  // over the size before it: what the windows keep and the parked threads hold.
+  constexpr double after_burst_mib = 24;
+  Daemon d;
+  d.write_config("config.json", three_megabytes_of_bindings());
+  ASSERT_NO_FATAL_FAILURE(d.start_serving());
+  const pid_t pid = d.program->pid();
+  const double idle = resident_mib(pid);
+
+  // The trickle runs from before the burst until the end, so that no quiet spell follows it.
+  std::atomic<bool> trickling{true};
+  std::thread trickle([&] {
+    for (auto at = std::chrono::steady_clock::now(); trickling; at += 20ms) {
+      std::this_thread::sleep_until(at);
+      (void)d.request(R"(EXEC {"ucs":{}})");
+    }
+  });
+  // 8 clients reload as fast as they are answered, for 4 s.
+  std::atomic<double> height{idle};
+  const auto burst_end = std::chrono::steady_clock::now() + 4s;
+  std::vector<std::thread> clients;
+  for (int c = 0; c < 8; ++c) {
+    clients.emplace_back([&] {
+      while (std::chrono::steady_clock::now() < burst_end) (void)d.request(R"(EXEC {"config":"Reload"})");
+    });
+  }
+  while (std::chrono::steady_clock::now() < burst_end) {
+    height = std::max(height.load(), resident_mib(pid));
+    std::this_thread::sleep_for(50ms);
+  }
+  for (auto& c : clients) c.join();
+  const bool back = eventually([&] { return resident_mib(pid) - idle < after_burst_mib; }, 5s, 50ms);
+  EXPECT_TRUE(back) << resident_mib(pid) - idle << " MiB over " << idle << " MiB idle 5 s after a burst that rose to +"
+                    << height - idle << " MiB";
+  trickling = false;
+  trickle.join();
   d.quit();
 }
 

@@ -5,6 +5,8 @@ namespace zimbrel::base::os {
 
 void trim_heap() {}
 
+HeapFigures heap_figures() { return {}; }
+
 void keep_heap_thresholds() {}
 
 }  // namespace zimbrel::base::os
