@@ -3,10 +3,13 @@
 // one as built, the other with its mallopt made a no-op by a preloaded library (glibc's own
 // thresholds, which rise as large blocks are freed). In alternating rounds each is given:
 //
-//   list   150 "LIST"s from 6 clients at once: the daemon's CPU time and the median latency
-//   shows  200 hot-key list shows sent back to back by one client: CPU time and refusals
+//   list   1,500 "LIST"s from 6 clients at once: the daemon's CPU time and the median latency
+//   shows  2,000 hot-key list shows sent back to back by one client: CPU time and refusals
 //          (commands past the bound on those running at once)
-//   both   100 "LIST"s from 4 clients and 150 shows from a fifth, at once: CPU time, refusals
+//   both   1,000 "LIST"s from 4 clients and 1,500 shows from a fifth, at once: CPU time, refusals
+//
+// (Enough of each that the daemon's CPU time, counted in the system's clock ticks, is tenths of
+// a second a round rather than a few ticks.)
 //
 // CPU time is the daemon's (user and system, /proc/<pid>/stat) from the first request until a
 // moment after the last reply, once its commands are done and its refusals said; since a refused
@@ -151,9 +154,9 @@ struct Case {
   int list_clients, lists, shows;
 };
 constexpr Case cases[] = {
-    {"list", 6, 150, 0},
-    {"shows", 0, 0, 200},
-    {"both", 4, 100, 150},
+    {"list", 6, 1500, 0},
+    {"shows", 0, 0, 2000},
+    {"both", 4, 1000, 1500},
 };
 
 }  // namespace
@@ -163,8 +166,8 @@ int main(int argc, char** argv) {
   const int rounds = bench::rounds_argument(argc, argv, 5);
   std::printf("allocator: the daemon as built (ours) against glibc's own thresholds (own), %d rounds\n", rounds);
   std::printf("  %-6s %-5s %8s %10s %9s %9s %7s\n", "case", "", "cpu s", "ms per run", "LIST ms", "refused", "failed");
-  // Each case has two daemons of its own, so that what one case leaves (a trim, the blocks kept
-  // for reuse, parked threads) changes nothing in the next.
+  // Each case has two daemons of its own, so that what one case leaves (a trim, parked threads)
+  // changes nothing in the next.
   for (const Case& kase : cases) {
     Daemon ours(nullptr), own(GLIBC_OWN_THRESHOLDS);
     // Every figure of every round, by daemon; Rounds keeps one number per measure, so each

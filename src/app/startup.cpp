@@ -5,7 +5,6 @@
 
 #include "app/crash.hpp"
 #include "base/arena.hpp"
-#include "base/large_blocks.hpp"
 #include "base/log.hpp"
 #include "base/os/heap_trim.hpp"
 #include "base/thread.hpp"
@@ -78,10 +77,6 @@ int start(std::string_view version) {
     log::error(built.error());
     return 1;
   }
-
-  // The large blocks that reading the bindings freed (the file's text, the reader's buffers) are
-  // kept for reuse until a trim, which only work brings: an idle daemon gives them back now.
-  base::large_blocks::release();
 
   // Multi-tap sequences get their resolver before the first trigger source starts.
   event_tap::multitap::set_resolver(&event_tap::multitap::resolve_thread);

@@ -8,7 +8,6 @@
 #include <mutex>
 #include <new>
 
-#include "base/large_blocks.hpp"
 #include "base/os/heap_trim.hpp"
 #include "base/thread.hpp"
 
@@ -72,17 +71,15 @@ struct Trimmer {
   }
 
   void trim() {
-    large_blocks::release();
     os::trim_heap();
-    low = os::heap_figures();  // nothing is kept just after a release
+    low = os::heap_figures();
   }
 
   // Trims when much has been freed since the last trim: free bytes risen by much over their
   // low, or the process grown by much over its own while as much is free (taken again from what
   // was free, and freed again, between two looks).
   void look() {
-    os::HeapFigures now = os::heap_figures();
-    now.free += large_blocks::kept();
+    const os::HeapFigures now = os::heap_figures();
     const bool freed = now.free >= low.free + much;
     const bool grown = now.resident >= low.resident + much && now.free >= much;
     if (freed || grown) {

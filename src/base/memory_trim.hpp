@@ -13,8 +13,7 @@ namespace zimbrel::base {
 // that long (a show every 20 ms after a burst) has the trimmer look at the heap as a piece of it
 // ends, at most once a second, and trim when much has been freed since the last trim; heavier
 // work reuses what it frees until it pauses, and a daemon with no work never wakes the trimmer.
-// A trim also frees the large blocks kept for reuse (base/large_blocks.hpp). Each copy is one
-// more holder, so a copy can travel with work handed to another thread.
+// Each copy is one more holder, so a copy can travel with work handed to another thread.
 class HeapUse {
  public:
   HeapUse() noexcept { running_.fetch_add(1, std::memory_order_relaxed); }

@@ -21,8 +21,7 @@ HeapFigures heap_figures();
 // Keeps the allocator's thresholds where they start, once, before any thread is made. glibc
 // raises them each time a large block is freed, after which blocks that large come from the
 // arenas, where the free end of a thread's arena is given back by no trim; kept, a large block
-// has pages of its own, unmapped when it is freed (the daemon keeps such blocks for reuse until
-// the next trim instead: base/large_blocks.hpp).
+// has pages of its own, unmapped when it is freed.
 void keep_heap_thresholds();
 
 }  // namespace zimbrel::base::os
