@@ -42,7 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (r.verb == Verb::schema) continue;  // a fixed text
     Answer a = answer(f.line, bindings());
     if ((a.worker != Worker::none) != a.command.has_value()) __builtin_trap();
-    if (a.worker != Worker::none && a.reply != reply_ok) __builtin_trap();
+    if (a.worker != Worker::none && a.reply.text() != reply_ok) __builtin_trap();
   }
   return 0;
 }
