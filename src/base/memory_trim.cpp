@@ -91,10 +91,11 @@ struct Trimmer {
 
   // A piece of work has ended, leaving `left` held.
   void ended(std::size_t left) {
+    if (left > light) return;  // heavier work reuses what it frees
     const bool last = left == 0;
     const Clock::time_point now = Clock::now();
     const auto due = [&] { return now.time_since_epoch().count() >= next_look.load(std::memory_order_relaxed); };
-    const bool look_due = left <= light && due();
+    const bool look_due = due();
     if (!last && !look_due) return;
     std::lock_guard guard(lock);
     bool wake = false;
