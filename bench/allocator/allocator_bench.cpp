@@ -16,23 +16,19 @@
 // show costs next to nothing, the ratio is taken on CPU time per request that ran. Each figure
 // is the median over rounds, and each ratio (ours / glibc's own) the median of the rounds'
 // ratios; the goal is at most 1.2x. The first argument is the number of rounds (5 by default).
-#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
-#include <fstream>
-#include <iterator>
-#include <memory>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "common/rounds.hpp"
+#include "common/serving_daemon.hpp"
+#include "support/repeated_lines.hpp"
 #include "support/support.hpp"
 
 using namespace std::chrono_literals;
@@ -45,62 +41,29 @@ namespace {
 constexpr auto settle = 1200ms;
 
 double cpu_seconds(pid_t pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  std::istringstream fields(text.substr(text.rfind(')') + 2));
-  std::string field;
-  long long utime = 0, stime = 0;
-  for (int i = 3; i <= 15 && fields >> field; ++i) {  // utime and stime are fields 14 and 15
-    if (i == 14) utime = std::stoll(field);
-    if (i == 15) stime = std::stoll(field);
-  }
-  return static_cast<double>(utime + stime) / static_cast<double>(::sysconf(_SC_CLK_TCK));
+  return static_cast<double>(test::cpu_ticks(pid)) / static_cast<double>(::sysconf(_SC_CLK_TCK));
 }
 
 // A daemon serving the long names, with `preload` in LD_PRELOAD when given.
-struct Daemon {
-  test::TempHome home;
-  test::Env env;
-  std::unique_ptr<test::Program> program;
+struct Daemon : bench::ServingDaemon {
   std::size_t said = 0;  // how much of its standard error has been read for refusals
 
-  explicit Daemon(const char* preload) : env(test::base_env(home.path())) {
-    home.make_support_dir();
-    home.write_file("Library/Application Support/zimbrel/config.json", test::long_named_bindings());
-    env["NO_COLOR"] = "1";
-    env["ZIMBREL_SIM_SOCKET"] = home.path() + "/desktop.sock";
-    if (preload != nullptr) env["LD_PRELOAD"] = preload;
-    auto started = test::Program::start(ZIMBREL_BINARY, env);
-    if (!started) {
-      std::fprintf(stderr, "cannot start the daemon: %s\n", started.error().c_str());
-      std::exit(1);
-    }
-    program = std::move(*started);
-    test::Desktop desktop(env.at("ZIMBREL_SIM_SOCKET"));
-    if (!desktop.ready(10s) || !test::wait_for_socket(home.daemon_socket(), 10s) || !desktop.wait("status.menu", 10s)) {
-      std::fprintf(stderr, "the daemon did not start: %s\n", program->stderr_text().c_str());
-      std::exit(1);
-    }
-  }
-  ~Daemon() { program->signal(SIGKILL); }
+  explicit Daemon(const char* preload)
+      : ServingDaemon(test::long_named_bindings(),
+                      preload != nullptr ? test::Env{{"LD_PRELOAD", preload}} : test::Env{}) {}
 
   std::string request(std::string_view line) const {
     return test::send_line(home.daemon_socket(), line, 30s).value_or("");
   }
 
-  // Refusals said on standard error since the last call: each "TooManyCommands" line counts
-  // for itself and for the further refusals it stands for.
+  // Refusals of shows said on standard error since the last call, in whole lines.
   long refusals() {
     const std::string text = program->stderr_text();
-    long count = 0;
-    std::istringstream lines(text.substr(said));
-    said = text.size();
-    for (std::string line; std::getline(lines, line);) {
-      if (line.find("error.TooManyCommands") == std::string::npos) continue;
-      count += 1;
-      if (const auto more = line.find(" ("); more != std::string::npos) count += std::atol(line.c_str() + more + 2);
-    }
-    return count;
+    const std::size_t end = text.rfind('\n') + 1;  // 0 when no line has ended
+    if (end <= said) return 0;
+    const test::Told told = test::told(text.substr(said, end - said), "socket exec failed: error.TooManyCommands");
+    said = end;
+    return static_cast<long>(told.failures);
   }
 };
 

@@ -16,8 +16,6 @@
 // ended. The first argument is the mixed load's length in seconds (60 by default, 600 for the
 // ten-minute run); the next ones, when given, name the cases to run (hotkeys, hotkeys-long,
 // ucs, burst, velt, mixed, flood-ucs, flood-hotkeys, trickle).
-#include <signal.h>
-
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -31,6 +29,7 @@
 #include <vector>
 
 #include "common/config_text.hpp"
+#include "common/serving_daemon.hpp"
 #include "support/support.hpp"
 
 using namespace std::chrono_literals;
@@ -41,47 +40,19 @@ namespace {
 // Long enough for every worker thread to pass its idle limit and end.
 constexpr auto settle = 12s;
 
-double resident_mb(pid_t pid) {
-  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-  std::string line;
-  while (std::getline(status, line))
-    if (line.rfind("VmRSS:", 0) == 0) return std::stod(line.substr(6)) / 1024;
-  return -1;
-}
-
 // A daemon on a home of its own, serving, with its idle size.
-struct Daemon {
-  test::TempHome home;
-  test::Env env;
-  std::unique_ptr<test::Program> program;
+struct Daemon : zimbrel::bench::ServingDaemon {
   double idle = 0;
 
   // On the built-in bindings, or on `config` (config.json) when given.
-  explicit Daemon(const std::string& config = {}) : env(test::base_env(home.path())) {
-    home.make_support_dir();
-    if (!config.empty()) home.write_file("Library/Application Support/zimbrel/config.json", config);
-    env["NO_COLOR"] = "1";
-    env["ZIMBREL_SIM_SOCKET"] = home.path() + "/desktop.sock";
-    auto started = test::Program::start(ZIMBREL_BINARY, env);
-    if (!started) {
-      std::fprintf(stderr, "cannot start the daemon: %s\n", started.error().c_str());
-      std::exit(1);
-    }
-    program = std::move(*started);
-    if (!desktop().ready(10s) || !test::wait_for_socket(home.daemon_socket(), 10s) ||
-        !desktop().wait("status.menu", 10s)) {
-      std::fprintf(stderr, "the daemon did not start: %s\n", program->stderr_text().c_str());
-      std::exit(1);
-    }
+  explicit Daemon(const std::string& config = {}) : ServingDaemon(config) {
     std::this_thread::sleep_for(1s);
     idle = rss();
   }
-  ~Daemon() { program->signal(SIGKILL); }
 
-  test::Desktop desktop() const { return test::Desktop(env.at("ZIMBREL_SIM_SOCKET")); }
   double rss() {
     (void)program->stderr_text();  // keeps the daemon's standard error from filling its pipe
-    return resident_mb(program->pid());
+    return test::resident_mib(program->pid());
   }
   bool request(std::string_view line) const {
     auto reply = test::send_line(home.daemon_socket(), line, 10s);

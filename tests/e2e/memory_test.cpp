@@ -6,7 +6,6 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
-#include <fstream>
 #include <functional>
 #include <string>
 #include <thread>
@@ -20,14 +19,6 @@
 
 namespace zimbrel::test {
 namespace {
-
-double resident_mib(pid_t pid) {
-  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-  std::string line;
-  while (std::getline(status, line))
-    if (line.starts_with("VmRSS:")) return std::stod(line.substr(6)) / 1024;
-  return -1;
-}
 
 // What the windows, made by the first show and kept, and the tables of the languages shown
 // take stay (about 3 MiB, and the hot-key list's rows); what the burst itself took goes.

@@ -13,10 +13,7 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -33,11 +30,13 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using namespace zimbrel;
 using zimbrel::test::count_of;
+using zimbrel::test::cpu_ticks;
 using zimbrel::test::Desktop;
 using zimbrel::test::eventually;
 using zimbrel::test::long_named_bindings;
 using zimbrel::test::Program;
 using zimbrel::test::read_file;
+using zimbrel::test::resident_mib;
 using zimbrel::test::TempHome;
 
 namespace {
@@ -105,15 +104,6 @@ std::string names_of(std::span<const hotkeys::Hotkey> table) {
   return out;
 }
 
-// Processor time the process has used so far (user and system), in clock ticks.
-long cpu_ticks(pid_t pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  std::istringstream fields(text.substr(text.rfind(')') + 2));  // after the command's name
-  std::vector<std::string> f{std::istream_iterator<std::string>(fields), {}};
-  return f.size() > 12 ? std::stol(f[11]) + std::stol(f[12]) : -1;
-}
-
 // Share of one processor the process uses over about a second from now.
 double busy_over_a_second(pid_t pid) {
   const long ticks = cpu_ticks(pid);
@@ -121,14 +111,6 @@ double busy_over_a_second(pid_t pid) {
   std::this_thread::sleep_for(1s);
   return double(cpu_ticks(pid) - ticks) / double(::sysconf(_SC_CLK_TCK)) /
          std::chrono::duration<double>(clock_type::now() - since).count();
-}
-
-// The process's resident memory, as the system counts it (VmRSS), in MiB; -1 when it cannot be read.
-double resident_mib(pid_t pid) {
-  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-  for (std::string line; std::getline(status, line);)
-    if (line.starts_with("VmRSS:")) return std::stod(line.substr(6)) / 1024;
-  return -1;
 }
 
 // A client that has asked for something and reads its reply at its own pace.

@@ -12,6 +12,8 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <sstream>
 #include <thread>
 
 #include "base/unix_socket.hpp"
@@ -201,6 +203,23 @@ long thread_count(pid_t pid) {
   for (std::string line; std::getline(in, line);)
     if (line.starts_with("Threads:")) return std::stol(line.substr(8));
   return -1;
+}
+
+double resident_mib(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+  for (std::string line; std::getline(in, line);)
+    if (line.starts_with("VmRSS:")) return std::stod(line.substr(6)) / 1024;
+  return -1;
+}
+
+long cpu_ticks(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const auto name_end = text.rfind(')');
+  if (name_end == std::string::npos) return -1;
+  std::istringstream fields(text.substr(name_end + 2));  // after the command's name
+  std::vector<std::string> f{std::istream_iterator<std::string>(fields), {}};
+  return f.size() > 12 ? std::stol(f[11]) + std::stol(f[12]) : -1;  // utime and stime
 }
 
 bool wait_for_socket(const std::string& socket_path, std::chrono::milliseconds bound) {

@@ -99,6 +99,13 @@ std::string long_named_bindings(std::size_t filler = 320);
 // The number of threads the process has now, as the system counts them; -1 when it cannot be read.
 long thread_count(pid_t pid);
 
+// The process's resident memory, as the system counts it (VmRSS), in MiB; -1 when it cannot be read.
+double resident_mib(pid_t pid);
+
+// Processor time the process has used so far (user and system), in clock ticks; -1 when it
+// cannot be read.
+long cpu_ticks(pid_t pid);
+
 // Connects to a Unix socket, sends one line and reads the whole reply within the bound.
 std::expected<std::string, std::string> send_line(const std::string& socket_path, std::string_view line,
                                                   std::chrono::milliseconds bound);
