@@ -16,7 +16,11 @@ class HotkeyTableSource {
 
   explicit HotkeyTableSource(std::vector<Row> rows) : rows_(std::move(rows)) {}
 
-  void set_rows(std::vector<Row> rows) { rows_ = std::move(rows); }
+  // Takes `rows` in place of the rows it had, which it hands back.
+  std::vector<Row> set_rows(std::vector<Row> rows) {
+    rows_.swap(rows);
+    return rows;
+  }
   const std::vector<Row>& rows() const { return rows_; }
 
   platform::TableSource table_source();

@@ -78,7 +78,8 @@ struct Show {
 // at the first show, or gives it the rows, and brings it to the front. Without memory for the
 // rows, the window stays as it was.
 void show_now(Show& show) {
-  std::vector<HotkeyTableSource::Row> rows;
+  static std::vector<HotkeyTableSource::Row> spare;  // the storage of the rows shown before, emptied
+  std::vector<HotkeyTableSource::Row> rows = std::move(spare);
   try {
     rows.reserve(show.table.bindings.size());
     for (const hotkeys::Hotkey& binding : show.table.bindings) rows.push_back(show.make_row(binding));
@@ -88,7 +89,8 @@ void show_now(Show& show) {
   show.table = {};
   auto& tk = platform::get().toolkit;
   if (g_hotkey_window) {
-    g_hotkey_source->set_rows(std::move(rows));
+    spare = g_hotkey_source->set_rows(std::move(rows));
+    spare.clear();  // their texts go now; the storage stays for the next show
     // The user's sort, if any, applies to the new rows.
     g_hotkey_source->sort_descriptors_did_change(g_hotkey_table);
     tk.reload(g_hotkey_table);
