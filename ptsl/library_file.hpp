@@ -1,10 +1,9 @@
 #pragma once
-// The transport library's file as the loader opens it. dlopen maps a library's segments from
-// its file and reads them as memory, so a file cut short (a copy or an install broken off)
-// faults inside dlopen, which the process cannot survive. On ELF systems the file dlopen would
-// load is found along the same search path, checked (an ELF shared library for this machine
-// whose headers and segments lie within the file), and only then loaded, from the descriptor
-// that was checked. Elsewhere (macOS) the library is opened by name as it stands.
+// The transport library's file as the loader opens it. On ELF systems the file dlopen would
+// load is found along the same search path, opened without blocking, refused unless it is a
+// regular file, checked (library_check.hpp), and loaded by its path, which must still name the
+// file checked before the load and after it. Elsewhere (macOS) the library is opened by name as
+// it stands.
 #include <expected>
 #include <string>
 
@@ -17,7 +16,8 @@ struct Opened {
 
 // Opens the library `name` (a file name searched for as dlopen does from this program, or a
 // path) with dlopen's `flags`; otherwise why not, starting with the file it concerns. A
-// library that this process has loaded already (a program that links it) is taken as it is.
+// library that this process has loaded already from that file (a program that links it) is
+// taken as it is.
 std::expected<Opened, std::string> open_library_file(const char* name, int flags);
 
 }  // namespace ptsl::lazy

@@ -19,6 +19,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstddef>
 #include <cstring>
 #include <expected>
@@ -239,6 +240,52 @@ TEST(Install, TheInstalledDaemonToolsAndLibraryWorkWithTheBuildFolderOutOfReach)
   d.quit();
   EXPECT_NE(d.program->stderr_text().find("streamdeck: plugin installed -> " + prefix.path() + "/"), std::string::npos)
       << d.program->stderr_text();
+}
+
+// `cmake --install` over the prefix of a daemon that runs and has loaded the library, as a user
+// reinstalls after a rebuild: CMake removes the old file and writes a new one (a new inode),
+// so the old file that the daemon has mapped stays whole, and its next Pro Tools commands
+// still reach the service through it.
+TEST(Install, InstallingOverARunningDaemonLeavesTheLibraryItLoadedWhole) {
+  TempHome prefix;
+  TempHome scratch;
+  const Args install = {CMAKE_COMMAND, "--install", build_dir, "--prefix", prefix.path()};
+  const Ran installed = run(scratch, install);
+  ASSERT_EQ(installed.status, 0) << installed.out << installed.err;
+  const std::string library = prefix.path() + "/" ZIMBREL_INSTALL_LIBDIR "/libptsl.so";
+
+  const std::string log = scratch.path() + "/fake.log";
+  auto fake = Program::start(PTSL_FAKE_SERVER, base_env(scratch.path()), {"31416"}, log);
+  ASSERT_TRUE(fake) << fake.error();
+  if (!eventually([&] { return read_file(log).find("listening on 127.0.0.1:31416") != std::string::npos; }, 10s, 5ms))
+    GTEST_SKIP() << "port 31416 is taken on this machine: " << (*fake)->stderr_text();
+
+  // The file the daemon loads: while it is mapped, its inode stays taken, so no new file
+  // written at the path can have its number.
+  struct stat loaded {};
+  ASSERT_EQ(::stat(library.c_str(), &loaded), 0);
+  Daemon d;
+  d.binary = prefix.path() + "/" ZIMBREL_INSTALL_BINDIR "/zimbrel";
+  ASSERT_NO_FATAL_FAILURE(d.start_serving());
+  for (std::size_t reached = 1; reached <= 4; ++reached) {
+    SCOPED_TRACE(reached);
+    EXPECT_EQ(d.request("RUN Go To Quickmarker 0"), "OK\n");
+    ASSERT_TRUE(eventually([&] { return count_of(read_file(log), " command=84 ") >= reached; }, 10s, 10ms))
+        << read_file(log) << d.program->stderr_text();
+    if (reached == 4) break;
+    // Installed again: the file made older than the build's, so that CMake does not take it
+    // as up to date and writes it anew.
+    std::filesystem::last_write_time(library, std::filesystem::last_write_time(library) - std::chrono::hours(1));
+    const Ran again = run(scratch, install);
+    ASSERT_EQ(again.status, 0) << again.out << again.err;
+    EXPECT_NE(again.out.find("Installing: " + library), std::string::npos) << again.out;
+    struct stat after {};
+    ASSERT_EQ(::stat(library.c_str(), &after), 0);
+    EXPECT_NE(after.st_ino, loaded.st_ino) << "the library the daemon loaded was written over in place";
+  }
+  d.quit();
+  EXPECT_EQ(d.program->stderr_text().find("ptsl: cannot load"), std::string::npos) << d.program->stderr_text();
+  EXPECT_EQ(d.program->stderr_text().find("SendFailed"), std::string::npos) << d.program->stderr_text();
 }
 
 }  // namespace

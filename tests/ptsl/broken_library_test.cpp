@@ -1,17 +1,24 @@
 // The real daemon, copied with a transport library beside it that is broken: cut short (as an
-// interrupted copy or install leaves it), empty, built for another machine, or not a library
-// at all. Each is refused with the reason on the "cannot load" line, the Pro Tools command
-// fails, and the daemon goes on serving; once the real library is put in its place, a later
-// command loads it and reaches the scripting service (ptsl-fake-server on the production port).
+// interrupted copy or install leaves it), of the right length but zeros past its first 4 KiB
+// (as a copy cut short by a power loss can leave it), with its dynamic section zeroed or one of
+// its entries pointing outside the library, empty, built for another machine, with a count of
+// program headers the loader does not read, not a library at all, or a FIFO (with a writer or
+// without one). Each is refused with the reason on the "cannot load" line, the Pro Tools command
+// fails, and the daemon goes on serving: nothing blocks and nothing ends it. Once the real
+// library is put in its place, a later command loads it and reaches the scripting service
+// (ptsl-fake-server on the production port).
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "library_edits.hpp"
 #include "support/daemon.hpp"
 #include "support/files.hpp"
 #include "support/support.hpp"
@@ -20,17 +27,7 @@ namespace zimbrel::test {
 namespace {
 
 namespace fs = std::filesystem;
-
-// The real library with the ELF header's machine number (e_machine, the two bytes at 18) made
-// another machine's.
-std::string for_another_machine(std::string library) {
-  const std::uint16_t aarch64 = 183, x86_64 = 62;
-  std::uint16_t machine = 0;
-  std::memcpy(&machine, library.data() + 18, sizeof machine);
-  machine = machine == x86_64 ? aarch64 : x86_64;
-  std::memcpy(library.data() + 18, &machine, sizeof machine);
-  return library;
-}
+using namespace library_edits;
 
 // Puts `bytes` at `path` whole: written beside it, then renamed over it.
 void put(const fs::path& path, const std::string& bytes) {
@@ -61,10 +58,12 @@ TEST(PtslBrokenLibrary, EachBrokenFileIsRefusedWithItsReasonAndTheRealOneIsLoade
   d.binary = (bin / "zimbrel").string();
   ASSERT_NO_FATAL_FAILURE(d.start_serving());
 
+  enum class Kind { file, fifo, fifo_with_writer };
   struct Broken {
     const char* what;
     std::string bytes;
     const char* reason;
+    Kind kind = Kind::file;
   };
   const std::vector<Broken> table = {
       {"empty", "", "an empty file"},
@@ -74,12 +73,33 @@ TEST(PtslBrokenLibrary, EachBrokenFileIsRefusedWithItsReasonAndTheRealOneIsLoade
       {"its last byte cut off", real.substr(0, real.size() - 1), "but its section header table ends at byte"},
       {"another machine's", for_another_machine(real), "built for another machine (ELF machine "},
       {"a text file", "#!/bin/sh\necho not a library\n", "not an ELF file"},
+      {"zeros past 4 KiB", zeroed(real, 4096, real.size() - 4096), "its dynamic section is empty"},
+      {"its dynamic section zeroed", with_zeroed_dynamic_section(real), "its dynamic section is empty"},
+      {"its hash table outside the library", with_dynamic_value(real, DT_GNU_HASH, 0x40000000),
+       "its GNU hash table (DT_GNU_HASH, 16 bytes at 0x40000000) lies outside its loaded segments"},
+      {"its string table outside the library", with_dynamic_value(real, DT_STRTAB, 0x40000000),
+       "its string table (DT_STRTAB, "},
+      {"PN_XNUM program headers", with_program_headers_counted_elsewhere(real),
+       "a count of program headers kept in its first section header (PN_XNUM)"},
+      {"a FIFO without a writer", "", "not a regular file (a FIFO)", Kind::fifo},
+      {"a FIFO with a writer", "", "not a regular file (a FIFO)", Kind::fifo_with_writer},
   };
   const std::string cannot = "ptsl: cannot load libptsl.so: " + library.string() + ": ";
   std::size_t said = 0;
   for (const Broken& broken : table) {
     SCOPED_TRACE(broken.what);
-    put(library, broken.bytes);
+    int writer = -1;  // the FIFO's writer, kept open for the case
+    if (broken.kind == Kind::file) {
+      put(library, broken.bytes);
+    } else {
+      const fs::path next = library.string() + ".next";
+      ASSERT_EQ(::mkfifo(next.c_str(), 0644), 0);
+      if (broken.kind == Kind::fifo_with_writer) {
+        writer = ::open(next.c_str(), O_RDWR | O_CLOEXEC);
+        ASSERT_GE(writer, 0);
+      }
+      fs::rename(next, library);
+    }
     // A failed load is tried again a second later: commands until the next try says why (or
     // the daemon ends).
     const bool tried = eventually(
@@ -100,8 +120,11 @@ TEST(PtslBrokenLibrary, EachBrokenFileIsRefusedWithItsReasonAndTheRealOneIsLoade
     EXPECT_NE(line.find(broken.reason), std::string::npos) << line;
     EXPECT_TRUE(eventually(
         [&] { return count_of(d.program->stderr_text(), "socket cmd failed: error.SendFailed") >= said; }, 5s));
+    // Nothing is left waiting: requests of other kinds are answered too.
     EXPECT_NE(d.request("LIST").find("Go To Quickmarker 0"), std::string::npos) << "the daemon stopped serving\n"
                                                                                 << err;
+    EXPECT_TRUE(d.request("SCHEMA").starts_with("{")) << d.program->stderr_text();
+    if (writer >= 0) ::close(writer);
   }
   EXPECT_EQ(count_of(read_file(log), " command=84 "), 0u);
 

@@ -2,14 +2,20 @@
 // loaded at the first request. A load that fails, here because the process may open no more
 // descriptors, is said on standard error each time it is tried, tried again at a later request
 // at most once a second, and once its cause has gone a request reaches the scripting service
-// (ptsl-fake-server on the production port) with no restart.
+// (ptsl-fake-server on the production port) with no restart. Once loaded, the loader's list
+// names the library by its real file, so that dladdr (and with it the crash report) and
+// debuggers can name it.
+#include <dlfcn.h>
 #include <gtest/gtest.h>
+#include <link.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <chrono>
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "c_send.hpp"
 #include "ptsl.h"
@@ -61,6 +67,48 @@ TEST(PtslLazyLoad, AFailedLoadIsSaidEachTryAndTriedAgainUntilItSucceeds) {
   EXPECT_TRUE(eventually([&] { return c_send(38, R"({"x":1})") == R"(ok {"x":1})"; }, 10s, 20ms)) << err.text();
   EXPECT_EQ(count_of(err.text(), cannot), count_of(said, cannot)) << err.text();
   EXPECT_NE(read_file(log).find(R"(body={"x":1} -> status 3 {"x":1})"), std::string::npos) << read_file(log);
+}
+
+// The names in the loader's list of the objects loaded from the file at `path`.
+std::vector<std::string> loaded_names_of(const char* path) {
+  struct Search {
+    struct stat file {};
+    std::vector<std::string> names;
+  } search;
+  if (::stat(path, &search.file) != 0) return {};
+  ::dl_iterate_phdr(
+      [](dl_phdr_info* info, std::size_t, void* data) {
+        auto* s = static_cast<Search*>(data);
+        struct stat st {};
+        if (::stat(info->dlpi_name, &st) == 0 && st.st_dev == s->file.st_dev && st.st_ino == s->file.st_ino)
+          s->names.emplace_back(info->dlpi_name);
+        return 0;
+      },
+      &search);
+  return search.names;
+}
+
+TEST(PtslLazyLoad, TheLoaderNamesTheLoadedLibraryByItsFile) {
+  TempHome dir;
+  const std::string log = dir.path() + "/fake.log";
+  const auto server = fake_on_production_port(dir, log);
+  if (!server) GTEST_SKIP() << "port 31416 is taken on this machine";
+  ASSERT_TRUE(eventually([&] { return c_send(38, "{}") == "ok {}"; }, 10s, 20ms));
+
+  // Its one entry names the build's library, which the program's search path finds first.
+  const std::vector<std::string> names = loaded_names_of(PTSL_LIBRARY_FILE);
+  ASSERT_EQ(names.size(), 1u);
+  EXPECT_TRUE(names[0].ends_with("/libptsl.so")) << names[0];
+  EXPECT_FALSE(names[0].starts_with("/proc/")) << names[0];
+
+  // dladdr, given an address inside it, names that file.
+  void* library = ::dlopen(names[0].c_str(), RTLD_NOW | RTLD_NOLOAD);
+  ASSERT_NE(library, nullptr) << ::dlerror();
+  void* send = ::dlsym(library, "ptsl_send");
+  Dl_info info{};
+  ASSERT_NE(::dladdr(send, &info), 0);
+  EXPECT_EQ(info.dli_fname, names[0]);
+  ::dlclose(library);
 }
 
 }  // namespace
