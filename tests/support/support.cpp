@@ -72,6 +72,13 @@ Env base_env(const std::string& home) {
   return env;
 }
 
+Env daemon_env(const TempHome& home) {
+  Env env = base_env(home.path());
+  env["NO_COLOR"] = "1";
+  env["ZIMBREL_SIM_SOCKET"] = home.path() + "/desktop.sock";
+  return env;
+}
+
 std::expected<std::unique_ptr<Program>, std::string> Program::start(const std::string& path, const Env& env,
                                                                     const std::vector<std::string>& args,
                                                                     const std::string& stdout_path) {

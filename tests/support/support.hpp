@@ -58,6 +58,11 @@ using Env = std::map<std::string, std::string>;
 // HOME set to `home`, PATH, and the sanitizer options variables of this process.
 Env base_env(const std::string& home);
 
+// The environment the suites and the benches start the daemon in: `base_env`'s, NO_COLOR, and
+// the simulated desktop's socket in the home folder (so that it does not depend on the support
+// folder).
+Env daemon_env(const TempHome& home);
+
 // A child process. Standard input is /dev/null, standard output is inherited (or written to
 // the file `stdout_path` when one is given), standard error is captured. The child leads its
 // own process group; whatever is left of it is killed when the object goes.
