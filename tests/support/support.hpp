@@ -104,8 +104,12 @@ std::string long_named_bindings(std::size_t filler = 320);
 // The number of threads the process has now, as the system counts them; -1 when it cannot be read.
 long thread_count(pid_t pid);
 
-// The process's resident memory, as the system counts it (VmRSS), in MiB; -1 when it cannot be read.
+// The process's resident memory, as the system counts it (VmRSS), in MiB; -1 when it cannot be
+// read. The one reader of it for the suites and the benches, of this process too (`::getpid()`).
 double resident_mib(pid_t pid);
+// The highest the process's resident memory has been (VmHWM), in MiB: since it started, or since
+// the peak was last set back (5 written to /proc/<pid>/clear_refs); -1 when it cannot be read.
+double peak_resident_mib(pid_t pid);
 
 // Processor time the process has used so far (user and system), in clock ticks; -1 when it
 // cannot be read.
