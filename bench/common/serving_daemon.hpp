@@ -21,13 +21,10 @@ struct ServingDaemon {
 
   // On the built-in bindings, or on `config` (config.json) when given; `more` adds to the
   // daemon's environment.
-  explicit ServingDaemon(const std::string& config = {}, const test::Env& more = {})
-      : env(test::base_env(home.path())) {
+  explicit ServingDaemon(const std::string& config = {}, const test::Env& more = {}) : env(test::daemon_env(home)) {
     using namespace std::chrono_literals;
     home.make_support_dir();
     if (!config.empty()) home.write_file("Library/Application Support/zimbrel/config.json", config);
-    env["NO_COLOR"] = "1";
-    env["ZIMBREL_SIM_SOCKET"] = home.path() + "/desktop.sock";
     for (const auto& [name, value] : more) env[name] = value;
     auto started = test::Program::start(ZIMBREL_BINARY, env);
     if (!started) {

@@ -20,36 +20,28 @@
 #include "config/json.hpp"
 #include "config/literal/read_hotkeys.hpp"
 #include "config/literal_form.hpp"
+#include "support/support.hpp"
 
 using namespace zimbrel;
 
 namespace {
 
-long status_kib(const char* field) {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  const std::string key = std::string(field) + ":";
-  while (std::getline(status, line))
-    if (line.rfind(key, 0) == 0) return std::stol(line.substr(key.size()));
-  return -1;
-}
-
-// The growth of the peak resident set while `body` runs, in a child process: KiB.
-long peak_growth_kib(const std::function<void()>& body) {
+// The growth of the peak resident set while `body` runs, in a child process: MiB.
+double peak_growth_mib(const std::function<void()>& body) {
   int fds[2];
   if (::pipe(fds) != 0) return -1;
   const pid_t child = ::fork();
   if (child == 0) {
     ::malloc_trim(0);                               // freed heap memory no longer counts
     std::ofstream("/proc/self/clear_refs") << "5";  // the peak starts again from here
-    const long before = status_kib("VmHWM");
+    const double before = test::peak_resident_mib(::getpid());
     body();
-    const long growth = status_kib("VmHWM") - before;
+    const double growth = test::peak_resident_mib(::getpid()) - before;
     (void)!::write(fds[1], &growth, sizeof growth);
     ::_exit(0);
   }
   ::close(fds[1]);
-  long growth = -1;
+  double growth = -1;
   if (::read(fds[0], &growth, sizeof growth) != sizeof growth) growth = -1;
   ::close(fds[0]);
   ::waitpid(child, nullptr, 0);
@@ -105,9 +97,8 @@ int main(int argc, char** argv) {
     const double json = r.median_of("json " + l), zon = r.median_of("zon " + l), nl = r.median_of("nlohmann " + l);
     const std::size_t count = config::json::read_hotkeys(s.json)->size();
     std::printf("%-7s %9zu | %9.2f %9.1f | %9.2f %9.1f | %11.2f %9.1f | %10.2f %10.2f\n", s.label, count, json,
-                peak_growth_kib([&] { ours_json(s.json); }) / 1024.0, zon,
-                peak_growth_kib([&] { ours_zon(s.zon); }) / 1024.0, nl,
-                peak_growth_kib([&] { nlohmann_dom(s.json); }) / 1024.0, nl / json, zon / json);
+                peak_growth_mib([&] { ours_json(s.json); }), zon, peak_growth_mib([&] { ours_zon(s.zon); }), nl,
+                peak_growth_mib([&] { nlohmann_dom(s.json); }), nl / json, zon / json);
   }
   std::printf("goals: nlohmann / json >= 2 on 10 MB; zon / json <= 2\n");
 }

@@ -15,20 +15,9 @@
 #include "config/paths.hpp"
 #include "main/registry.hpp"
 #include "main/reload.hpp"
+#include "support/support.hpp"
 
 using namespace zimbrel;
-
-namespace {
-
-double resident_mb() {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line))
-    if (line.rfind("VmRSS:", 0) == 0) return std::stod(line.substr(6)) / 1024;
-  return -1;
-}
-
-}  // namespace
 
 int main() {
   char pattern[] = "/tmp/zrb.XXXXXX";
@@ -40,13 +29,13 @@ int main() {
 
   main::reload_config();
   const std::weak_ptr<const main::Table> first = main::registry();
-  const double before = resident_mb();
+  const double before = test::resident_mib(::getpid());
   double at_1000 = 0;
   for (int i = 1; i <= 10000; ++i) {
     main::reload_config();
-    if (i == 1000) at_1000 = resident_mb();
+    if (i == 1000) at_1000 = test::resident_mib(::getpid());
   }
-  const double after = resident_mb();
+  const double after = test::resident_mib(::getpid());
   std::printf("resident memory over 10,000 reloads: %.1f MB before, %.1f MB after 1,000, %.1f MB after 10,000\n",
               before, at_1000, after);
   std::printf("the first table loaded is %s\n", first.expired() ? "freed" : "STILL ALLOCATED");

@@ -8,7 +8,6 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -22,30 +21,21 @@ using namespace std::chrono_literals;
 
 namespace {
 
-long resident_kib(pid_t pid) {
-  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-  std::string line;
-  while (std::getline(status, line))
-    if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
-  return -1;
-}
-
-std::vector<long> daemon_rss, large_rss;
+std::vector<double> daemon_rss, large_rss;  // MiB
 
 // One start of the daemon; `config` is written as "config.json" first when not empty.
-double start_daemon(const std::string& config, std::vector<long>& rss) {
+double start_daemon(const std::string& config, std::vector<double>& rss) {
   TempHome home;
   std::filesystem::create_directories(home.path() + "/Library/Application Support/zimbrel");
   if (!config.empty()) home.write_file("Library/Application Support/zimbrel/config.json", config);
-  Env env = base_env(home.path());
-  env["ZIMBREL_SIM_SOCKET"] = home.path() + "/desktop.sock";
+  Env env = daemon_env(home);
   zimbrel::bench::Accepting accepting(home.daemon_socket());
   const auto begin = std::chrono::steady_clock::now();
   auto daemon = Program::start(ZIMBREL_BINARY, env);
   if (!daemon) return -1;
   const double ms = accepting.since(begin);
   Desktop(env["ZIMBREL_SIM_SOCKET"]).ready(5s);  // start-up has reached the run loop
-  rss.push_back(resident_kib((*daemon)->pid()));
+  rss.push_back(resident_mib((*daemon)->pid()));
   return ms;
 }
 
@@ -87,10 +77,9 @@ int main(int argc, char** argv) {
   const double loaded = r.median_of("load and exit");
   std::printf("  daemon binary, load and exit:    %7.2f ms\n", loaded);
   std::printf("  daemon, no configuration:        %7.2f ms  ratio %.2f  RSS %.1f MB\n", r.median_of("daemon"),
-              r.median_of("daemon") / bare, zimbrel::bench::median({daemon_rss.begin(), daemon_rss.end()}) / 1024);
+              r.median_of("daemon") / bare, zimbrel::bench::median(daemon_rss));
   std::printf("  daemon, %.1f MB config.json:     %7.2f ms  ratio %.2f  RSS %.1f MB\n", large.size() / 1e6,
-              r.median_of("daemon 10 MB"), r.median_of("daemon 10 MB") / bare,
-              zimbrel::bench::median({large_rss.begin(), large_rss.end()}) / 1024);
+              r.median_of("daemon 10 MB"), r.median_of("daemon 10 MB") / bare, zimbrel::bench::median(large_rss));
   std::printf("daemon, no configuration / its load and exit: %.2f (median of the rounds' ratios %.2f)\n",
               r.median_of("daemon") / loaded, r.median_ratio("daemon", "load and exit"));
   std::printf("goals: start to accepting <= 20 ms and <= 1.3x the binary's load and exit; RSS <= 30 MB\n");

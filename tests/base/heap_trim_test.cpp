@@ -8,7 +8,6 @@
 #include <barrier>
 #include <cstddef>
 #include <cstring>
-#include <fstream>
 #include <memory>
 #include <optional>
 #include <thread>
@@ -59,14 +58,6 @@ struct Way {
 constexpr Way ways[] = {{"trim_heap called", Comes::called},
                         {"the last HeapUse ended", Comes::after_work},
                         {"light work goes on", Comes::during_light_work}};
-
-// Resident memory of this process in MiB (/proc/self/statm counts pages).
-double resident_mib() {
-  std::ifstream statm("/proc/self/statm");
-  long total = 0, resident = 0;
-  statm >> total >> resident;
-  return static_cast<double>(resident) * static_cast<double>(::sysconf(_SC_PAGESIZE)) / (1 << 20);
-}
 
 constexpr int threads = 4;
 constexpr std::size_t per_thread = std::size_t{16} << 20;
@@ -136,20 +127,21 @@ TEST(HeapTrim, WhatSeveralThreadsFreedIsGivenBack) {
   for (const Way& way : ways) {
     SCOPED_TRACE(way.label);
     os::trim_heap();  // what an earlier case left
-    const double idle = resident_mib();
+    const double idle = test::resident_mib(::getpid());
     std::vector<std::unique_ptr<char[]>> kept;  // freed only after the check: each would free the top of its arena
     // While this is held the trimmer never sees a quiet spell, whatever the threads do.
     std::optional<HeapUse> held;
     if (way.comes != Comes::called) held.emplace();
     kept = fill_and_free();
-    ASSERT_GT(resident_mib() - idle, 0.75 * total_mib) << "freed, and still resident before the trim";
+    ASSERT_GT(test::resident_mib(::getpid()) - idle, 0.75 * total_mib) << "freed, and still resident before the trim";
     // Light work begins once the memory is freed, beside the work held.
     std::optional<LightWork> light;
     if (way.comes == Comes::during_light_work) light.emplace();
     if (way.comes == Comes::called) os::trim_heap();
     if (way.comes == Comes::after_work) held.reset();
-    const bool given_back = test::eventually([&] { return resident_mib() - idle < 0.25 * total_mib; }, 10s, 10ms);
-    EXPECT_TRUE(given_back) << resident_mib() - idle << " MiB over " << idle << " MiB";
+    const bool given_back =
+        test::eventually([&] { return test::resident_mib(::getpid()) - idle < 0.25 * total_mib; }, 10s, 10ms);
+    EXPECT_TRUE(given_back) << test::resident_mib(::getpid()) - idle << " MiB over " << idle << " MiB";
   }
 }
 

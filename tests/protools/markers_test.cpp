@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 
+#include <optional>
 #include <string>
 
 #include "protools/fake_service.hpp"
@@ -30,8 +31,13 @@ const std::string queries = "82 {\"location_type\":\"TLType_Samples\"}\n69 {}\n"
 TEST(MarkerNavigation, OverTheFixture) {
   test::FakeService service;
   ASSERT_TRUE(service.running());
+  // The command's parts, made into a Goto for each case: an array of records holding a
+  // std::optional<std::string> makes g++ 12 warn, wrongly, that their destruction may read an
+  // uninitialised flag (-Wmaybe-uninitialized).
   struct Case {
-    Goto go;
+    Goto::Direction direction;
+    const char* ruler;  // none when null
+    bool select;
     const char* locations;  // a fixture file, or the reply itself when it starts with "{"
     std::string expected;   // the last request
   };
@@ -39,28 +45,28 @@ TEST(MarkerNavigation, OverTheFixture) {
   // 200000 twice. At its edges (96000, 144000) and inside (120000): not counted.
   // clang-format off
   const Case cases[] = {
-      {{D::Next, {}, false}, "memory_locations.json", set_body("190000", "190000", "190000", "190000", "190000")},
-      {{D::Next, {}, true}, "memory_locations.json", set_body("190000", "096000", "190000", "096000", "190000")},
-      {{D::Prev, {}, false}, "memory_locations.json", set_body("48000", "48000", "48000", "48000", "48000")},
-      {{D::Prev, {}, true}, "memory_locations.json", set_body("48000", "48000", "144000", "48000", "144000")},
-      {{D::Between, {}, false}, "memory_locations.json", set_body("48000", "48000", "190000", "48000", "190000")},
-      {{D::Between, {}, true}, "memory_locations.json", set_body("48000", "48000", "190000", "48000", "190000")},
-      {{D::Between, "BG", false}, "memory_locations.json", set_body("1000", "1000", "190000", "1000", "190000")},
-      {{D::Between, "bg", false}, "memory_locations.json", set_body("30000", "30000", "144000", "30000", "144000")},
-      {{D::Next, "Dialogue", false}, "memory_locations.json", set_body("144000", "144000", "144000", "144000", "144000")},
+      {D::Next, nullptr, false, "memory_locations.json", set_body("190000", "190000", "190000", "190000", "190000")},
+      {D::Next, nullptr, true, "memory_locations.json", set_body("190000", "096000", "190000", "096000", "190000")},
+      {D::Prev, nullptr, false, "memory_locations.json", set_body("48000", "48000", "48000", "48000", "48000")},
+      {D::Prev, nullptr, true, "memory_locations.json", set_body("48000", "48000", "144000", "48000", "144000")},
+      {D::Between, nullptr, false, "memory_locations.json", set_body("48000", "48000", "190000", "48000", "190000")},
+      {D::Between, nullptr, true, "memory_locations.json", set_body("48000", "48000", "190000", "48000", "190000")},
+      {D::Between, "BG", false, "memory_locations.json", set_body("1000", "1000", "190000", "1000", "190000")},
+      {D::Between, "bg", false, "memory_locations.json", set_body("30000", "30000", "144000", "30000", "144000")},
+      {D::Next, "Dialogue", false, "memory_locations.json", set_body("144000", "144000", "144000", "144000", "144000")},
       // No memory locations: the selection's own edges, as numbers.
-      {{D::Next, {}, false}, R"({"memory_locations":[]})", set_body("144000", "144000", "144000", "144000", "144000")},
-      {{D::Prev, {}, false}, R"({"memory_locations":[]})", set_body("96000", "96000", "96000", "96000", "96000")},
-      {{D::Between, {}, false}, R"({})", set_body("96000", "96000", "144000", "96000", "144000")},
+      {D::Next, nullptr, false, R"({"memory_locations":[]})", set_body("144000", "144000", "144000", "144000", "144000")},
+      {D::Prev, nullptr, false, R"({"memory_locations":[]})", set_body("96000", "96000", "96000", "96000", "96000")},
+      {D::Between, nullptr, false, R"({})", set_body("96000", "96000", "144000", "96000", "144000")},
       // Equal starts give the same position.
-      {{D::Next, {}, false}, R"({"memory_locations":[{"start_time":"150000"},{"start_time":"150000"}]})",
+      {D::Next, nullptr, false, R"({"memory_locations":[{"start_time":"150000"},{"start_time":"150000"}]})",
        set_body("150000", "150000", "150000", "150000", "150000")},
       // Without a ruler, a location without "track_name" counts; with one, it does not.
-      {{D::Prev, {}, false}, R"({"memory_locations":[{"start_time":"100"}]})",
+      {D::Prev, nullptr, false, R"({"memory_locations":[{"start_time":"100"}]})",
        set_body("100", "100", "100", "100", "100")},
-      {{D::Prev, "", false}, R"({"memory_locations":[{"start_time":"100"}]})",
+      {D::Prev, "", false, R"({"memory_locations":[{"start_time":"100"}]})",
        set_body("96000", "96000", "96000", "96000", "96000")},
-      {{D::Prev, "", false}, R"({"memory_locations":[{"start_time":"100","track_name":""}]})",
+      {D::Prev, "", false, R"({"memory_locations":[{"start_time":"100","track_name":""}]})",
        set_body("100", "100", "100", "100", "100")},
   };
   // clang-format on
@@ -71,9 +77,10 @@ TEST(MarkerNavigation, OverTheFixture) {
       service.reply(69, c.locations);
     else
       service.reply_file(69, c.locations);
-    auto st = protools::markers::execute(c.go);
-    const std::string what = std::string(c.locations) + " " + std::to_string(static_cast<int>(c.go.direction)) +
-                             " ruler=" + c.go.ruler.value_or("-") + " select=" + std::to_string(c.go.select);
+    const Goto go{c.direction, c.ruler ? std::optional<std::string>(c.ruler) : std::nullopt, c.select};
+    auto st = protools::markers::execute(go);
+    const std::string what = std::string(c.locations) + " " + std::to_string(static_cast<int>(c.direction)) +
+                             " ruler=" + (c.ruler ? c.ruler : "-") + " select=" + std::to_string(c.select);
     ASSERT_TRUE(st.has_value()) << what << ": " << error_name(st.error());
     EXPECT_EQ(service.bodies(), queries + c.expected) << what;
   }

@@ -42,13 +42,12 @@ struct Transport {
 // of the command layer's own paths).
 std::size_t fail_from = std::numeric_limits<std::size_t>::max();
 
+// Blocks from malloc, given back by the operator delete in support/malloc_delete.cpp.
 void* operator new(std::size_t n) {
   if (n >= fail_from) throw std::bad_alloc();
   if (void* p = std::malloc(n == 0 ? 1 : n)) return p;
   throw std::bad_alloc();
 }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 extern "C" uint8_t* ptsl_send(int32_t command_id, const uint8_t* body, size_t body_len, size_t* out_len,
                               int32_t* out_is_error) {

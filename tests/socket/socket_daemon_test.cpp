@@ -147,7 +147,9 @@ Reader ask(const std::string& path, std::string_view line) {
   Reader r;
   r.fd = connect_to(path);
   EXPECT_GE(r.fd, 0);
-  if (r.fd >= 0) EXPECT_EQ(::send(r.fd, line.data(), line.size(), MSG_NOSIGNAL), ssize_t(line.size()));
+  if (r.fd >= 0) {
+    EXPECT_EQ(::send(r.fd, line.data(), line.size(), MSG_NOSIGNAL), ssize_t(line.size()));
+  }
   return r;
 }
 
@@ -633,7 +635,9 @@ TEST_F(SocketDaemon, ClientsThatNeverReadALargeListShareOneCopyAndSchemaIsAnswer
       [&] { return std::all_of(readers.begin(), readers.end(), [](const Reader& r) { return r.has_bytes(); }); }, 10s,
       10ms));
   const double grown = resident_mib(daemon->pid()) - idle;
-  if (!test::sanitizer_allocator) EXPECT_LT(grown, 48.0) << "MiB over " << idle << " MiB idle";
+  if (!test::sanitizer_allocator) {
+    EXPECT_LT(grown, 48.0) << "MiB over " << idle << " MiB idle";
+  }
   for (Reader& r : readers) EXPECT_FALSE(r.hung_up());
   // The shared copy is the whole list.
   Reader& first = readers.front();

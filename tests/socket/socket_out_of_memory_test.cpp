@@ -31,6 +31,7 @@ std::atomic<long> allocations{0};
 std::atomic<long> failing{-1};
 }  // namespace
 
+// Blocks from malloc, given back by the operator delete in support/malloc_delete.cpp.
 void* operator new(std::size_t n) {
   if (refusing) throw std::bad_alloc();
   if (counted && allocations.fetch_add(1, std::memory_order_relaxed) + 1 == failing.load(std::memory_order_relaxed))
@@ -38,16 +39,6 @@ void* operator new(std::size_t n) {
   if (void* p = std::malloc(n == 0 ? 1 : n)) return p;
   throw std::bad_alloc();
 }
-// The blocks come from malloc above, which the compiler cannot see where it inlines these.
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-#endif
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic pop
-#endif
 
 using namespace zimbrel::event_tap::socket;
 using namespace std::chrono_literals;

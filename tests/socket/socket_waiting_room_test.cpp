@@ -176,6 +176,7 @@ TEST_F(Room, AReplyPastTheBufferIsSentAsTheClientTakesIt) {
 }
 
 TEST_F(Room, AReplyNotTakenByItsDeadlineIsClosedWithoutTheRest) {
+  static_assert(reply_grace == 5s);
   const Clock::time_point start = Clock::now();
   const std::string reply = long_reply();
   const int stalled = answered(reply, start);
@@ -195,6 +196,7 @@ TEST_F(Room, AReplyNotTakenByItsDeadlineIsClosedWithoutTheRest) {
 TEST_F(Room, AReplyTakenAtPaceIsSentWholeHoweverLongItTakes) {
   // The client takes at its own pace, one turn every tenth of a second (of the room's clock). What
   // the socket pair holds counts as taken, so a client is sent its buffer's worth ahead.
+  static_assert(reply_grace == 5s);
   const std::string reply = long_reply(1u << 20);
   struct Case {
     const char* what;
@@ -240,21 +242,21 @@ TEST_F(Room, AReplyTakenAtPaceIsSentWholeHoweverLongItTakes) {
 TEST_F(Room, EachConnectionWaitsUnderItsOwnDeadline) {
   const Clock::time_point start = Clock::now();
   const int replying = answered(long_reply(), start);
-  EXPECT_EQ(room_.next_deadline(), start + 5s);
+  EXPECT_EQ(room_.next_deadline(), start + reply_grace);
   const int line = arrive("", start + 1s);
-  // The reply is taken, a buffer's worth at a time, well above the pace: it has 5 seconds from
-  // the last time.
+  // The reply is taken, a buffer's worth at a time, well above the pace: its grace runs from the
+  // last time.
   for (Clock::duration t : {2000ms, 2500ms, 3000ms}) {
     drain(replying);
     EXPECT_EQ(turn(start + t), 0u);
   }
   // The line that came after it is now the first to go.
-  EXPECT_EQ(room_.next_deadline(), start + 6s);
-  EXPECT_EQ(turn(start + 6s), 1u);
+  EXPECT_EQ(room_.next_deadline(), start + 1s + request_time_limit);
+  EXPECT_EQ(turn(start + 1s + request_time_limit), 1u);
   EXPECT_TRUE(closed(line));
   EXPECT_FALSE(closed(replying));
-  EXPECT_EQ(room_.next_deadline(), start + 8s);
-  EXPECT_EQ(turn(start + 8s), 1u);
+  EXPECT_EQ(room_.next_deadline(), start + 3s + reply_grace);
+  EXPECT_EQ(turn(start + 3s + reply_grace), 1u);
   drain(replying);
   EXPECT_TRUE(closed(replying));
 }

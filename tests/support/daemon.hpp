@@ -42,9 +42,7 @@ struct Daemon {
   // example one that runs it in a namespace of its own); empty: the file is started itself.
   std::vector<std::string> launcher;
 
-  explicit Daemon(Support support = Support::folder) : env(base_env(home.path())) {
-    env["NO_COLOR"] = "1";
-    env["ZIMBREL_SIM_SOCKET"] = home.path() + "/desktop.sock";
+  explicit Daemon(Support support = Support::folder) : env(daemon_env(home)) {
     if (support == Support::parent) std::filesystem::create_directories(home.path() + "/Library/Application Support");
     if (support == Support::folder) home.make_support_dir();
   }

@@ -72,6 +72,13 @@ Env base_env(const std::string& home) {
   return env;
 }
 
+Env daemon_env(const TempHome& home) {
+  Env env = base_env(home.path());
+  env["NO_COLOR"] = "1";
+  env["ZIMBREL_SIM_SOCKET"] = home.path() + "/desktop.sock";
+  return env;
+}
+
 std::expected<std::unique_ptr<Program>, std::string> Program::start(const std::string& path, const Env& env,
                                                                     const std::vector<std::string>& args,
                                                                     const std::string& stdout_path) {
@@ -198,19 +205,26 @@ std::string long_named_bindings(std::size_t filler) {
   return out + "]";
 }
 
-long thread_count(pid_t pid) {
+namespace {
+
+// The number in the line "<field>: <number> ..." of /proc/<pid>/status; -1 when there is none.
+long status_number(pid_t pid, std::string_view field) {
   std::ifstream in("/proc/" + std::to_string(pid) + "/status");
   for (std::string line; std::getline(in, line);)
-    if (line.starts_with("Threads:")) return std::stol(line.substr(8));
+    if (line.starts_with(field) && line.size() > field.size() && line[field.size()] == ':')
+      return std::stol(line.substr(field.size() + 1));
   return -1;
 }
 
-double resident_mib(pid_t pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/status");
-  for (std::string line; std::getline(in, line);)
-    if (line.starts_with("VmRSS:")) return std::stod(line.substr(6)) / 1024;
-  return -1;
-}
+double kib_to_mib(long kib) { return kib < 0 ? -1 : static_cast<double>(kib) / 1024; }
+
+}  // namespace
+
+long thread_count(pid_t pid) { return status_number(pid, "Threads"); }
+
+double resident_mib(pid_t pid) { return kib_to_mib(status_number(pid, "VmRSS")); }
+
+double peak_resident_mib(pid_t pid) { return kib_to_mib(status_number(pid, "VmHWM")); }
 
 long cpu_ticks(pid_t pid) {
   std::ifstream in("/proc/" + std::to_string(pid) + "/stat");

@@ -58,6 +58,11 @@ using Env = std::map<std::string, std::string>;
 // HOME set to `home`, PATH, and the sanitizer options variables of this process.
 Env base_env(const std::string& home);
 
+// The environment the suites and the benches start the daemon in: `base_env`'s, NO_COLOR, and
+// the simulated desktop's socket in the home folder (so that it does not depend on the support
+// folder).
+Env daemon_env(const TempHome& home);
+
 // A child process. Standard input is /dev/null, standard output is inherited (or written to
 // the file `stdout_path` when one is given), standard error is captured. The child leads its
 // own process group; whatever is left of it is killed when the object goes.
@@ -99,8 +104,12 @@ std::string long_named_bindings(std::size_t filler = 320);
 // The number of threads the process has now, as the system counts them; -1 when it cannot be read.
 long thread_count(pid_t pid);
 
-// The process's resident memory, as the system counts it (VmRSS), in MiB; -1 when it cannot be read.
+// The process's resident memory, as the system counts it (VmRSS), in MiB; -1 when it cannot be
+// read. The one reader of it for the suites and the benches, of this process too (`::getpid()`).
 double resident_mib(pid_t pid);
+// The highest the process's resident memory has been (VmHWM), in MiB: since it started, or since
+// the peak was last set back (5 written to /proc/<pid>/clear_refs); -1 when it cannot be read.
+double peak_resident_mib(pid_t pid);
 
 // Processor time the process has used so far (user and system), in clock ticks; -1 when it
 // cannot be read.

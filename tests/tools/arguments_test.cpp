@@ -87,5 +87,29 @@ TEST(ToolArguments, HelpOnStandardOutputAndBadArgumentsOnStandardErrorWithStatus
   }
 }
 
+// What is installed is the programs and the transport library, no document: a program's help
+// that sends the user to a file of the source tree (a README, a source file) sends them nowhere.
+// The fake server's help holds its script's rules itself.
+TEST(ToolArguments, HelpNamesNoFileOfTheSourceTree) {
+  for (const char* program :
+       {PTSL_SEND, PTSL_FAKE_SERVER, ZIMBREL_SCHEMA, ZIMBREL_CONFIG, ZIMBREL_DESKTOP, ZIMBREL_BINARY}) {
+    TempHome home;
+    const std::string out_file = home.path() + "/out";
+    auto run = Program::start(program, base_env(home.path()), {"--help"}, out_file);
+    ASSERT_TRUE(run) << run.error();
+    (void)(*run)->wait_exit(10s);
+    const std::string help = read_file(out_file) + (*run)->stderr_text();
+    ASSERT_NE(help.find("usage: "), std::string::npos) << program;
+    for (const char* named : {"README", ".md", ".cpp", ".hpp", "tools/", "src/"})
+      EXPECT_EQ(help.find(named), std::string::npos) << program << " names " << named << ":\n" << help;
+    if (std::string_view(program) == PTSL_FAKE_SERVER) {
+      for (const char* rule :
+           {"[always] COMMAND ANSWER", "status N [BODY]", "error [JSON]", "raw HEX", "grpc CODE [MESSAGE]", "huge SIZE",
+            "hang [BODY]", "file PATH", "\"release\"", "\"quit\""})
+        EXPECT_NE(help.find(rule), std::string::npos) << rule;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace zimbrel::test

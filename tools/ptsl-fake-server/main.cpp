@@ -1,33 +1,6 @@
-// ptsl-fake-server: a stand-in for Pro Tools' scripting service on loopback.
-//
-//   ptsl-fake-server PORT [SCRIPT]
-//
-// Listens on 127.0.0.1:PORT (0 picks a free port), prints "listening on 127.0.0.1:<port>"
-// and then one line per request received, decoded (peer, command, version fields,
-// session id, body), followed by "->" and the answer it got. Requests are also checked never to
-// overlap: a second request arriving while one is in flight prints "OVERLAP".
-//
-// The script (from the SCRIPT file, and from standard input while running) is a list of
-// rules, one a line; '#' starts a comment line. Each rule is used once, the first rule
-// that matches a request's command being taken:
-//
-//   [always] COMMAND ANSWER        COMMAND is a command number, or * for any command;
-//                                  "always" keeps the rule in force instead of using it up
-//   ANSWER:
-//     status N [BODY]              a reply with status N (3 and 6 are successes) and BODY
-//                                  (the rest of the line, may be empty) as its JSON body
-//     error [JSON]                 a failed reply (status 1) with JSON as its error text
-//     raw HEX                      these bytes, given in hex, as the reply message
-//     grpc CODE [MESSAGE]          the call ends with gRPC status CODE (1-16) and MESSAGE
-//     huge SIZE                    a successful reply whose body is SIZE bytes long
-//     hang [BODY]                  no answer until released; then status 3 with BODY ({})
-//     file PATH                    status 3 with the file's content (its final line break left
-//                                  out) as its body
-//
-// With no rule matching, registration (70) gets status 3 and {"session_id":"session-N"},
-// every other command status 3 with its own request body.
-//
-// Standard input also takes "release" (answer every held call) and "quit".
+// ptsl-fake-server: a stand-in for Pro Tools' scripting service on loopback, answering by the
+// rules of a script. What it prints and the script's rules are in its --help (`usage` and
+// `details` below), as the program is installed without any other document.
 #include <unistd.h>
 
 #include <cstdio>
@@ -45,7 +18,32 @@ namespace {
 constexpr std::string_view usage =
     "usage: ptsl-fake-server PORT [SCRIPT]\n"
     "  serves the PTSL method on 127.0.0.1:PORT (0-65535; 0 picks a free port), answering by the\n"
-    "  rules of the SCRIPT file and of standard input (see tools/ptsl-fake-server/README.md)\n";
+    "  rules of the SCRIPT file and of standard input\n";
+
+// The rest of --help: what it prints, and the rules.
+constexpr std::string_view details =
+    "It prints \"listening on 127.0.0.1:<port>\", then one line per request, decoded (peer, command,\n"
+    "version, session id, body), with \"->\" and the answer it got; and \"OVERLAP: more than one\n"
+    "request in flight\" the first time two are.\n"
+    "\n"
+    "Rules, one a line ('#' starts a comment line); a request takes the first rule that matches\n"
+    "its command, and the rule is used up unless it begins with \"always\":\n"
+    "  [always] COMMAND ANSWER    COMMAND: a command number, or * for any command\n"
+    "ANSWER:\n"
+    "  status N [BODY]            a reply with status N (3 and 6 are successes) and BODY (the\n"
+    "                             rest of the line, may be empty) as its JSON body\n"
+    "  error [JSON]               a failed reply (status 1) with JSON as its error text\n"
+    "  raw HEX                    these bytes, given in hex, as the reply message\n"
+    "  grpc CODE [MESSAGE]        the call ends with gRPC status CODE (1-16) and MESSAGE\n"
+    "  huge SIZE                  a successful reply whose body is SIZE bytes long\n"
+    "  hang [BODY]                no answer until released; then status 3 with BODY ({})\n"
+    "  file PATH                  status 3 with the file's content (its final line break left\n"
+    "                             out) as its body\n"
+    "With no rule matching, registration (70) gets status 3 and {\"session_id\":\"session-N\"},\n"
+    "every other command status 3 with its own request body.\n"
+    "\n"
+    "Standard input also takes \"release\" (answer every held call) and \"quit\"; with standard\n"
+    "input closed it serves until killed.\n";
 
 std::mutex g_out;
 
@@ -71,7 +69,7 @@ bool add_line(ptsl_fake::FakeServer& server, const std::string& line, const std:
 
 int main(int argc, char** argv) {
   using namespace zimbrel::tools;
-  if (argc == 2 && is_help(argv[1])) return help(usage);
+  if (argc == 2 && is_help(argv[1])) return help(std::string(usage) + "\n" + std::string(details));
   if (argc < 2 || argc > 3) return bad_usage("ptsl-fake-server", "one port and at most one script", usage);
   const auto number = integer_in(argv[1], 0, 65535);
   if (!number) return bad_usage("ptsl-fake-server", std::string("not a port (0-65535): ") + argv[1], usage);

@@ -15,11 +15,11 @@ std::chrono::steady_clock::time_point reply_deadline(std::chrono::steady_clock::
                                                      std::chrono::steady_clock::time_point progressed,
                                                      std::size_t taken) {
   using std::chrono::steady_clock;
-  // The moment `taken` stops being enough for the pace; never before the first span is over.
+  // The moment `taken` stops being enough for the pace; never before the grace is over.
   const auto earned = std::chrono::duration_cast<steady_clock::duration>(
       std::chrono::duration<double>(static_cast<double>(taken) / static_cast<double>(reply_pace)));
-  const steady_clock::time_point paced = began + std::max<steady_clock::duration>(request_time_limit, earned);
-  return std::min(progressed + request_time_limit, paced);
+  const steady_clock::time_point paced = began + std::max<steady_clock::duration>(reply_grace, earned);
+  return std::min(progressed + reply_grace, paced);
 }
 
 bool peer_is_own_user(int fd) {

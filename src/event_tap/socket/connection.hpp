@@ -14,15 +14,20 @@ namespace zimbrel::event_tap::socket {
 // silent client does not hold its connection for longer.
 inline constexpr std::chrono::milliseconds request_time_limit{5000};
 
-// A client taking its reply may take it at its own pace, however long the reply, as long as it
-// keeps up this pace: it is closed without the rest when it has taken nothing for
-// `request_time_limit`, or when, past the reply's first `request_time_limit`, what it has taken
-// falls below `reply_pace` bytes for each second since the reply began. What the system holds for
-// the client counts as taken.
-inline constexpr std::size_t reply_pace = 64 * 1024;
+// The reply's pace. A reply goes out as fast as its client takes it, however long the reply and
+// however long the taking lasts, for as long as the client keeps up a pace. Its connection is
+// closed without the rest only
+// - when the client has taken nothing for `reply_grace`, or
+// - when the reply is older than `reply_grace` and the client has taken less than `reply_pace`
+//   bytes for each second of the reply's age.
+// What the system holds for the client counts as taken. A cut reply simply ends: the client sees
+// the end of the stream, which may fall on a line's end, so nothing tells a cut reply from a
+// shorter whole one.
+inline constexpr std::size_t reply_pace = 64 * 1024;  // bytes a second
+inline constexpr std::chrono::milliseconds reply_grace{5000};
 
 // When a reply that began at `began`, of which `taken` bytes were taken, the last of them at
-// `progressed`, is closed unless more is taken before.
+// `progressed`, is closed unless more is taken before: the rule above.
 std::chrono::steady_clock::time_point reply_deadline(std::chrono::steady_clock::time_point began,
                                                      std::chrono::steady_clock::time_point progressed,
                                                      std::size_t taken);

@@ -17,9 +17,8 @@ inline std::atomic<int> server{-1};
 // line in the waiting room, watched by the same thread, and are answered as soon as it is
 // whole. Each client has `request_time_limit` from its acceptance to send its line. A reply the
 // client does not take at once waits in the same room for as long as the client keeps taking it
-// at pace (`reply_deadline`, connection.hpp), whatever its size; neither kind of waiting holds a
-// thread. A cut reply simply ends: the client sees the end of the stream, which may fall on a
-// line's end. The "LIST" reply is made once per binding table and shared by every connection
+// at pace (`reply_pace`, connection.hpp), whatever its size; neither kind of waiting holds a
+// thread. The "LIST" reply is made once per binding table and shared by every connection
 // sending it; the other replies are texts kept for the process. The "OK" of an accepted command
 // goes out once the command has been handed to its thread; the threads called for the commands
 // of one turn of the loop are woken at its end, after the replies. Only peers running under this

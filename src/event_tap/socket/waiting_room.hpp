@@ -4,11 +4,11 @@
 // its bytes rather than a thread: those still sending their request line, and those whose reply
 // the client has not taken whole yet. Each waits under its own deadline, after which it is closed:
 // a line has a fixed time from its connection's arrival, a reply as long as its client keeps
-// taking it at pace (connection.hpp). Their number is bounded: a newcomer past the bound closes
-// the connection still sending its line that has waited longest (or, when every one is taking a
-// reply, the reply that began first), so no single client can use up the daemon's descriptors by
-// connecting and saying (or reading) nothing, and a reply under way is not cut for a client that
-// has not yet said what it wants.
+// taking it at pace (`reply_pace`, connection.hpp). Their number is bounded: a newcomer past the
+// bound closes the connection still sending its line that has waited longest (or, when every one
+// is taking a reply, the reply that began first), so no single client can use up the daemon's
+// descriptors by connecting and saying (or reading) nothing, and a reply under way is not cut for
+// a client that has not yet said what it wants.
 #include <poll.h>
 
 #include <chrono>
