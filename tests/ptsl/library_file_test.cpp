@@ -19,6 +19,7 @@ namespace {
 thread_local long succeeding = -1;
 }  // namespace
 
+// Blocks from malloc, given back by the operator delete in support/malloc_delete.cpp.
 void* operator new(std::size_t n) {
   if (succeeding == 0) {
     succeeding = -1;
@@ -28,16 +29,6 @@ void* operator new(std::size_t n) {
   if (void* p = std::malloc(n == 0 ? 1 : n)) return p;
   throw std::bad_alloc();
 }
-// The blocks come from malloc above, which the compiler cannot see where it inlines these.
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-#endif
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic pop
-#endif
 
 namespace zimbrel::test {
 namespace {
