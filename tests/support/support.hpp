@@ -102,6 +102,19 @@ long thread_count(pid_t pid);
 // The process's resident memory, as the system counts it (VmRSS), in MiB; -1 when it cannot be read.
 double resident_mib(pid_t pid);
 
+// The process's peak resident memory (VmHWM), in MiB, since it started or since the last
+// `reset_peak`; -1 when it cannot be read.
+double peak_mib(pid_t pid);
+// Starts the peak anew from the resident memory now (clear_refs); false when it cannot.
+bool reset_peak(pid_t pid);
+
+// Waits until no thread of the process has been running, runnable or waiting on a device at
+// any look (one every 2 ms) for `spell`: the moment that quiet spell began, or nothing at the
+// bound. Work begun before the call that never sleeps while under way (reading and parsing a
+// file, or handing over to a thread that goes on at once) has ended by then.
+std::optional<std::chrono::steady_clock::time_point> settled(pid_t pid, std::chrono::milliseconds spell,
+                                                             std::chrono::milliseconds bound);
+
 // Processor time the process has used so far (user and system), in clock ticks; -1 when it
 // cannot be read.
 long cpu_ticks(pid_t pid);
