@@ -28,37 +28,47 @@ void read_and_publish() {
   }
 }
 
-std::mutex order_lock;  // guards the three flags
-std::condition_variable reading_ended;
-bool reading = false;
-// A reading is owed to reloads asked since the current one began: a thread waits to begin it,
-// or, when `again` is set, the thread reading begins it itself once its reading ends.
-bool owed = false;
-bool again = false;
+// The order of the reloads asked.
+struct Order {
+  std::mutex lock;  // guards the three flags
+  std::condition_variable reading_ended;
+  bool reading = false;
+  // A reading is owed to reloads asked since the current one began: a thread waits to begin
+  // it, or, when `again` is set, the thread reading begins it itself once its reading ends.
+  bool owed = false;
+  bool again = false;
+};
+
+// Never destroyed: a reload may still run on a command thread while the process exits.
+Order& order() {
+  static Order* const o = new Order();
+  return *o;
+}
 
 }  // namespace
 
 void reload_config(Asker asker) {
-  std::unique_lock guard(order_lock);
-  if (owed) return;  // the reading owed begins after this was asked
-  if (reading) {
-    owed = true;
+  Order& o = order();
+  std::unique_lock guard(o.lock);
+  if (o.owed) return;  // the reading owed begins after this was asked
+  if (o.reading) {
+    o.owed = true;
     if (asker == Asker::main_loop) {
-      again = true;
+      o.again = true;
       return;
     }
-    reading_ended.wait(guard, [] { return !reading; });
+    o.reading_ended.wait(guard, [&] { return !o.reading; });
   }
-  reading = true;
+  o.reading = true;
   do {
     // From here on, a reload asked is owed a reading after this one.
-    owed = again = false;
+    o.owed = o.again = false;
     guard.unlock();
     read_and_publish();
     guard.lock();
-  } while (again);
-  reading = false;
-  reading_ended.notify_one();  // the thread owed a reading, if one waits
+  } while (o.again);
+  o.reading = false;
+  o.reading_ended.notify_one();  // the thread owed a reading, if one waits
 }
 
 }  // namespace zimbrel::main

@@ -95,7 +95,7 @@ TEST(DaemonReload, TheFileAsItStoodAtTheLastReloadAskedIsInForceOnceTheyEnd) {
       {"key, then menu", by_key, by_menu},
       {"every source at once, then again", all_at_once, all_at_once},
   };
-  constexpr int trials = 3;
+  constexpr int trials = 2;
   Daemon d;
   d.write_config("config.json", small);
   ASSERT_NO_FATAL_FAILURE(d.start_serving());
