@@ -9,7 +9,6 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <fstream>
 #include <functional>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -32,8 +31,8 @@ double peak_growth_mib(const std::function<void()>& body) {
   if (::pipe(fds) != 0) return -1;
   const pid_t child = ::fork();
   if (child == 0) {
-    ::malloc_trim(0);                               // freed heap memory no longer counts
-    std::ofstream("/proc/self/clear_refs") << "5";  // the peak starts again from here
+    ::malloc_trim(0);                    // freed heap memory no longer counts
+    (void)test::reset_peak(::getpid());  // the peak starts again from here
     const double before = test::peak_resident_mib(::getpid());
     body();
     const double growth = test::peak_resident_mib(::getpid()) - before;

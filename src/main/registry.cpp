@@ -16,12 +16,20 @@ Table::Table(Bindings lasting) : bindings_(lasting), index_(bindings_) {}
 
 namespace {
 
-// `publish_lock` guards `published` and `retired`. `current` is the same table as `published`,
-// for readers that do not count (`Reading`); a replaced table waits in `retired` until no such
-// reader names it, and then only the counted references keep it.
-std::mutex publish_lock;
-TableRef published;
-std::vector<TableRef> retired;
+// The table in force and the replaced ones. `lock` guards `table` and `retired`. `current` is
+// the same table as `table`, for readers that do not count (`Reading`); a replaced table waits
+// in `retired` until no such reader names it, and then only the counted references keep it.
+// Never destroyed: a command thread may still read or replace the table while the process
+// exits.
+struct Published {
+  std::mutex lock;
+  TableRef table;
+  std::vector<TableRef> retired;
+};
+Published& published() {
+  static Published* const p = new Published();
+  return *p;
+}
 std::atomic<const Table*> current{nullptr};
 // Set while `retired` holds a table: a reader that lets go of one then sweeps.
 std::atomic<bool> sweep_wanted{false};
@@ -29,6 +37,7 @@ std::atomic<bool> sweep_wanted{false};
 // Moves the retired tables that no reader names to `dropped` (room reserved for all of them), so
 // that they are freed outside the lock.
 void sweep_locked(std::vector<TableRef>& dropped) {
+  std::vector<TableRef>& retired = published().retired;
   std::erase_if(retired, [&](TableRef& t) {
     if (base::hazard::is_protected(t.get())) return false;
     dropped.push_back(std::move(t));
@@ -38,10 +47,11 @@ void sweep_locked(std::vector<TableRef>& dropped) {
 }
 
 void sweep() {
+  Published& p = published();
   std::vector<TableRef> dropped;
-  std::lock_guard guard(publish_lock);
+  std::lock_guard guard(p.lock);
   try {
-    dropped.reserve(retired.size());
+    dropped.reserve(p.retired.size());
   } catch (const std::bad_alloc&) {
     return;  // the retired tables wait for the next sweep
   }
@@ -50,13 +60,14 @@ void sweep() {
 
 // Throws only before anything changes (out of memory).
 void publish(TableRef table) {
+  Published& p = published();
   std::vector<TableRef> dropped;
-  std::lock_guard guard(publish_lock);
-  retired.reserve(retired.size() + 1);
-  dropped.reserve(retired.size() + 1);
+  std::lock_guard guard(p.lock);
+  p.retired.reserve(p.retired.size() + 1);
+  dropped.reserve(p.retired.size() + 1);
   current.store(table.get(), std::memory_order_release);
-  if (published) retired.push_back(std::move(published));
-  published = std::move(table);
+  if (p.table) p.retired.push_back(std::move(p.table));
+  p.table = std::move(table);
   base::hazard::barrier();
   sweep_locked(dropped);
 }
@@ -65,10 +76,11 @@ void publish(TableRef table) {
 void publish_builtin_once() {
   static std::once_flag once;
   std::call_once(once, [] {
-    std::lock_guard guard(publish_lock);
-    if (published) return;
-    published = std::make_shared<const Table>(config::builtin_bindings());
-    current.store(published.get(), std::memory_order_release);
+    Published& p = published();
+    std::lock_guard guard(p.lock);
+    if (p.table) return;
+    p.table = std::make_shared<const Table>(config::builtin_bindings());
+    current.store(p.table.get(), std::memory_order_release);
   });
 }
 
@@ -86,8 +98,9 @@ Status replace(Source&& bindings) {
 
 TableRef registry() {
   publish_builtin_once();
-  std::lock_guard guard(publish_lock);
-  return published;
+  Published& p = published();
+  std::lock_guard guard(p.lock);
+  return p.table;
 }
 
 Reading::Reading() {

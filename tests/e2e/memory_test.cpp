@@ -143,6 +143,35 @@ TEST(DaemonMemory, AtRestAfterReadingALargeConfigurationTheDaemonHoldsLittleMore
       << idle[1] << " MiB at rest over 3 MB of bindings, " << idle[0] << " MiB over the built-in ones";
 }
 
+// Reloads asked at once read the file about once between them, one after the other: the
+// peak of 64 at once is near that of one, where each reading on its own cost one reload's peak.
+TEST(DaemonMemory, ABurstOfReloadsPeaksNearOneReload) {
+  if (sanitizer_allocator) GTEST_SKIP() << "a sanitizer's allocator keeps what the daemon frees, resident";
+  // The goal: the burst's peak over the size at rest within this many times one reload's, and
+  // a few MiB of room.
+  constexpr double times = 2.5, room_mib = 8;
+  Daemon d;
+  d.write_config("config.json", three_megabytes_of_bindings());
+  ASSERT_NO_FATAL_FAILURE(d.start_serving());
+  const pid_t pid = d.program->pid();
+  const std::string reload = R"(EXEC {"config":"Reload"})";
+  // The peak over the size at rest of the reloads `clients` clients ask at once, once they have
+  // ended; at rest means with the heap trimmed after what ran before.
+  const auto peak_of = [&](int clients) {
+    EXPECT_TRUE(settled(pid, 300ms, 60s));
+    const double rest = resident_mib(pid);
+    EXPECT_TRUE(reset_peak(pid));
+    EXPECT_EQ(flood(d, clients, 1, [&](int) { return reload; }), clients);
+    EXPECT_TRUE(settled(pid, 300ms, 120s));
+    return peak_resident_mib(pid) - rest;
+  };
+  const double one = std::max(peak_of(1), peak_of(1));
+  const double burst = peak_of(64);
+  std::printf("one reload of 3 MB: +%.1f MiB at the peak; 64 at once: +%.1f MiB (%.2fx)\n", one, burst, burst / one);
+  EXPECT_LT(burst, times * one + room_mib) << "one reload: +" << one << " MiB";
+  d.quit();
+}
+
 TEST(DaemonMemory, WhileLightWorkGoesOnWhatABurstFreedIsGivenBack) {
   if (sanitizer_allocator) GTEST_SKIP() << "a sanitizer's allocator keeps what the daemon frees, resident";
   // The goal: 5 s after the burst, with one show every 20 ms still running, no more than this

@@ -218,6 +218,25 @@ long status_number(pid_t pid, std::string_view field) {
 
 double kib_to_mib(long kib) { return kib < 0 ? -1 : static_cast<double>(kib) / 1024; }
 
+// The state letter of a thread ("R" running or runnable, "S" asleep, "D" waiting on a device,
+// ...) from its /proc stat file; 0 when the thread is gone.
+char thread_state(const fs::path& stat) {
+  std::ifstream in(stat);
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const auto name_end = text.rfind(')');  // the command's name may hold anything
+  return name_end != std::string::npos && name_end + 2 < text.size() ? text[name_end + 2] : 0;
+}
+
+// Whether no thread of the process is running, runnable or waiting on a device now.
+bool all_asleep(pid_t pid) {
+  std::error_code ec;
+  for (const fs::directory_entry& task : fs::directory_iterator("/proc/" + std::to_string(pid) + "/task", ec)) {
+    const char state = thread_state(task.path() / "stat");
+    if (state != 0 && state != 'S' && state != 'Z' && state != 'X') return false;  // a thread ending does no work
+  }
+  return !ec;
+}
+
 }  // namespace
 
 long thread_count(pid_t pid) { return status_number(pid, "Threads"); }
@@ -225,6 +244,30 @@ long thread_count(pid_t pid) { return status_number(pid, "Threads"); }
 double resident_mib(pid_t pid) { return kib_to_mib(status_number(pid, "VmRSS")); }
 
 double peak_resident_mib(pid_t pid) { return kib_to_mib(status_number(pid, "VmHWM")); }
+
+bool reset_peak(pid_t pid) {
+  std::ofstream out("/proc/" + std::to_string(pid) + "/clear_refs");
+  out << "5\n";
+  out.flush();
+  return static_cast<bool>(out);
+}
+
+std::optional<std::chrono::steady_clock::time_point> settled(pid_t pid, std::chrono::milliseconds spell,
+                                                             std::chrono::milliseconds bound) {
+  const auto deadline = clock::now() + bound;
+  std::optional<clock::time_point> since;
+  for (auto now = clock::now(); now < deadline; now = clock::now()) {
+    if (!all_asleep(pid)) {
+      since.reset();
+    } else if (!since) {
+      since = now;
+    } else if (now - *since >= spell) {
+      return since;
+    }
+    std::this_thread::sleep_for(2ms);
+  }
+  return std::nullopt;
+}
 
 long cpu_ticks(pid_t pid) {
   std::ifstream in("/proc/" + std::to_string(pid) + "/stat");

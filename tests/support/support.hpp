@@ -108,8 +108,18 @@ long thread_count(pid_t pid);
 // read. The one reader of it for the suites and the benches, of this process too (`::getpid()`).
 double resident_mib(pid_t pid);
 // The highest the process's resident memory has been (VmHWM), in MiB: since it started, or since
-// the peak was last set back (5 written to /proc/<pid>/clear_refs); -1 when it cannot be read.
+// the peak was last set back (`reset_peak`); -1 when it cannot be read.
 double peak_resident_mib(pid_t pid);
+
+// Starts the peak anew from the resident memory now (clear_refs); false when it cannot.
+bool reset_peak(pid_t pid);
+
+// Waits until no thread of the process has been running, runnable or waiting on a device at
+// any look (one every 2 ms) for `spell`: the moment that quiet spell began, or nothing at the
+// bound. Work begun before the call that never sleeps while under way (reading and parsing a
+// file, or handing over to a thread that goes on at once) has ended by then.
+std::optional<std::chrono::steady_clock::time_point> settled(pid_t pid, std::chrono::milliseconds spell,
+                                                             std::chrono::milliseconds bound);
 
 // Processor time the process has used so far (user and system), in clock ticks; -1 when it
 // cannot be read.
