@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "base/log_writer.hpp"
 #include "support/daemon.hpp"
 #include "support/files.hpp"
 #include "support/left_out.hpp"
@@ -52,6 +53,21 @@ std::optional<int> flood_number(const std::string& line) {
   char end = 0;
   if (std::sscanf(line.c_str(), "MIDI [Pad] CC ch:0 note:%u velocity:%u%c", &note, &value, &end) != 2) return {};
   return int(value * 128 + note);
+}
+
+// Starts the daemon with the bindings above and waits until it serves; the desktop.
+Desktop start_serving(Daemon& d) {
+  d.write_config("config.json", bindings);
+  d.start_serving();
+  return d.desktop();
+}
+
+// How many of the flood's lines (about 40 bytes each) fill the daemon's standard error, then
+// `queued` bytes more, with `more` lines over that.
+int flood_size(const Daemon& d, std::size_t queued, int more) {
+  const long capacity = d.program->stderr_capacity();
+  EXPECT_GT(capacity, 0);
+  return int((std::size_t(std::max(capacity, 0L)) + queued) / 40) + more;
 }
 
 // Sends messages first .. first + count - 1 of the flood, a thousand to an event list.
@@ -108,14 +124,11 @@ std::vector<std::string> read_all(Daemon& d, std::size_t produced) {
 
 TEST(DaemonLog, EveryTriggerGoesOnWhileStandardErrorIsNotReadAndItsLinesComeInOrderWithTheCountOfThoseLeftOut) {
   Daemon d;
-  d.write_config("config.json", bindings);
-  ASSERT_NO_FATAL_FAILURE(d.start_serving());
-  Desktop desk = d.desktop();
+  Desktop desk = start_serving(d);
+  ASSERT_FALSE(HasFatalFailure());
   // From here on nothing reads the daemon's standard error until every trigger has been tried.
   // The flood fills the pipe, then the log's queue, and overflows it by thousands of lines.
-  const long capacity = d.program->stderr_capacity();
-  ASSERT_GT(capacity, 0);
-  const int flood = int((capacity + 256 * 1024) / 40) + 4000;
+  const int flood = flood_size(d, log::queue_bytes, 4000);
   ASSERT_LT(flood, 128 * 128);
   ASSERT_NO_FATAL_FAILURE(send_flood(desk, 0, flood));
   EXPECT_TRUE(mark_midi(d)) << "the MIDI thread stopped";
@@ -180,14 +193,11 @@ TEST(DaemonLog, QuitWritesTheLinesWaitingAndEndsWithinItsBoundWhenNobodyReadsThe
   for (const bool read : {true, false}) {
     SCOPED_TRACE(read ? "read after Quit" : "never read");
     Daemon d;
-    d.write_config("config.json", bindings);
-    ASSERT_NO_FATAL_FAILURE(d.start_serving());
-    Desktop desk = d.desktop();
+    Desktop desk = start_serving(d);
+    ASSERT_FALSE(HasFatalFailure());
     // Enough to fill the pipe and to leave a few thousand lines waiting, far from the queue's
     // bound, and a key press whose name comes last.
-    const long capacity = d.program->stderr_capacity();
-    ASSERT_GT(capacity, 0);
-    const int flood = int(capacity / 40) + 3000;
+    const int flood = flood_size(d, 0, 3000);
     ASSERT_NO_FATAL_FAILURE(send_flood(desk, 0, flood));
     EXPECT_TRUE(mark_midi(d)) << "the MIDI thread stopped";
     EXPECT_EQ(desk.request("key h hyper"), "OK down=swallow up=pass\n");
