@@ -91,7 +91,8 @@ class Case {
 };
 
 // Standard error blocked from the start: the lines that fit the bound wait and are written once it
-// is read, in order, then the count of those left out, then what came after them.
+// is read, in order, then the count of those left out, then what came after them; at the end,
+// the count of a run that is not due yet.
 [[noreturn]] void overflow_case() {
   ::unsetenv("CLICOLOR_FORCE");
   Case c;
@@ -117,7 +118,14 @@ class Case {
       "never left out: error.TooManyCommands\n"
       "after\n";
   c.expect(c.read() == expected, "not the lines kept, the count and the repeated failure, in order");
-  c.expect(finish(), "the end found lines still waiting");
+  // The end says a count that is due only a second after its run's line at once.
+  repeated_failure("at the end: ", Error::TooManyCommands);
+  repeated_failure("at the end: ", Error::TooManyCommands);
+  c.expect(finish(std::chrono::milliseconds(800)), "the end waited for the count to be due");
+  c.expect(c.read() == expected +
+                           "at the end: error.TooManyCommands\n"
+                           "at the end: error.TooManyCommands (1 more since the last line)\n",
+           "not the run's line and its count");
   c.pass();
 }
 
