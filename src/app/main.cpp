@@ -8,6 +8,7 @@
 
 #include "app/startup.hpp"
 #include "base/log.hpp"
+#include "base/log_writer.hpp"
 #include "base/thread.hpp"
 #include "platform/platform.hpp"
 
@@ -41,6 +42,12 @@ int main(int argc, char**) {
     return 2;
   }
   raise_main_stack();
+  // From here on the daemon's lines wait for the log's own thread, started now, before any
+  // other; when the daemon ends they are written, or given up after a bound if standard error
+  // takes none.
+  zimbrel::log::queue_lines();
   zimbrel::platform::install_native();
-  return zimbrel::app::start(ZIMBREL_VERSION);
+  const int status = zimbrel::app::start(ZIMBREL_VERSION);
+  (void)zimbrel::log::finish();
+  return status;
 }

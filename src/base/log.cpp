@@ -3,9 +3,9 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <cerrno>
 #include <cstdlib>
 
+#include "base/log_writer.hpp"
 #include "base/utf8.hpp"
 
 namespace zimbrel::log {
@@ -29,19 +29,7 @@ std::string escaped(std::string_view text) {
   return out;
 }
 
-void write(std::string_view text) {
-  const char* p = text.data();
-  std::size_t left = text.size();
-  while (left > 0) {
-    ssize_t n = ::write(STDERR_FILENO, p, left);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return;
-    }
-    p += n;
-    left -= static_cast<std::size_t>(n);
-  }
-}
+void write(std::string_view text) { writer::write(text); }
 
 bool colour_enabled() {
   int s = colour_state.load(std::memory_order_relaxed);

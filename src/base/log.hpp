@@ -1,8 +1,9 @@
 #pragma once
-// The log: plain text on standard error, one write(2) per line so lines of different
-// threads never interleave. Level lines ("error: ", "warning: ") colour their level word
-// only when standard error is a colour terminal, never with NO_COLOR, always with
-// CLICOLOR_FORCE (NO_COLOR wins).
+// The log: plain text on standard error, each line whole, so that lines of different threads
+// never interleave: in the daemon they wait in the log's queue and its own thread writes them
+// (base/log_writer.hpp); elsewhere each is written at once in one write(2). Level lines ("error: ", "warning: ") colour
+// their level word only when standard error is a colour terminal, never with NO_COLOR, always with CLICOLOR_FORCE
+// (NO_COLOR wins).
 //
 // Names, titles, identifiers, paths and replies come from users and other programs. The log
 // shows every such text escaped (utf8::append_escaped): `print` and `format` escape each text
@@ -44,7 +45,7 @@ std::string format(fmt::format_string<shown_t<Args>...> format, Args&&... args) 
   return fmt::vformat(fmt::string_view(format), fmt::make_format_args(shown(std::forward<Args>(args))...));
 }
 
-// Writes the text exactly as given, in one write.
+// Writes the text exactly as given: queued in the daemon, else at once in one write.
 void write(std::string_view text);
 
 // Formats and writes one line, every text argument escaped.

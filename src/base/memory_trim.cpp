@@ -6,10 +6,9 @@
 #include <condition_variable>
 #include <cstddef>
 #include <mutex>
-#include <new>
 
+#include "base/background_thread.hpp"
 #include "base/os/heap_trim.hpp"
-#include "base/thread.hpp"
 
 namespace zimbrel::base {
 
@@ -32,11 +31,11 @@ constexpr std::size_t much = std::size_t{8} << 20;
 // The trimmer's state: a trim owed since the last time no work was held, and a look owed while
 // work goes on.
 struct Trimmer {
-  std::mutex lock;  // guards the four below, and the writes of `next_look`
+  BackgroundThread thread{[this] { serve(); }};
+  std::mutex lock;  // guards the three below, and the writes of `next_look`
   std::condition_variable changed;
   bool owed = false;
   bool look_owed = false;
-  bool started = false;
   Clock::time_point last_idle;
   // The earliest moment for the next look (a count of the clock), read without the lock by
   // every end of work.
@@ -97,7 +96,7 @@ struct Trimmer {
     const auto due = [&] { return now.time_since_epoch().count() >= next_look.load(std::memory_order_relaxed); };
     const bool look_due = due();
     if (!last && !look_due) return;
-    std::lock_guard guard(lock);
+    std::unique_lock guard(lock);
     bool wake = false;
     if (look_due && due()) {  // not taken by another end meanwhile
       next_look.store((now + look_every).time_since_epoch().count(), std::memory_order_relaxed);
@@ -111,17 +110,13 @@ struct Trimmer {
       owed = true;
     }
     if (!wake) return;
-    if (!started) {
-      try {
-        started = static_cast<bool>(spawn_detached([this] { serve(); }));
-      } catch (const std::bad_alloc&) {
-      }
-      if (!started) {
-        owed = look_owed = false;  // no thread for it: the next time work ends tries again
-        return;
-      }
+    guard.unlock();
+    if (thread.start()) {
+      changed.notify_one();
+      return;
     }
-    changed.notify_one();
+    guard.lock();
+    owed = look_owed = false;  // no thread for it: the next time work ends tries again
   }
 };
 

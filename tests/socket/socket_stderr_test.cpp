@@ -1,8 +1,7 @@
 // The control socket of the real daemon while its standard error is a pipe that nobody reads (a
-// pager left paused): command threads block on their lines, the bound on commands running at
-// once fills up, and the server thread, which never writes to standard error itself, answers on.
-// The refusals and its warnings wait as counts and are said once the pipe is read again.
-#include <fcntl.h>
+// pager left paused): the commands' lines wait in the log's queue, what overflows it is left out
+// and counted, and the server thread answers on. Its own warnings wait as counts, and everything
+// is said once the pipe is read again.
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -16,10 +15,12 @@
 #include <thread>
 #include <vector>
 
+#include "base/log_writer.hpp"
 #include "base/unix_socket.hpp"
 #include "config/schema.hpp"
 #include "support/daemon.hpp"
 #include "support/files.hpp"
+#include "support/left_out.hpp"
 #include "support/repeated_lines.hpp"
 
 namespace zimbrel::test {
@@ -30,8 +31,6 @@ using clock_type = std::chrono::steady_clock;
 // A command whose only effect is one line on standard error.
 constexpr std::string_view print_app = R"({"macos":{"command":"print_current_app"}})";
 constexpr std::string_view printed = "Active app: com.avid.ProTools\n";
-// The bound on commands running at once.
-constexpr int command_limit = 64;
 // The descriptors the daemon may hold, so that a few clients can use them up.
 constexpr int descriptors = 32;
 
@@ -39,15 +38,6 @@ constexpr int descriptors = 32;
 std::string asked(const Daemon& d, std::string_view line) {
   auto reply = send_line(d.socket(), line, 2s);
   return reply ? *reply : "no reply: " + reply.error();
-}
-
-// The bytes the daemon's standard error (a pipe) holds before a write to it blocks; -1 when it
-// cannot be read.
-long stderr_capacity(pid_t pid) {
-  const int fd = ::open(("/proc/" + std::to_string(pid) + "/fd/2").c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-  const long size = fd < 0 ? -1 : ::fcntl(fd, F_GETPIPE_SZ);
-  if (fd >= 0) ::close(fd);
-  return size;
 }
 
 std::size_t open_descriptors(pid_t pid) {
@@ -62,14 +52,14 @@ TEST(SocketWithStderrBlocked, EveryRequestIsAnsweredAndWhatWaitedIsSaidWithItsCo
   d.write_config("config.json", R"([{"name":"App","command":)" + std::string(print_app) + "}]");
   ASSERT_NO_FATAL_FAILURE(d.start_serving());
   const auto began = clock_type::now();
-  // From here on nothing reads the daemon's standard error until the end: it fills, then every
-  // command's line blocks its thread, and the commands past the bound are refused.
-  const long capacity = stderr_capacity(d.program->pid());
+  // From here on nothing reads the daemon's standard error until the end: it fills, then the
+  // log's queue does, and the lines past its bound are left out.
+  const long capacity = d.program->stderr_capacity();
   ASSERT_GT(capacity, 0);
-  const int flood = int(capacity / long(printed.size())) + command_limit + 500;
+  const int flood = int((std::size_t(capacity) + log::queue_bytes) / printed.size()) + 500;
   const std::string exec = "EXEC " + std::string(print_app);
   for (int i = 0; i < flood; ++i) ASSERT_EQ(asked(d, exec), "OK\n") << i;
-  // Every kind of request is still answered, the commands among them refused.
+  // Every kind of request is still answered.
   EXPECT_EQ(asked(d, "LIST"), "App\n");
   EXPECT_EQ(asked(d, "SCHEMA"), std::string(config::schema()) + "\n");
   EXPECT_EQ(asked(d, "RUN App"), "OK\n");
@@ -87,29 +77,34 @@ TEST(SocketWithStderrBlocked, EveryRequestIsAnsweredAndWhatWaitedIsSaidWithItsCo
   for (int fd : silent) ::close(fd);
   EXPECT_EQ(asked(d, "LIST"), "App\n");
 
-  // Read again: every command either wrote its line or was refused and counted, the refusals of
-  // each source in a line at once and one with the count of the rest, and the warning once.
+  // Read again: every command either wrote its line or had it left out and counted (or, should
+  // the bound on commands running at once have been reached, was refused and counted), the
+  // refusals of each source in a line at once and one with the count of the rest, and the
+  // warning once.
   const std::size_t commands = std::size_t(flood) + 2;
   std::string err;
-  const auto counted = [&] {
-    err = d.program->stderr_text();
-    return count_of(err, printed) + told(err, "socket exec failed: error.TooManyCommands").failures +
-               told(err, "socket cmd failed: error.TooManyCommands").failures >=
-           commands;
+  const auto said = [&] {
+    return count_of(err, printed) + left_out(err).left_out +
+           told(err, "socket exec failed: error.TooManyCommands").failures +
+           told(err, "socket cmd failed: error.TooManyCommands").failures;
   };
-  ASSERT_TRUE(eventually(counted, 20s, 20ms)) << err.substr(err.size() - std::min<std::size_t>(err.size(), 4096));
+  ASSERT_TRUE(eventually(
+      [&] {
+        err = d.program->stderr_text();
+        return said() >= commands;
+      },
+      20s, 20ms))
+      << err.substr(err.size() - std::min<std::size_t>(err.size(), 4096));
   const double seconds = std::chrono::duration<double>(clock_type::now() - began).count();
-  const Told exec_refused = told(err, "socket exec failed: error.TooManyCommands");
-  const Told run_refused = told(err, "socket cmd failed: error.TooManyCommands");
-  EXPECT_EQ(count_of(err, printed) + exec_refused.failures + run_refused.failures, commands);
-  EXPECT_GT(exec_refused.failures, 1u);
-  EXPECT_EQ(run_refused.failures, 1u);
-  for (const Told& t : {exec_refused, run_refused}) {
-    EXPECT_FALSE(t.malformed);
-    EXPECT_TRUE(t.first_plain);
-    EXPECT_LE(t.lines, std::size_t(seconds) + 3);
+  EXPECT_EQ(said(), commands);
+  EXPECT_GT(left_out(err).left_out, 0u);
+  for (const std::string_view line :
+       {"socket exec failed: error.TooManyCommands", "socket cmd failed: error.TooManyCommands"}) {
+    const Told t = told(err, std::string(line));
+    EXPECT_FALSE(t.malformed) << line;
+    EXPECT_TRUE(t.lines == 0 || t.first_plain) << line;
+    EXPECT_LE(t.lines, std::size_t(seconds) + 3) << line;
   }
-  EXPECT_LT(exec_refused.lines, exec_refused.failures);  // the count of those that waited
   EXPECT_EQ(count_of(err, "warning: socket accept failed: error.ProcessFdQuotaExceeded\n"), 1u);
   EXPECT_EQ(err.find("Sanitizer"), std::string::npos);
   d.quit();

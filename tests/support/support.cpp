@@ -167,7 +167,7 @@ bool Program::wait_stderr(std::string_view text, std::chrono::milliseconds bound
   }
 }
 
-std::optional<int> Program::wait_exit(std::chrono::milliseconds bound) {
+std::optional<int> Program::wait_exit(std::chrono::milliseconds bound, bool read_stderr) {
   auto deadline = clock::now() + bound;
   while (!status_) {
     int st = 0;
@@ -177,12 +177,19 @@ std::optional<int> Program::wait_exit(std::chrono::milliseconds bound) {
       break;
     }
     if (clock::now() >= deadline) return std::nullopt;
-    drain(10);
+    if (read_stderr) {
+      drain(10);
+    } else {
+      std::this_thread::sleep_for(10ms);
+    }
   }
+  if (!read_stderr) return status_;
   // Collect what is left (descendants that kept the pipe open are not waited for).
   for (int i = 0; i < 50 && err_fd_ >= 0; ++i) drain(10);
   return status_;
 }
+
+long Program::stderr_capacity() const { return err_fd_ < 0 ? -1 : ::fcntl(err_fd_, F_GETPIPE_SZ); }
 
 void Program::signal(int sig) {
   if (pid_ > 0 && !status_) ::kill(-pid_, sig);

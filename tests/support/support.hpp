@@ -82,8 +82,12 @@ class Program {
   // without writing it).
   bool wait_stderr(std::string_view text, std::chrono::milliseconds bound);
   // Waits for the child to end: its exit status, or 128 + the signal that ended it; empty at
-  // the bound.
-  std::optional<int> wait_exit(std::chrono::milliseconds bound);
+  // the bound. Standard error is read meanwhile, unless `read_stderr` is false (a test of a
+  // child whose standard error nobody reads).
+  std::optional<int> wait_exit(std::chrono::milliseconds bound, bool read_stderr = true);
+  // The bytes the child's standard error (a pipe) holds before a write to it blocks; -1 when it
+  // cannot be read.
+  long stderr_capacity() const;
   // Sends a signal to the child's process group.
   void signal(int sig);
 

@@ -1,0 +1,180 @@
+// The daemon's log queue, each case in a process of its own (a death test) whose standard error
+// is a pipe that the case reads itself: the bound on what waits and the count of what it left
+// out, and a process that cannot have a thread for the log, then can.
+#include "base/log_writer.hpp"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+#include <thread>
+
+#include "base/log.hpp"
+#include "base/repeated_failure.hpp"
+
+namespace zimbrel::log {
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+// Inside the case's process: its standard error is a pipe whose other end the case reads; what
+// the case finds wrong is said on the test's own standard error, and the process ends.
+class Case {
+ public:
+  Case() {
+    ::alarm(60);  // a caller that waits on the pipe ends the case instead of hanging it
+    int fds[2];
+    if (::pipe(fds) != 0) fail("no pipe");
+    verdict_ = ::dup(STDERR_FILENO);
+    read_ = fds[0];
+    ::dup2(fds[1], STDERR_FILENO);
+    ::close(fds[1]);
+    ::fcntl(read_, F_SETFL, O_NONBLOCK);
+  }
+
+  // Fills the pipe, so that the next write to it would wait.
+  void fill() {
+    ::fcntl(STDERR_FILENO, F_SETFL, O_NONBLOCK);
+    while (::write(STDERR_FILENO, "\n", 1) == 1) {
+    }
+    ::fcntl(STDERR_FILENO, F_SETFL, 0);
+    filled_ = true;
+  }
+
+  // What the pipe has held so far, without the newlines that filled it.
+  const std::string& read() {
+    char chunk[4096];
+    for (ssize_t n; (n = ::read(read_, chunk, sizeof chunk)) > 0;) {
+      for (char c : std::string_view(chunk, std::size_t(n))) {
+        if (c == '\n' && filled_ && (text_.empty() || text_.back() == '\n')) continue;
+        text_ += c;
+      }
+    }
+    return text_;
+  }
+
+  // Reads until the text holds `needle`, for a few seconds at most.
+  bool read_until(std::string_view needle) {
+    const auto until = Clock::now() + 10s;
+    while (read().find(needle) == std::string::npos) {
+      if (Clock::now() > until) return false;
+      std::this_thread::sleep_for(5ms);
+    }
+    return true;
+  }
+
+  void expect(bool ok, std::string_view what) {
+    if (!ok) fail(std::string(what) + "; standard error held:\n" + text_.substr(0, 2000));
+  }
+
+  [[noreturn]] void pass() {
+    (void)!::write(verdict_, "passed\n", 7);
+    std::_Exit(0);
+  }
+
+ private:
+  [[noreturn]] void fail(const std::string& why) {
+    (void)!::write(verdict_, why.data(), why.size());
+    std::_Exit(1);
+  }
+
+  int verdict_ = -1;
+  int read_ = -1;
+  bool filled_ = false;
+  std::string text_;
+};
+
+// Standard error blocked from the start: the lines that fit the bound wait and are written once it
+// is read, in order, then the count of those left out, then what came after them; at the end,
+// the count of a run that is not due yet.
+[[noreturn]] void overflow_case() {
+  ::unsetenv("CLICOLOR_FORCE");
+  Case c;
+  queue_lines();
+  c.fill();
+  // Lines of 64 bytes: the bound holds a whole number of them, the first among them already
+  // being written, and the rest are left out.
+  const auto line = [](int n) {
+    std::string text = "line " + std::to_string(n) + " ";
+    return text.append(63 - text.size(), '.') + "\n";
+  };
+  constexpr int kept = int(queue_bytes / 64);
+  constexpr int extra = 100;
+  for (int n = 0; n < kept + extra; ++n) write(line(n));
+  repeated_failure("never left out: ", Error::TooManyCommands);
+  c.expect(c.read_until("100 lines left out of the log: standard error did not take them\n"), "no count");
+  write("after\n");
+  c.expect(c.read_until("after\n"), "no line after the count");
+  std::string expected;
+  for (int n = 0; n < kept; ++n) expected += line(n);
+  expected +=
+      "warning: 100 lines left out of the log: standard error did not take them\n"
+      "never left out: error.TooManyCommands\n"
+      "after\n";
+  c.expect(c.read() == expected, "not the lines kept, the count and the repeated failure, in order");
+  // The end says a count that is due only a second after its run's line at once.
+  repeated_failure("at the end: ", Error::TooManyCommands);
+  repeated_failure("at the end: ", Error::TooManyCommands);
+  c.expect(finish(std::chrono::milliseconds(800)), "the end waited for the count to be due");
+  c.expect(c.read() == expected +
+                           "at the end: error.TooManyCommands\n"
+                           "at the end: error.TooManyCommands (1 more since the last line)\n",
+           "not the run's line and its count");
+  c.pass();
+}
+
+TEST(LogQueue, WhatOverflowsTheBoundIsLeftOutAndCountedInOneLineWhereItWasLeftOut) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(overflow_case(), ::testing::ExitedWithCode(0), "passed");
+}
+
+// A thread quota that the process has reached before its log's thread could start: every caller
+// writes what standard error takes at once, in order, and never waits on it; what it cannot
+// write waits, the repeated failures' counts too, for the next caller or for the thread, which
+// starts at the first line after the quota is lifted.
+[[noreturn]] void no_thread_case() {
+  Case c;
+  // A user of its own that already has its one process: no thread can start.
+  const uid_t uid = uid_t(1'600'000'000 + ::getpid() % 100'000'000);
+  rlimit limit{};
+  c.expect(::getrlimit(RLIMIT_NPROC, &limit) == 0, "no limit to read");
+  const rlimit quota{1, limit.rlim_max};
+  c.expect(::setresgid(gid_t(uid), gid_t(uid), gid_t(uid)) == 0 && ::setresuid(uid, uid, uid) == 0 &&
+               ::setrlimit(RLIMIT_NPROC, &quota) == 0,
+           "no user and quota of its own");
+  queue_lines();
+  write("one\n");
+  repeated_failure("refused: ", Error::ThreadQuotaExceeded);
+  repeated_failure("refused: ", Error::ThreadQuotaExceeded);
+  c.expect(c.read() == "one\nrefused: error.ThreadQuotaExceeded\n", "not written by the callers");
+  c.fill();
+  write("two\n");  // returns at once, the pipe being full
+  repeated_failure("refused: ", Error::ThreadQuotaExceeded);
+  c.expect(c.read() == "one\nrefused: error.ThreadQuotaExceeded\n", "written past a full pipe");
+  // The quota lifted: the next line starts the thread, which writes what waited once the
+  // pipe is read, the count a second after the first refusal.
+  c.expect(::setrlimit(RLIMIT_NPROC, &limit) == 0, "the quota not lifted");
+  write("three\n");
+  c.expect(c.read_until("(2 more since the last line)\n"), "no count");
+  c.expect(c.read() ==
+               "one\nrefused: error.ThreadQuotaExceeded\ntwo\nthree\n"
+               "refused: error.ThreadQuotaExceeded (2 more since the last line)\n",
+           "not what waited, in order");
+  c.expect(finish(), "the end found lines still waiting");
+  c.pass();
+}
+
+TEST(LogQueue, WithNoThreadToBeHadCallersWriteWithoutWaitingAndTheThreadStartsOnceItCan) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root: the case takes a user id of its own";
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(no_thread_case(), ::testing::ExitedWithCode(0), "passed");
+}
+
+}  // namespace
+}  // namespace zimbrel::log

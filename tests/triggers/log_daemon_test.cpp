@@ -1,0 +1,322 @@
+// The real daemon's log as its triggers meet it: with standard error a pipe that nobody reads,
+// key presses, MIDI, the status menu and the control socket go on, and the lines wait in the
+// log's bounded queue, in order, what overflows it counted in one line once standard error is
+// read again; when the daemon quits, what waits is written, or given up after a bound when
+// nobody reads; and under a thread quota every failure to start a command still leaves its line.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "base/log_writer.hpp"
+#include "support/daemon.hpp"
+#include "support/files.hpp"
+#include "support/left_out.hpp"
+#include "support/repeated_lines.hpp"
+#include "windows/window_text.hpp"
+
+namespace zimbrel::test {
+namespace {
+
+using clock_type = std::chrono::steady_clock;
+
+// A key binding that shows the hot-key list, a MIDI binding and one for the socket whose
+// commands show only in the desktop's journal.
+constexpr std::string_view bindings = R"([
+  {"name": "Hotkeys", "key": "h", "modifiers": ["hyper"], "command": {"macos": {"command": "show_hotkeys"}}},
+  {"name": "Mark", "midi": {"msg": "NoteOn", "note": 60},
+   "command": {"macos": {"command": "applescript", "app": "Protools", "text": "midi mark"}}},
+  {"name": "Socket", "command": {"macos": {"command": "applescript", "app": "Protools", "text": "socket mark"}}}
+])";
+constexpr std::string_view hotkeys_title = "zimbrel Hotkeys";
+
+// Control changes on controller n % 128 with value n / 128 from the source "Pad", bound nowhere:
+// each is one line on standard error and nothing else.
+std::uint32_t flood_word(int n) { return 0x20B00000u | std::uint32_t(n % 128) << 8 | std::uint32_t(n / 128); }
+std::string flood_line(int n) {
+  return "MIDI [Pad] CC ch:0 note:" + std::to_string(n % 128) + " velocity:" + std::to_string(n / 128);
+}
+// The flood's number of a line of standard error, when it is one of the flood's.
+std::optional<int> flood_number(const std::string& line) {
+  unsigned note = 0, value = 0;
+  char end = 0;
+  if (std::sscanf(line.c_str(), "MIDI [Pad] CC ch:0 note:%u velocity:%u%c", &note, &value, &end) != 2) return {};
+  return int(value * 128 + note);
+}
+
+// Starts the daemon with the bindings above and waits until it serves; the desktop.
+Desktop start_serving(Daemon& d) {
+  d.write_config("config.json", bindings);
+  d.start_serving();
+  return d.desktop();
+}
+
+// How many of the flood's lines (about 40 bytes each) fill the daemon's standard error, then
+// `queued` bytes more, with `more` lines over that.
+int flood_size(const Daemon& d, std::size_t queued, int more) {
+  const long capacity = d.program->stderr_capacity();
+  EXPECT_GT(capacity, 0);
+  return int((std::size_t(std::max(capacity, 0L)) + queued) / 40) + more;
+}
+
+// Sends messages first .. first + count - 1 of the flood, a thousand to an event list.
+void send_flood(Desktop& desk, int first, int count) {
+  for (int at = first; at < first + count;) {
+    std::string request = "midi Pad";
+    for (int i = 0; i < 1000 && at < first + count; ++i, ++at) request += " " + std::to_string(flood_word(at));
+    ASSERT_TRUE(desk.ok(request)) << at;
+  }
+}
+
+// NoteOn 60 after the flood: once its command is in the journal, every message before it has
+// been handled (the MIDI thread takes them in order). Whether it came.
+bool mark_midi(Daemon& d) {
+  Desktop desk = d.desktop();
+  const std::uint64_t since = desk.last_seq();
+  return desk.ok("midi Pad 0x20903c64") && desk.wait("applescript midi mark", 20s, since);
+}
+
+std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> out;
+  std::istringstream in(text);
+  for (std::string l; std::getline(in, l);) out.push_back(l);
+  return out;
+}
+
+// The lines the triggers below produce (start-up has its own before them).
+bool from_triggers(const std::string& line) {
+  return flood_number(line) || line == "MIDI [Pad] NoteOn ch:0 note:60 velocity:100" || line == "Mark" ||
+         line == "Hotkeys";
+}
+
+// The lines of standard error from the flood's first on.
+std::vector<std::string> from_flood(const std::string& text) {
+  std::vector<std::string> lines = lines_of(text);
+  const auto first = std::find(lines.begin(), lines.end(), flood_line(0));
+  lines.erase(lines.begin(), first);
+  return lines;
+}
+
+// Reads the daemon's standard error until the triggers' lines it wrote and those it counted as
+// left out add up to `produced`; the lines.
+std::vector<std::string> read_all(Daemon& d, std::size_t produced) {
+  std::vector<std::string> lines;
+  const auto complete = [&] {
+    lines = lines_of(d.program->stderr_text());
+    std::size_t said = 0;
+    for (const std::string& l : lines) said += left_out_count(l).value_or(from_triggers(l) ? 1 : 0);
+    return said >= produced;
+  };
+  EXPECT_TRUE(eventually(complete, 30s, 20ms)) << d.program->stderr_text().substr(0, 2000);
+  return lines;
+}
+
+TEST(DaemonLog, EveryTriggerGoesOnWhileStandardErrorIsNotReadAndItsLinesComeInOrderWithTheCountOfThoseLeftOut) {
+  Daemon d;
+  Desktop desk = start_serving(d);
+  ASSERT_FALSE(HasFatalFailure());
+  // From here on nothing reads the daemon's standard error until every trigger has been tried.
+  // The flood fills the pipe, then the log's queue, and overflows it by thousands of lines.
+  const int flood = flood_size(d, log::queue_bytes, 4000);
+  ASSERT_LT(flood, 128 * 128);
+  ASSERT_NO_FATAL_FAILURE(send_flood(desk, 0, flood));
+  EXPECT_TRUE(mark_midi(d)) << "the MIDI thread stopped";
+
+  // Keys: each press is taken by the main loop at once, and the window shows.
+  constexpr int presses = 5;
+  for (int i = 0; i < presses; ++i) EXPECT_EQ(desk.request("key h hyper"), "OK down=swallow up=pass\n") << i;
+  WindowText shown;
+  EXPECT_TRUE(eventually(
+      [&] {
+        shown = window_text(desk.request("view " + std::string(hotkeys_title)), hotkeys_title);
+        return shown.visible && shown.rows.size() == 3;
+      },
+      10s))
+      << desk.request("ui").substr(0, 2000);
+  // The status menu: hot keys off and on again.
+  std::uint64_t since = desk.last_seq();
+  ASSERT_TRUE(desk.ok("pick 7"));
+  EXPECT_TRUE(desk.wait("tap.enable 0", 10s, since));
+  since = desk.last_seq();
+  ASSERT_TRUE(desk.ok("pick 7"));
+  EXPECT_TRUE(desk.wait("tap.enable 1", 10s, since));
+  // The control socket.
+  EXPECT_EQ(d.request("LIST"), "Hotkeys\nMark\nSocket\n");
+  since = desk.last_seq();
+  EXPECT_EQ(d.request("RUN Socket"), "OK\n");
+  EXPECT_TRUE(desk.wait("applescript socket mark", 10s, since));
+
+  // Read at last: the flood's lines in order, each gap where lines were left out closed by the
+  // count of exactly those, and every line produced either written or counted.
+  const std::size_t produced = std::size_t(flood) + 2 + presses;  // the mark's MIDI line and name
+  const std::vector<std::string> lines = read_all(d, produced);
+  int next = 0;         // the flood's next line
+  std::size_t gap = 0;  // counted since the flood's last line written
+  std::size_t written = 0, counted = 0, count_lines = 0;
+  for (const std::string& l : lines) {
+    if (auto n = left_out_count(l)) {
+      gap += *n;
+      counted += *n;
+      ++count_lines;
+      continue;
+    }
+    if (!from_triggers(l)) continue;
+    ++written;
+    if (auto n = flood_number(l)) {
+      EXPECT_GE(*n, next) << l;
+      EXPECT_EQ(gap, std::size_t(*n - next)) << "the count before " << l;
+      next = *n + 1;
+      gap = 0;
+    }
+  }
+  EXPECT_EQ(written + counted, produced);
+  EXPECT_GT(counted, 2000u);
+  EXPECT_LE(count_lines, 2u);  // once while standard error took nothing, perhaps once more at its end
+  EXPECT_FALSE(from_flood(d.program->stderr_text()).empty());  // its first line was written
+  d.quit();
+}
+
+// Quitting with lines waiting in the queue: they are written before the daemon ends, as fast as
+// standard error takes them; when it takes none, the daemon ends all the same, after its bound.
+TEST(DaemonLog, QuitWritesTheLinesWaitingAndEndsWithinItsBoundWhenNobodyReadsThem) {
+  for (const bool read : {true, false}) {
+    SCOPED_TRACE(read ? "read after Quit" : "never read");
+    Daemon d;
+    Desktop desk = start_serving(d);
+    ASSERT_FALSE(HasFatalFailure());
+    // Enough to fill the pipe and to leave a few thousand lines waiting, far from the queue's
+    // bound, and a key press whose name comes last.
+    const int flood = flood_size(d, 0, 3000);
+    ASSERT_NO_FATAL_FAILURE(send_flood(desk, 0, flood));
+    EXPECT_TRUE(mark_midi(d)) << "the MIDI thread stopped";
+    EXPECT_EQ(desk.request("key h hyper"), "OK down=swallow up=pass\n");
+    ASSERT_TRUE(d.menu_built());
+    const auto picked = clock_type::now();
+    (void)desk.request("pick Quit", 2s);
+    const std::optional<int> status = d.program->wait_exit(20s, read);
+    const double took = std::chrono::duration<double>(clock_type::now() - picked).count();
+    ASSERT_EQ(status, 0) << "still running " << took << " s after Quit";
+    std::printf("[ figure ] %s: ended %.2f s after Quit\n", read ? "read" : "never read", took);
+    if (!read) continue;
+    const std::vector<std::string> lines = from_flood(d.program->stderr_text());
+    std::vector<std::string> expected;
+    for (int n = 0; n < flood; ++n) expected.push_back(flood_line(n));
+    expected.insert(expected.end(), {"MIDI [Pad] NoteOn ch:0 note:60 velocity:100", "Mark", "Hotkeys"});
+    EXPECT_EQ(lines.size(), expected.size());
+    EXPECT_TRUE(lines == expected) << (lines.empty() ? "" : lines.back());
+  }
+}
+
+// One request line on the control socket from a client running as `uid` (the daemon serves its
+// own user alone): the reply, or "no reply: <why>".
+std::string request_as(uid_t uid, const Daemon& d, std::string_view line) {
+  int out[2];
+  if (::pipe(out) != 0) return "no reply: no pipe";
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::close(out[0]);
+    if (::setresgid(gid_t(uid), gid_t(uid), gid_t(uid)) != 0 || ::setresuid(uid, uid, uid) != 0) ::_exit(2);
+    const std::string reply = d.request(line);
+    (void)!::write(out[1], reply.data(), reply.size());
+    ::_exit(0);
+  }
+  ::close(out[1]);
+  std::string reply;
+  char chunk[256];
+  for (ssize_t n; (n = ::read(out[0], chunk, sizeof chunk)) > 0;) reply.append(chunk, std::size_t(n));
+  ::close(out[0]);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? reply : "no reply: the client could not become the user";
+}
+
+// The threads of a daemon that serves and has nothing to do, once their number has held still
+// for a while.
+long idle_threads(const Daemon& d) {
+  long seen = thread_count(d.program->pid());
+  for (int still = 0; still < 10; ++still) {
+    std::this_thread::sleep_for(50ms);
+    if (const long now = thread_count(d.program->pid()); now != seen) {
+      seen = now;
+      still = -1;
+    }
+  }
+  return seen;
+}
+
+// The daemon as a user of its own whose thread quota is what the idle daemon uses: no command can
+// get a thread, and every refusal is said, the first at once and the rest in a count, through the
+// log's thread that is part of the idle daemon.
+TEST(DaemonLog, UnderAThreadQuotaEveryCommandThatCannotStartLeavesItsLineOrACount) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root: the daemon runs as a user of its own";
+  if (!std::filesystem::exists("/usr/bin/setpriv")) GTEST_SKIP() << "no setpriv";
+  // A user id of this test's own, so that the quota counts the daemon's threads alone.
+  const auto uid = uid_t(1'500'000'000 + ::getpid() % 100'000'000);
+  const std::vector<std::string> as_user = {"/usr/bin/setpriv", "--reuid=" + std::to_string(uid),
+                                            "--regid=" + std::to_string(uid), "--clear-groups", "--"};
+  const auto start_as_user = [&](Daemon& d, const std::vector<std::string>& then) {
+    d.write_config("config.json", bindings);
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(d.home.path()))
+      ASSERT_EQ(::lchown(entry.path().c_str(), uid, gid_t(uid)), 0) << entry.path();
+    ASSERT_EQ(::chown(d.home.path().c_str(), uid, gid_t(uid)), 0);
+    d.launcher = as_user;
+    d.launcher.insert(d.launcher.end(), then.begin(), then.end());
+    ASSERT_NO_FATAL_FAILURE(d.start());
+  };
+  // The same daemon without a quota, to count what it uses when idle.
+  long idle = 0;
+  {
+    Daemon probe;
+    ASSERT_NO_FATAL_FAILURE(start_as_user(probe, {}));
+    ASSERT_TRUE(probe.desktop().ready(10s));
+    ASSERT_TRUE(probe.menu_built()) << probe.program->stderr_text();
+    idle = idle_threads(probe);
+    ASSERT_GT(idle, 1);
+    probe.quit();
+  }
+  Daemon d;
+  const std::string quota = std::to_string(idle);
+  ASSERT_NO_FATAL_FAILURE(start_as_user(d, {"/usr/bin/prlimit", "--nproc=" + quota + ":" + quota, "--"}));
+  // Start-up's own threads first: the desktop answers a request on a thread of its own while it
+  // can have one.
+  ASSERT_TRUE(wait_for_socket(d.socket(), 10s)) << d.program->stderr_text();
+  ASSERT_TRUE(eventually([&] { return thread_count(d.program->pid()) >= idle; }, 10s));
+  ASSERT_TRUE(d.menu_built()) << d.program->stderr_text();
+  Desktop desk = d.desktop();
+
+  constexpr int each = 5;
+  for (int i = 0; i < each; ++i) EXPECT_EQ(request_as(uid, d, "RUN Socket"), "OK\n") << i;
+  for (int i = 0; i < each; ++i) EXPECT_TRUE(desk.request("key h hyper").starts_with("OK down=swallow")) << i;
+  const std::string socket_line = "socket cmd failed: error.ThreadQuotaExceeded";
+  const std::string key_line = "hotkey command failed: error.ThreadQuotaExceeded";
+  std::string err;
+  EXPECT_TRUE(eventually(
+      [&] {
+        err = d.program->stderr_text();
+        return told(err, socket_line).failures == each && told(err, key_line).failures == each;
+      },
+      10s))
+      << err;
+  for (const std::string& line : {socket_line, key_line}) {
+    const Told t = told(err, line);
+    EXPECT_EQ(t.failures, std::size_t(each)) << line;
+    EXPECT_TRUE(t.first_plain) << line;
+    EXPECT_FALSE(t.malformed) << line;
+  }
+  EXPECT_EQ(count_of(err, "Hotkeys\n"), std::size_t(each));
+  d.quit();
+}
+
+}  // namespace
+}  // namespace zimbrel::test
