@@ -430,10 +430,10 @@ std::string image_fault(int fd, const std::vector<Phdr>& segments, const ElfW(Eh
   if (loads.empty()) return "an ELF file without loaded segments";
   if (dynamic == nullptr) return "an ELF file without a dynamic section";
   Image image(fd, loads);
+  const u64 headers = product(header.e_phnum, header.e_phentsize);
   for (const Phdr& s : segments) {
     if (s.p_type == PT_TLS && s.p_memsz != 0 && !image.holding(s.p_vaddr, s.p_filesz))
       return outside("thread-local image", "PT_TLS", s.p_vaddr, s.p_filesz);
-    const u64 headers = product(header.e_phnum, header.e_phentsize);
     if (s.p_type == PT_PHDR && !image.holding(s.p_vaddr, headers))
       return outside("program headers' copy", "PT_PHDR", s.p_vaddr, headers);
   }

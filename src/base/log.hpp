@@ -1,9 +1,9 @@
 #pragma once
 // The log: plain text on standard error, each line whole, so that lines of different threads
 // never interleave: in the daemon they wait in the log's queue and its own thread writes them
-// (base/log_writer.hpp); elsewhere each is written at once in one write(2). Level lines ("error: ", "warning: ") colour
-// their level word only when standard error is a colour terminal, never with NO_COLOR, always with CLICOLOR_FORCE
-// (NO_COLOR wins).
+// (base/log_writer.hpp); elsewhere each is written at once in one write(2). Level lines
+// ("error: ", "warning: ") colour their level word only when standard error is a colour
+// terminal, never with NO_COLOR, always with CLICOLOR_FORCE (NO_COLOR wins).
 //
 // Names, titles, identifiers, paths and replies come from users and other programs. The log
 // shows every such text escaped (utf8::append_escaped): `print` and `format` escape each text
