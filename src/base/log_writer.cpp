@@ -70,7 +70,9 @@ class Writer {
     bool wake = false;
     {
       std::lock_guard guard(lock_);
-      if (pending_.size() + in_flight_ + text.size() > queue_bytes) {
+      // Bounded by what waits, not by the text: one larger than the bound (a dump of a large
+      // accessibility tree) is taken whole while standard error keeps up.
+      if (pending_.size() + in_flight_ >= queue_bytes) {
         left_out_ += lines_in(text);
       } else {
         say_left_out();

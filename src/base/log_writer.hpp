@@ -19,11 +19,12 @@
 
 namespace zimbrel::log {
 
-// The most bytes of lines that wait, those being written among them. A line that does not fit
-// whole is left out and counted; the next line added after the gap, or the end of what waits,
-// is preceded by one line with the count: "warning: <n> lines left out of the log: standard
-// error did not take them". The repeated failures' lines are counts already and are never left
-// out.
+// The bound on the bytes of lines that wait, those being written among them. A text written
+// while this much or more waits is left out whole and its lines counted; the next line added
+// after the gap, or the end of what waits, is preceded by one line with the count: "warning:
+// <n> lines left out of the log: standard error did not take them". A text written while less
+// waits is taken whole, whatever its size, so at most the bound plus the last text taken wait.
+// The repeated failures' lines are counts already and are never left out.
 inline constexpr std::size_t queue_bytes = std::size_t{256} << 10;
 
 // How long the daemon's end waits for the lines still waiting.

@@ -218,6 +218,33 @@ TEST(DaemonLog, QuitWritesTheLinesWaitingAndEndsWithinItsBoundWhenNobodyReadsThe
   }
 }
 
+// A text larger than the log's whole queue (an accessibility dump of a large session) is still
+// written whole while standard error is read: the bound holds back what waits behind a blocked
+// standard error, not what one text is.
+TEST(DaemonLog, ATextLargerThanTheQueueIsWrittenWholeWhileStandardErrorIsRead) {
+  // Pro Tools with one window of buttons whose dump is about twice the queue's bound.
+  constexpr int buttons = 4000;
+  const std::string name(120, 'n');
+  std::string children;
+  for (int i = 0; i < buttons; ++i)
+    children += std::string(i == 0 ? "" : ",") + R"({"role":"AXButton","title":")" + name + " " + std::to_string(i) +
+                R"(","actions":["AXPress"]})";
+  Daemon d;
+  d.use_machine(R"({"apps":[{"bundle_id":"com.avid.ProTools","running":true,"pid":501,"windows":[)"
+                R"({"role":"AXWindow","title":"Edit","children":[)" +
+                children + "]}]}]}");
+  ASSERT_NO_FATAL_FAILURE(d.start_serving());
+  EXPECT_EQ(d.request(R"(EXEC {"protools":{"menu":{"dump":{}}}})"), "OK\n");
+  ASSERT_TRUE(d.program->wait_stderr("=== end AX tree ===\n", 30s)) << d.program->stderr_text().substr(0, 2000);
+  const std::string err = d.program->stderr_text();
+  const std::size_t begins = err.find("=== AX tree: com.avid.ProTools");
+  ASSERT_NE(begins, std::string::npos);
+  EXPECT_GT(err.size() - begins, log::queue_bytes);
+  EXPECT_EQ(count_of(err, "\"" + name + " "), std::size_t(buttons));
+  EXPECT_EQ(left_out(err).lines, 0u) << err.substr(0, 2000);
+  d.quit();
+}
+
 // One request line on the control socket from a client running as `uid` (the daemon serves its
 // own user alone): the reply, or "no reply: <why>".
 std::string request_as(uid_t uid, const Daemon& d, std::string_view line) {
