@@ -5,6 +5,8 @@
 #include <cstring>
 #include <new>
 
+#include "base/never_destroyed.hpp"
+
 namespace zimbrel::base {
 
 struct Arena::Block {
@@ -72,7 +74,7 @@ std::string_view Arena::dup(std::string_view text) {
 }
 
 Arena& arena() {
-  static Arena* a = new Arena();  // never destroyed: tables live for the process
+  static NeverDestroyed<Arena> a;  // tables live for the process
   return *a;
 }
 

@@ -8,6 +8,7 @@
 #include <mutex>
 
 #include "base/background_thread.hpp"
+#include "base/never_destroyed.hpp"
 #include "base/os/heap_trim.hpp"
 
 namespace zimbrel::base {
@@ -121,7 +122,7 @@ struct Trimmer {
 };
 
 Trimmer& trimmer() {
-  static Trimmer* t = new Trimmer();  // never destroyed: its thread lives for the process
+  static NeverDestroyed<Trimmer> t;  // its thread lives for the process
   return *t;
 }
 

@@ -5,6 +5,7 @@
 #include <new>
 #include <utility>
 
+#include "base/never_destroyed.hpp"
 #include "base/thread.hpp"
 
 namespace zimbrel::base {
@@ -118,7 +119,7 @@ std::size_t WorkerPool::idle() const {
 }
 
 WorkerPool& worker_pool() {
-  static WorkerPool* pool = new WorkerPool(pool_idle_limit);
+  static NeverDestroyed<WorkerPool> pool(pool_idle_limit);  // its threads live for the process
   return *pool;
 }
 

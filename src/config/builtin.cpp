@@ -6,6 +6,8 @@
 #include <utility>
 #include <vector>
 
+#include "base/never_destroyed.hpp"
+
 // The rows name only the fields that differ from their defaults; the others keep their
 // member initialisers on purpose.
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
@@ -335,7 +337,7 @@ std::vector<Hotkey> build() {
 std::span<const hotkeys::Hotkey> builtin_bindings() {
   // Built on first use and never freed, so a reader on any thread may keep walking it until
   // the process ends.
-  static const std::vector<Hotkey>* const table = new std::vector<Hotkey>(build());
+  static base::NeverDestroyed<const std::vector<Hotkey>> table(build());
   return *table;
 }
 

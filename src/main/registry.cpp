@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "base/hazard.hpp"
+#include "base/never_destroyed.hpp"
 #include "config/builtin.hpp"
 
 namespace zimbrel::main {
@@ -27,7 +28,7 @@ struct Published {
   std::vector<TableRef> retired;
 };
 Published& published() {
-  static Published* const p = new Published();
+  static base::NeverDestroyed<Published> p;
   return *p;
 }
 std::atomic<const Table*> current{nullptr};

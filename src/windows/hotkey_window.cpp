@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/never_destroyed.hpp"
 #include "platform/platform.hpp"
 #include "windows/hotkey_table_source.hpp"
 #include "windows/latest_show.hpp"
@@ -103,7 +104,8 @@ void show_now(Show& show) {
 
 // The list's show waiting for the main thread.
 LatestShow<Show>& showing() {
-  static auto* latest = new LatestShow<Show>(&show_now);  // never destroyed: the main queue may run it at exit
+  // The main queue may still run it while the process exits.
+  static base::NeverDestroyed<LatestShow<Show>> latest(&show_now);
   return *latest;
 }
 

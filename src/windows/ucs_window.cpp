@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "base/never_destroyed.hpp"
 #include "base/utf8.hpp"
 #include "platform/platform.hpp"
 #include "vocab/event_tap/keys.hpp"
@@ -251,7 +252,8 @@ void show_now(Show& show) {
 
 // The browser's show waiting for the main thread.
 LatestShow<Show>& showing() {
-  static auto* latest = new LatestShow<Show>(&show_now);  // never destroyed: the main queue may run it at exit
+  // The main queue may still run it while the process exits.
+  static base::NeverDestroyed<LatestShow<Show>> latest(&show_now);
   return *latest;
 }
 
