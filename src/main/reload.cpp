@@ -4,6 +4,7 @@
 #include <mutex>
 #include <new>
 
+#include "base/never_destroyed.hpp"
 #include "config/builtin.hpp"
 #include "config/load.hpp"
 #include "config/paths.hpp"
@@ -28,8 +29,9 @@ void read_and_publish() {
   }
 }
 
-// The order of the reloads asked.
-struct Order {
+// The readings of the configuration: whether one is under way, and whether one is owed to reloads
+// asked since it began.
+struct Readings {
   std::mutex lock;  // guards the three flags
   std::condition_variable reading_ended;
   bool reading = false;
@@ -40,35 +42,35 @@ struct Order {
 };
 
 // Never destroyed: a reload may still run on a command thread while the process exits.
-Order& order() {
-  static Order* const o = new Order();
-  return *o;
+Readings& readings() {
+  static base::NeverDestroyed<Readings> r;
+  return *r;
 }
 
 }  // namespace
 
 void reload_config(Asker asker) {
-  Order& o = order();
-  std::unique_lock guard(o.lock);
-  if (o.owed) return;  // the reading owed begins after this was asked
-  if (o.reading) {
-    o.owed = true;
+  Readings& r = readings();
+  std::unique_lock guard(r.lock);
+  if (r.owed) return;  // the reading owed begins after this was asked
+  if (r.reading) {
+    r.owed = true;
     if (asker == Asker::main_loop) {
-      o.again = true;
+      r.again = true;
       return;
     }
-    o.reading_ended.wait(guard, [&] { return !o.reading; });
+    r.reading_ended.wait(guard, [&] { return !r.reading; });
   }
-  o.reading = true;
+  r.reading = true;
   do {
     // From here on, a reload asked is owed a reading after this one.
-    o.owed = o.again = false;
+    r.owed = r.again = false;
     guard.unlock();
     read_and_publish();
     guard.lock();
-  } while (o.again);
-  o.reading = false;
-  o.reading_ended.notify_one();  // the thread owed a reading, if one waits
+  } while (r.again);
+  r.reading = false;
+  r.reading_ended.notify_one();  // the thread owed a reading, if one waits
 }
 
 }  // namespace zimbrel::main
