@@ -14,7 +14,13 @@ using platform::AxStatus;
 
 namespace {
 
-void flip_mark(std::optional<std::string>& mark) { mark = mark ? std::nullopt : std::optional<std::string>("✓"); }
+void flip_mark(std::optional<std::string>& mark) {
+  if (mark) {
+    mark.reset();
+  } else {
+    mark.emplace("✓");
+  }
+}
 
 }  // namespace
 
