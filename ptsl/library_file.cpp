@@ -19,7 +19,7 @@
 #include <optional>
 #include <vector>
 
-#include "descriptor.hpp"
+#include "base/unique_fd.hpp"
 #include "library_check.hpp"
 #else
 #define PTSL_CHECK_LIBRARY_FILE 0
@@ -40,6 +40,8 @@ std::expected<Opened, std::string> open_by_name(const char* name, int flags) {
 }
 
 #if PTSL_CHECK_LIBRARY_FILE
+
+using zimbrel::base::UniqueFd;
 
 std::string errno_text(int error) { return std::strerror(error); }
 
@@ -106,7 +108,7 @@ std::optional<std::string> loaded_from(const struct stat& file) {
 }
 
 // Loads the file open as `fd`, found at `path`, once it has passed the check.
-std::expected<Opened, std::string> load_checked(const Descriptor& fd, const std::string& path, int flags) {
+std::expected<Opened, std::string> load_checked(const UniqueFd& fd, const std::string& path, int flags) {
   const auto refused = [&](const std::string& why) { return std::unexpected(path + ": " + why); };
   // Its kind first: nothing reads a FIFO or a device, which could block the caller for good.
   struct stat file {};
@@ -143,7 +145,7 @@ std::expected<Opened, std::string> open_checked(const char* name, int flags) {
     for (const std::string& folder : search_folders()) candidates.push_back(folder + "/" + name);
   for (const std::string& path : candidates) {
     // Opened without blocking: a FIFO without a writer would hold open() until one comes.
-    const Descriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+    const UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
     if (!fd) {
       if (errno == ENOENT || errno == ENOTDIR) continue;
       return std::unexpected(path + ": " + errno_text(errno));
