@@ -147,8 +147,12 @@ std::expected<Opened, std::string> open_checked(const char* name, int flags) {
     // Opened without blocking: a FIFO without a writer would hold open() until one comes.
     const UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
     if (!fd) {
-      if (errno == ENOENT || errno == ENOTDIR) continue;
-      return std::unexpected(path + ": " + errno_text(errno));
+      const int error = errno;
+      if (error == ENOENT || error == ENOTDIR) continue;
+      // A kind that open refuses (a socket) is named as the kinds refused once open are.
+      if (struct stat st{}; ::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
+        return std::unexpected(path + ": " + not_regular(st.st_mode));
+      return std::unexpected(path + ": " + errno_text(error));
     }
     return load_checked(fd, path, flags);
   }
