@@ -47,9 +47,9 @@ std::string errno_text(int error) { return std::strerror(error); }
 
 // The folders dlopen searches for a file name when called from this program's code, in its
 // order: the old-style run path, LD_LIBRARY_PATH, the run path, the system's folders. (The
-// system's cache of libraries, asked before the system's folders, is not among them.) The
-// code that calls dlopen here is linked into the program, so the program's search path is the
-// one dlopen takes.
+// subfolders dlopen looks in first within each, and the system's cache of libraries, asked
+// before the system's folders, are not among them.) The code that calls dlopen here is linked
+// into the program, so the program's search path is the one dlopen takes.
 std::vector<std::string> search_folders() {
   std::vector<std::string> folders;
   void* program = ::dlopen(nullptr, RTLD_LAZY);
@@ -136,8 +136,8 @@ std::expected<Opened, std::string> load_checked(const UniqueFd& fd, const std::s
 }
 
 std::expected<Opened, std::string> open_checked(const char* name, int flags) {
-  // The file dlopen would take: a path as it stands, a file name in the first folder that
-  // has it.
+  // The file dlopen would take from those folders: a path as it stands, a file name in the
+  // first folder that has it.
   std::vector<std::string> candidates;
   if (std::strchr(name, '/') != nullptr)
     candidates.emplace_back(name);
