@@ -19,7 +19,7 @@
 #include <optional>
 #include <vector>
 
-#include "descriptor.hpp"
+#include "base/unique_fd.hpp"
 #include "library_check.hpp"
 #else
 #define PTSL_CHECK_LIBRARY_FILE 0
@@ -41,13 +41,15 @@ std::expected<Opened, std::string> open_by_name(const char* name, int flags) {
 
 #if PTSL_CHECK_LIBRARY_FILE
 
+using zimbrel::base::UniqueFd;
+
 std::string errno_text(int error) { return std::strerror(error); }
 
 // The folders dlopen searches for a file name when called from this program's code, in its
 // order: the old-style run path, LD_LIBRARY_PATH, the run path, the system's folders. (The
-// system's cache of libraries, asked before the system's folders, is not among them.) The
-// code that calls dlopen here is linked into the program, so the program's search path is the
-// one dlopen takes.
+// subfolders dlopen looks in first within each, and the system's cache of libraries, asked
+// before the system's folders, are not among them.) The code that calls dlopen here is linked
+// into the program, so the program's search path is the one dlopen takes.
 std::vector<std::string> search_folders() {
   std::vector<std::string> folders;
   void* program = ::dlopen(nullptr, RTLD_LAZY);
@@ -106,7 +108,7 @@ std::optional<std::string> loaded_from(const struct stat& file) {
 }
 
 // Loads the file open as `fd`, found at `path`, once it has passed the check.
-std::expected<Opened, std::string> load_checked(const Descriptor& fd, const std::string& path, int flags) {
+std::expected<Opened, std::string> load_checked(const UniqueFd& fd, const std::string& path, int flags) {
   const auto refused = [&](const std::string& why) { return std::unexpected(path + ": " + why); };
   // Its kind first: nothing reads a FIFO or a device, which could block the caller for good.
   struct stat file {};
@@ -134,8 +136,8 @@ std::expected<Opened, std::string> load_checked(const Descriptor& fd, const std:
 }
 
 std::expected<Opened, std::string> open_checked(const char* name, int flags) {
-  // The file dlopen would take: a path as it stands, a file name in the first folder that
-  // has it.
+  // The file dlopen would take from those folders: a path as it stands, a file name in the
+  // first folder that has it.
   std::vector<std::string> candidates;
   if (std::strchr(name, '/') != nullptr)
     candidates.emplace_back(name);
@@ -143,10 +145,14 @@ std::expected<Opened, std::string> open_checked(const char* name, int flags) {
     for (const std::string& folder : search_folders()) candidates.push_back(folder + "/" + name);
   for (const std::string& path : candidates) {
     // Opened without blocking: a FIFO without a writer would hold open() until one comes.
-    const Descriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+    const UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
     if (!fd) {
-      if (errno == ENOENT || errno == ENOTDIR) continue;
-      return std::unexpected(path + ": " + errno_text(errno));
+      const int error = errno;
+      if (error == ENOENT || error == ENOTDIR) continue;
+      // A kind that open refuses (a socket) is named as the kinds refused once open are.
+      if (struct stat st{}; ::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
+        return std::unexpected(path + ": " + not_regular(st.st_mode));
+      return std::unexpected(path + ": " + errno_text(error));
     }
     return load_checked(fd, path, flags);
   }

@@ -1,9 +1,9 @@
 #pragma once
-// The transport library's file as the loader opens it. On ELF systems the file dlopen would
-// load is found along the same search path, opened without blocking, refused unless it is a
-// regular file, checked (library_check.hpp), and loaded by its path, which must still name the
-// file checked before the load and after it. Elsewhere (macOS) the library is opened by name as
-// it stands.
+// The transport library's file as the loader opens it. On ELF systems the file is found in the
+// folders of dlopen's search path, opened without blocking, refused unless it is a regular
+// file, checked (library_check.hpp), and loaded by its path, which must still name the file
+// checked before the load and after it. Elsewhere (macOS) the library is opened by name as it
+// stands.
 #include <expected>
 #include <string>
 

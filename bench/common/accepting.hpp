@@ -17,6 +17,7 @@
 #include <thread>
 #include <utility>
 
+#include "base/unique_fd.hpp"
 #include "base/unix_socket.hpp"
 
 namespace zimbrel::bench {
@@ -28,24 +29,16 @@ class Accepting {
   explicit Accepting(std::string socket_path) : path_(std::move(socket_path)) {
     const auto slash = path_.rfind('/');
     name_ = path_.substr(slash + 1);
-    fd_ = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
-    if (fd_ >= 0 && ::inotify_add_watch(fd_, path_.substr(0, slash).c_str(), IN_CREATE) < 0) {
-      ::close(fd_);
-      fd_ = -1;
-    }
+    fd_.reset(::inotify_init1(IN_CLOEXEC | IN_NONBLOCK));
+    if (fd_ && ::inotify_add_watch(fd_.get(), path_.substr(0, slash).c_str(), IN_CREATE) < 0) fd_.reset();
   }
-  ~Accepting() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  Accepting(const Accepting&) = delete;
-  Accepting& operator=(const Accepting&) = delete;
 
   // Milliseconds from `begin` until a connection is accepted; negative when none is within
   // 10 s or the folder could not be watched.
   double since(std::chrono::steady_clock::time_point begin) {
     using namespace std::chrono_literals;
     const auto deadline = begin + 10s;
-    if (fd_ < 0 || !created(deadline)) return -1;
+    if (!fd_ || !created(deadline)) return -1;
     while (std::chrono::steady_clock::now() < deadline) {
       if (auto fd = base::unix_socket::connect(path_)) {
         const auto at = std::chrono::steady_clock::now();
@@ -65,10 +58,10 @@ class Accepting {
       const auto left =
           std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
       if (left.count() <= 0) return false;
-      pollfd p{fd_, POLLIN, 0};
+      pollfd p{fd_.get(), POLLIN, 0};
       if (::poll(&p, 1, static_cast<int>(left.count()) + 1) < 0 && errno != EINTR) return false;
       for (;;) {
-        const ssize_t n = ::read(fd_, buf, sizeof buf);
+        const ssize_t n = ::read(fd_.get(), buf, sizeof buf);
         if (n <= 0) break;
         for (ssize_t off = 0; off < n;) {
           const auto* event = reinterpret_cast<const inotify_event*>(buf + off);
@@ -81,7 +74,7 @@ class Accepting {
 
   std::string path_;
   std::string name_;
-  int fd_ = -1;
+  base::UniqueFd fd_;
 };
 
 }  // namespace zimbrel::bench

@@ -15,8 +15,8 @@
 #include <cstdio>
 #include <string>
 
+#include "base/unique_fd.hpp"
 #include "common/rounds.hpp"
-#include "descriptor.hpp"
 #include "library_check.hpp"
 #include "library_file.hpp"
 
@@ -52,7 +52,7 @@ bool daemon_load() { return ptsl::lazy::open_library_file(PTSL_LIBRARY_FILE, RTL
 
 int main(int argc, char** argv) {
   const int rounds = zimbrel::bench::rounds_argument(argc, argv, 21);
-  const ptsl::lazy::Descriptor fd(::open(PTSL_LIBRARY_FILE, O_RDONLY | O_CLOEXEC));
+  const zimbrel::base::UniqueFd fd(::open(PTSL_LIBRARY_FILE, O_RDONLY | O_CLOEXEC));
   if (!fd || !ptsl::lazy::library_fault(fd.get()).empty()) {
     std::fprintf(stderr, "%s does not pass the check\n", PTSL_LIBRARY_FILE);
     return 1;

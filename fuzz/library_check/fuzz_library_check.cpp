@@ -9,14 +9,14 @@
 #include <cstdint>
 #include <string>
 
-#include "descriptor.hpp"
+#include "base/unique_fd.hpp"
 #include "library_check.hpp"
 
 namespace {
 
 // The one file every input is written to in turn.
 int file() {
-  static const ptsl::lazy::Descriptor fd(::memfd_create("library", MFD_CLOEXEC));
+  static const zimbrel::base::UniqueFd fd(::memfd_create("library", MFD_CLOEXEC));
   return fd.get();
 }
 

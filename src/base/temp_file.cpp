@@ -48,24 +48,23 @@ TempFile::TempFile(int folder, std::string_view target, Form form) : folder_(fol
 
 TempFile::~TempFile() {
   if (!name_.empty()) ::unlinkat(folder_, name_.c_str(), 0);
-  if (fd_ >= 0) ::close(fd_);
 }
 
 Status TempFile::create() {
   if (form_ == Form::unnamed) {
-    fd_ = os::open_unnamed(folder_);
-    if (fd_ >= 0) return {};
+    fd_.reset(os::open_unnamed(folder_));
+    if (fd_) return {};
     if (errno != EOPNOTSUPP) return check(errno);
   }
   std::string name = fresh_name();
-  fd_ = ::openat(folder_, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-  if (fd_ < 0) return check(errno);
+  fd_.reset(::openat(folder_, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+  if (!fd_) return check(errno);
   name_ = std::move(name);
   return {};
 }
 
 Status TempFile::take(const char* name) {
-  if (name_.empty()) return check(os::name_unnamed(fd_, folder_, name));
+  if (name_.empty()) return check(os::name_unnamed(fd_.get(), folder_, name));
   return check(::linkat(folder_, name_.c_str(), folder_, name, 0) == 0 ? 0 : errno);
 }
 
@@ -73,7 +72,7 @@ Status TempFile::replace(const char* name) {
   if (name_.empty()) {
     // An unnamed file can only be linked to a free name: a hidden one first, renamed after.
     std::string linked = fresh_name();
-    if (auto st = check(os::name_unnamed(fd_, folder_, linked.c_str())); !st) return st;
+    if (auto st = check(os::name_unnamed(fd_.get(), folder_, linked.c_str())); !st) return st;
     name_ = std::move(linked);
   }
   if (::renameat(folder_, name_.c_str(), folder_, name) != 0) return check(errno);

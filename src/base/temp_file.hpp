@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "base/error.hpp"
+#include "base/unique_fd.hpp"
 
 namespace zimbrel::base {
 
@@ -26,7 +27,7 @@ class TempFile {
 
   // Creates the file (mode 0666 less the creation mask), open for writing through `fd()`.
   Status create();
-  int fd() const { return fd_; }
+  int fd() const { return fd_.get(); }
 
   // Gives the text the name `name` only while no entry has it; PathAlreadyExists otherwise.
   Status take(const char* name);
@@ -43,7 +44,7 @@ class TempFile {
   int folder_;
   std::string target_;
   Form form_;
-  int fd_ = -1;
+  UniqueFd fd_;
   std::string name_;  // the hidden name; empty for an unnamed file, or once placed
 };
 

@@ -11,6 +11,7 @@
 
 #include "base/log.hpp"
 #include "base/temp_file.hpp"
+#include "base/unique_fd.hpp"
 #include "config/builtin.hpp"
 #include "config/file_io.hpp"
 #include "config/json.hpp"
@@ -60,7 +61,7 @@ Status write_text(const base::TempFile& temp, std::string_view text) {
 Status write_export(std::string_view dir, bool json, Bindings bindings) {
   const std::string path(dir);
   if (::mkdir(path.c_str(), 0777) != 0 && errno != EEXIST) return fail(error_from_errno(errno));
-  file_io::Fd folder;
+  base::UniqueFd folder;
   if (auto st = file_io::open_dir(dir, folder); !st) return st;
   const char* own = json ? json_names.own : zon_names.own;
   const char* fallback = json ? json_names.fallback : zon_names.fallback;

@@ -9,35 +9,23 @@
 
 namespace zimbrel::config::file_io {
 
-Fd& Fd::operator=(Fd&& other) noexcept {
-  if (this != &other) {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = other.release();
-  }
-  return *this;
-}
-
-Fd::~Fd() {
-  if (fd_ >= 0) ::close(fd_);
-}
-
-Status open_dir(std::string_view path, Fd& out) {
+Status open_dir(std::string_view path, base::UniqueFd& out) {
   const std::string p(path);
   const int fd = ::open(p.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return fail(error_from_errno(errno));
-  out = Fd(fd);
+  out.reset(fd);
   return {};
 }
 
-bool exists_in(const Fd& dir, const char* name) {
+bool exists_in(const base::UniqueFd& dir, const char* name) {
   struct stat st;
   return ::fstatat(dir.get(), name, &st, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
-Status read_regular(const Fd& dir, const char* name, std::string& text) {
+Status read_regular(const base::UniqueFd& dir, const char* name, std::string& text) {
   text.clear();
-  Fd file(::openat(dir.get(), name, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-  if (file.get() < 0) return fail(error_from_errno(errno));
+  const base::UniqueFd file(::openat(dir.get(), name, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  if (!file) return fail(error_from_errno(errno));
   struct stat st;
   if (::fstat(file.get(), &st) != 0) return fail(error_from_errno(errno));
   if (S_ISDIR(st.st_mode)) return fail(Error::IsDir);

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "base/unique_fd.hpp"
 #include "config/builtin.hpp"
 #include "config/file_io.hpp"
 #include "config/json.hpp"
@@ -22,7 +23,7 @@ Status read_zon(std::string_view text, std::vector<hotkeys::Hotkey>& out) {
 }  // namespace
 
 Result<std::optional<std::vector<hotkeys::Hotkey>>> read_bindings(std::string_view dir) {
-  file_io::Fd folder;
+  base::UniqueFd folder;
   if (auto st = file_io::open_dir(dir, folder); !st) return std::unexpected<Error>(st.error());
   const bool zon = file_io::exists_in(folder, "config.zon");
   std::string text;

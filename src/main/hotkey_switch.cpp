@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "base/log.hpp"
+#include "base/unique_fd.hpp"
 #include "config/paths.hpp"
 
 namespace zimbrel::event_tap::keys {
@@ -24,30 +25,18 @@ std::mutex switch_lock;
 std::atomic<bool> on{true};
 std::vector<SwitchListener> listeners;
 
-// A folder descriptor that closes itself.
-struct Dir {
-  int fd = -1;
-  explicit Dir(const std::string& path) : fd(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {}
-  ~Dir() {
-    if (fd >= 0) ::close(fd);
-  }
-  Dir(const Dir&) = delete;
-  Dir& operator=(const Dir&) = delete;
-};
-
 // Writes or deletes the marker for the new state. A failure is reported, since the switch
 // would be lost at the next start; the switch itself still changes for this run.
 void write_marker(bool now_on) {
   const std::string folder(config::config_dir());
-  Dir dir{folder};
-  int err = dir.fd < 0 ? errno : 0;
+  const base::UniqueFd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  int err = dir ? 0 : errno;
   if (now_on && err == ENOENT) return;  // no folder, no marker: on is what the next start finds
   if (err == 0 && now_on) {
-    if (::unlinkat(dir.fd, marker_file, 0) != 0 && errno != ENOENT) err = errno;
+    if (::unlinkat(dir.get(), marker_file, 0) != 0 && errno != ENOENT) err = errno;
   } else if (err == 0) {
-    const int fd = ::openat(dir.fd, marker_file, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0) err = errno;
-    if (fd >= 0) ::close(fd);
+    const base::UniqueFd marker(::openat(dir.get(), marker_file, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+    if (!marker) err = errno;
   }
   if (err == 0) return;
   log::level(log::Level::warning,
@@ -75,10 +64,11 @@ void toggle() {
 }
 
 void apply_marker() {
-  Dir dir{std::string(config::config_dir())};
-  if (dir.fd < 0) return;
+  const std::string folder(config::config_dir());
+  const base::UniqueFd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!dir) return;
   struct stat st;
-  if (::fstatat(dir.fd, marker_file, &st, AT_SYMLINK_NOFOLLOW) != 0) return;
+  if (::fstatat(dir.get(), marker_file, &st, AT_SYMLINK_NOFOLLOW) != 0) return;
   std::lock_guard guard(switch_lock);
   on.store(false, std::memory_order_relaxed);
   tell_locked(false);

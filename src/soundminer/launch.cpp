@@ -12,6 +12,7 @@
 #include "base/log.hpp"
 #include "base/os/rename_no_replace.hpp"
 #include "base/path.hpp"
+#include "base/unique_fd.hpp"
 #include "config/file_io.hpp"
 #include "config/paths.hpp"
 #include "macos/app.hpp"
@@ -21,8 +22,6 @@
 namespace zimbrel::soundminer::soundminer {
 
 namespace {
-
-using config::file_io::Fd;
 
 // Waits until no Soundminer of that identifier runs.
 bool wait_until_quit(const char* bundle_id) {
@@ -92,7 +91,7 @@ Status launch(LaunchProfile profile) {
   const std::array<std::string, 3> files{std::string("v") + sm.digit + "Prefs.xml", "facilityprefs.xml",
                                          "_categorylist.csv"};
 
-  Fd dir;
+  base::UniqueFd dir;
   if (auto opened = config::file_io::open_dir(folder, dir); !opened) return needed(folder, opened.error());
   for (const auto& name : files) {
     struct stat st {};

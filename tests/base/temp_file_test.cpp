@@ -13,6 +13,7 @@
 #include <string>
 
 #include "base/os/unnamed_file.hpp"
+#include "base/unique_fd.hpp"
 #include "support/files.hpp"
 #include "support/support.hpp"
 
@@ -31,19 +32,16 @@ class TempFileTest : public ::testing::Test {
  protected:
   // A fresh folder holding `files`, open as `folder_`.
   void reset(const test::Listing& files) {
-    if (folder_ >= 0) ::close(folder_);
+    folder_.reset();
     fs::remove_all(dir_);
     test::make_listing(dir_, files);
-    folder_ = ::open(dir_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    ASSERT_GE(folder_, 0);
-  }
-  void TearDown() override {
-    if (folder_ >= 0) ::close(folder_);
+    folder_.reset(::open(dir_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    ASSERT_TRUE(folder_);
   }
   // One file of `form` with the text "new", placed by `place` (nothing when null); what that
   // answered.
   Status write_and_place(TempFile::Form form, Status (TempFile::*place)(const char*), const char* name) {
-    TempFile temp(folder_, "target", form);
+    TempFile temp(folder_.get(), "target", form);
     if (auto st = temp.create(); !st) return st;
     if (::write(temp.fd(), "new", 3) != 3) return fail(Error::Unexpected);
     return place ? (temp.*place)(name) : Status{};
@@ -51,7 +49,7 @@ class TempFileTest : public ::testing::Test {
 
   test::TempHome home_;
   fs::path dir_ = fs::path(home_.path()) / "d";
-  int folder_ = -1;
+  UniqueFd folder_;
 };
 
 TEST_F(TempFileTest, BothFormsPlaceTheTextWholeUnderItsNameAndLeaveNothingElse) {
@@ -84,16 +82,16 @@ TEST_F(TempFileTest, BothFormsPlaceTheTextWholeUnderItsNameAndLeaveNothingElse) 
 
 TEST_F(TempFileTest, WhileWrittenOnlyTheHiddenFormHasAName) {
   reset({});
-  const int probe = os::open_unnamed(folder_);
+  const int probe = os::open_unnamed(folder_.get());
   if (probe < 0) GTEST_SKIP() << "no unnamed files here: " << std::strerror(errno);
   ::close(probe);
   {
-    TempFile temp(folder_, "target", TempFile::Form::unnamed);
+    TempFile temp(folder_.get(), "target", TempFile::Form::unnamed);
     ASSERT_TRUE(temp.create());
     EXPECT_EQ(test::listing(dir_), test::Listing{});
   }
   {
-    TempFile temp(folder_, "target", TempFile::Form::named);
+    TempFile temp(folder_.get(), "target", TempFile::Form::named);
     ASSERT_TRUE(temp.create());
     const test::Listing seen = test::listing(dir_);
     ASSERT_EQ(seen.size(), 1u);
@@ -106,7 +104,7 @@ TEST_F(TempFileTest, AHiddenFileItsProcessLeftGoesOnceThatProcessHasEnded) {
   const pid_t child = ::fork();
   ASSERT_GE(child, 0);
   if (child == 0) {  // ends part-way: its file is neither placed nor removed
-    TempFile temp(folder_, "target", TempFile::Form::named);
+    TempFile temp(folder_.get(), "target", TempFile::Form::named);
     ::_exit(temp.create() && ::write(temp.fd(), "partial", 7) == 7 ? 0 : 1);
   }
   int status = 0;
@@ -117,7 +115,7 @@ TEST_F(TempFileTest, AHiddenFileItsProcessLeftGoesOnceThatProcessHasEnded) {
   ASSERT_EQ(left.size(), 1u);
   EXPECT_TRUE(left.begin()->first.starts_with(".target." + std::to_string(child) + ".")) << left.begin()->first;
   EXPECT_EQ(left.begin()->second, "partial");
-  TempFile::remove_stale(folder_, {"other", "target"});
+  TempFile::remove_stale(folder_.get(), {"other", "target"});
   EXPECT_EQ(test::listing(dir_), (test::Listing{{"target", "old"}}));
 }
 

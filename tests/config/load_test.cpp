@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "base/arena.hpp"
+#include "base/unique_fd.hpp"
 #include "config/export.hpp"
 #include "config/file_io.hpp"
 #include "config/json.hpp"
@@ -158,7 +159,7 @@ TEST_F(TempFolder, MissingFolderAndUnreadableFile) {
 
 TEST_F(TempFolder, ReadsARegularFileWhole) {
   write_file(dir_ / "ten", "0123456789");
-  file_io::Fd folder;
+  base::UniqueFd folder;
   ASSERT_TRUE(file_io::open_dir(dir_.string(), folder));
   std::string text;
   EXPECT_TRUE(file_io::read_regular(folder, "ten", text));

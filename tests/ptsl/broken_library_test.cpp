@@ -2,11 +2,11 @@
 // interrupted copy or install leaves it), of the right length but zeros past its first 4 KiB
 // (as a copy cut short by a power loss can leave it), with its dynamic section zeroed or one of
 // its entries pointing outside the library, empty, built for another machine, with a count of
-// program headers the loader does not read, not a library at all, or a FIFO (with a writer or
-// without one). Each is refused with the reason on the "cannot load" line, the Pro Tools command
-// fails, and the daemon goes on serving: nothing blocks and nothing ends it. Once the real
-// library is put in its place, a later command loads it and reaches the scripting service
-// (ptsl-fake-server on the production port).
+// program headers the loader does not read, not a library at all, a FIFO (with a writer or
+// without one), or a Unix socket. Each is refused with the reason on the "cannot load" line,
+// the Pro Tools command fails, and the daemon goes on serving: nothing blocks and nothing ends
+// it. Once the real library is put in its place, a later command loads it and reaches the
+// scripting service (ptsl-fake-server on the production port).
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -18,6 +18,8 @@
 #include <string>
 #include <vector>
 
+#include "base/unique_fd.hpp"
+#include "base/unix_socket.hpp"
 #include "library_edits.hpp"
 #include "support/daemon.hpp"
 #include "support/files.hpp"
@@ -58,7 +60,7 @@ TEST(PtslBrokenLibrary, EachBrokenFileIsRefusedWithItsReasonAndTheRealOneIsLoade
   d.binary = (bin / "zimbrel").string();
   ASSERT_NO_FATAL_FAILURE(d.start_serving());
 
-  enum class Kind { file, fifo, fifo_with_writer };
+  enum class Kind { file, fifo, fifo_with_writer, socket };
   struct Broken {
     const char* what;
     std::string bytes;
@@ -83,20 +85,26 @@ TEST(PtslBrokenLibrary, EachBrokenFileIsRefusedWithItsReasonAndTheRealOneIsLoade
        "a count of program headers kept in its first section header (PN_XNUM)"},
       {"a FIFO without a writer", "", "not a regular file (a FIFO)", Kind::fifo},
       {"a FIFO with a writer", "", "not a regular file (a FIFO)", Kind::fifo_with_writer},
+      {"a Unix socket", "", "not a regular file (a socket)", Kind::socket},
   };
   const std::string cannot = "ptsl: cannot load libptsl.so: " + library.string() + ": ";
   std::size_t said = 0;
   for (const Broken& broken : table) {
     SCOPED_TRACE(broken.what);
-    int writer = -1;  // the FIFO's writer, kept open for the case
+    base::UniqueFd held;  // the FIFO's writer or the bound socket, kept open for the case
+    const fs::path next = library.string() + ".next";
     if (broken.kind == Kind::file) {
       put(library, broken.bytes);
+    } else if (broken.kind == Kind::socket) {
+      auto bound = base::unix_socket::bind(next.string());
+      ASSERT_TRUE(bound) << error_name(bound.error());
+      held.reset(*bound);
+      fs::rename(next, library);
     } else {
-      const fs::path next = library.string() + ".next";
       ASSERT_EQ(::mkfifo(next.c_str(), 0644), 0);
       if (broken.kind == Kind::fifo_with_writer) {
-        writer = ::open(next.c_str(), O_RDWR | O_CLOEXEC);
-        ASSERT_GE(writer, 0);
+        held.reset(::open(next.c_str(), O_RDWR | O_CLOEXEC));
+        ASSERT_TRUE(held);
       }
       fs::rename(next, library);
     }
@@ -124,7 +132,6 @@ TEST(PtslBrokenLibrary, EachBrokenFileIsRefusedWithItsReasonAndTheRealOneIsLoade
     EXPECT_NE(d.request("LIST").find("Go To Quickmarker 0"), std::string::npos) << "the daemon stopped serving\n"
                                                                                 << err;
     EXPECT_TRUE(d.request("SCHEMA").starts_with("{")) << d.program->stderr_text();
-    if (writer >= 0) ::close(writer);
   }
   EXPECT_EQ(count_of(read_file(log), " command=84 "), 0u);
 

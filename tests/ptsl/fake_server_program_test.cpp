@@ -13,6 +13,7 @@
 #include <string>
 #include <thread>
 
+#include "base/unique_fd.hpp"
 #include "c_send.hpp"
 #include "ptsl.h"
 #include "ptsl_testing.hpp"
@@ -20,6 +21,7 @@
 namespace {
 
 using namespace std::chrono;
+using zimbrel::base::UniqueFd;
 using zimbrel::test::c_send;
 
 class FakeServerProgram {
@@ -27,7 +29,12 @@ class FakeServerProgram {
   explicit FakeServerProgram(const std::string& script_path) {
     signal(SIGPIPE, SIG_IGN);  // the program may be gone before we write to it
     int in[2], out[2];
-    if (pipe(in) != 0 || pipe(out) != 0) return;
+    if (pipe(in) != 0) return;
+    const UniqueFd its_in(in[0]);  // the program's ends: closed here once it has them
+    to_.reset(in[1]);
+    if (pipe(out) != 0) return;
+    const UniqueFd its_out(out[1]);
+    from_.reset(out[0]);
     pid_ = fork();
     if (pid_ == 0) {
       dup2(in[0], 0);
@@ -37,27 +44,22 @@ class FakeServerProgram {
       execl(PTSL_FAKE_SERVER, PTSL_FAKE_SERVER, "0", script_path.c_str(), static_cast<char*>(nullptr));
       _exit(127);
     }
-    close(in[0]);
-    close(out[1]);
-    to_ = in[1];
-    from_ = out[0];
   }
   ~FakeServerProgram() {
     if (pid_ <= 0) return;
-    (void)!write(to_, "quit\n", 5);
-    close(to_);
+    (void)!write(to_.get(), "quit\n", 5);
+    to_.reset();
     int status = 0;
     for (int i = 0; i < 50 && waitpid(pid_, &status, WNOHANG) == 0; ++i) std::this_thread::sleep_for(20ms);
     if (waitpid(pid_, &status, WNOHANG) == 0) {
       kill(pid_, SIGKILL);
       waitpid(pid_, &status, 0);
     }
-    close(from_);
   }
 
   void say(const std::string& line) {
     const std::string text = line + "\n";
-    ASSERT_EQ(write(to_, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+    ASSERT_EQ(write(to_.get(), text.data(), text.size()), static_cast<ssize_t>(text.size()));
   }
 
   // The next line of its standard output, waiting at most `bound`.
@@ -71,10 +73,10 @@ class FakeServerProgram {
       }
       const auto left = duration_cast<milliseconds>(until - steady_clock::now()).count();
       if (left <= 0) return "(timed out)";
-      pollfd p{from_, POLLIN, 0};
+      pollfd p{from_.get(), POLLIN, 0};
       if (poll(&p, 1, static_cast<int>(left)) <= 0) continue;
       char chunk[4096];
-      const ssize_t n = read(from_, chunk, sizeof chunk);
+      const ssize_t n = read(from_.get(), chunk, sizeof chunk);
       if (n <= 0) return "(closed)";
       buffer_.append(chunk, static_cast<size_t>(n));
     }
@@ -82,7 +84,7 @@ class FakeServerProgram {
 
  private:
   pid_t pid_ = -1;
-  int to_ = -1, from_ = -1;
+  UniqueFd to_, from_;
   std::string buffer_;
 };
 

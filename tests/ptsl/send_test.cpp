@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "base/unique_fd.hpp"
 #include "fake_server.hpp"
 #include "ptsl.h"
 #include "ptsl_testing.hpp"
@@ -63,26 +64,20 @@ class HeldPort {
  public:
   explicit HeldPort(bool shared = false) : fd_(socket(AF_INET, SOCK_STREAM, 0)) {
     int one = 1;
-    if (shared) setsockopt(fd_, SOL_SOCKET, SO_REUSEPORT, &one, sizeof one);
+    if (shared) setsockopt(fd_.get(), SOL_SOCKET, SO_REUSEPORT, &one, sizeof one);
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
     addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+    bind(fd_.get(), reinterpret_cast<sockaddr*>(&addr), sizeof addr);
     socklen_t len = sizeof addr;
-    getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &len);
+    getsockname(fd_.get(), reinterpret_cast<sockaddr*>(&addr), &len);
     port_ = ntohs(addr.sin_port);
   }
-  ~HeldPort() { release(); }
-  HeldPort(const HeldPort&) = delete;
-  HeldPort& operator=(const HeldPort&) = delete;
   int port() const { return port_; }
-  void release() {
-    if (fd_ >= 0) close(fd_);
-    fd_ = -1;
-  }
+  void release() { fd_.reset(); }
 
  private:
-  int fd_;
+  zimbrel::base::UniqueFd fd_;
   int port_ = 0;
 };
 

@@ -10,20 +10,21 @@
 #include <string_view>
 #include <thread>
 
+#include "base/unique_fd.hpp"
+
 namespace zimbrel::test {
 
 class StderrCapture {
  public:
   StderrCapture() {
     std::fflush(stderr);
-    saved_ = ::dup(2);
+    saved_.reset(::dup(2));
     file_ = std::tmpfile();
     ::dup2(::fileno(file_), 2);
   }
   ~StderrCapture() {
     std::fflush(stderr);
-    ::dup2(saved_, 2);
-    ::close(saved_);
+    ::dup2(saved_.get(), 2);
     std::fclose(file_);
   }
   StderrCapture(const StderrCapture&) = delete;
@@ -53,7 +54,7 @@ class StderrCapture {
   }
 
  private:
-  int saved_ = -1;
+  base::UniqueFd saved_;
   std::FILE* file_ = nullptr;
 };
 

@@ -120,7 +120,7 @@ std::expected<std::unique_ptr<Program>, std::string> Program::start(const std::s
   ::fcntl(fds[0], F_SETFL, O_NONBLOCK);
   std::unique_ptr<Program> p(new Program());
   p->pid_ = pid;
-  p->err_fd_ = fds[0];
+  p->err_fd_.reset(fds[0]);
   return p;
 }
 
@@ -130,24 +130,20 @@ Program::~Program() {
     int st;
     ::waitpid(pid_, &st, 0);
   }
-  if (err_fd_ >= 0) ::close(err_fd_);
 }
 
 void Program::drain(int timeout_ms) {
-  if (err_fd_ < 0) return;
-  pollfd p{err_fd_, POLLIN, 0};
+  if (!err_fd_) return;
+  pollfd p{err_fd_.get(), POLLIN, 0};
   if (::poll(&p, 1, timeout_ms) <= 0) return;
   char buf[4096];
   for (;;) {
-    ssize_t n = ::read(err_fd_, buf, sizeof buf);
+    ssize_t n = ::read(err_fd_.get(), buf, sizeof buf);
     if (n > 0) {
       err_.append(buf, static_cast<std::size_t>(n));
       continue;
     }
-    if (n == 0) {
-      ::close(err_fd_);
-      err_fd_ = -1;
-    }
+    if (n == 0) err_fd_.reset();
     break;
   }
 }
@@ -162,7 +158,7 @@ bool Program::wait_stderr(std::string_view text, std::chrono::milliseconds bound
   for (;;) {
     drain(0);
     if (err_.find(text) != std::string::npos) return true;
-    if (err_fd_ < 0 || clock::now() >= deadline) return false;
+    if (!err_fd_ || clock::now() >= deadline) return false;
     drain(10);
   }
 }
@@ -185,11 +181,11 @@ std::optional<int> Program::wait_exit(std::chrono::milliseconds bound, bool read
   }
   if (!read_stderr) return status_;
   // Collect what is left (descendants that kept the pipe open are not waited for).
-  for (int i = 0; i < 50 && err_fd_ >= 0; ++i) drain(10);
+  for (int i = 0; i < 50 && err_fd_; ++i) drain(10);
   return status_;
 }
 
-long Program::stderr_capacity() const { return err_fd_ < 0 ? -1 : ::fcntl(err_fd_, F_GETPIPE_SZ); }
+long Program::stderr_capacity() const { return err_fd_ ? ::fcntl(err_fd_.get(), F_GETPIPE_SZ) : -1; }
 
 void Program::signal(int sig) {
   if (pid_ > 0 && !status_) ::kill(-pid_, sig);

@@ -26,6 +26,8 @@
 #include <thread>
 #include <vector>
 
+#include "base/unique_fd.hpp"
+
 namespace zimbrel::test {
 
 using namespace std::chrono_literals;
@@ -95,7 +97,7 @@ class Program {
   Program() = default;
   void drain(int timeout_ms);
   pid_t pid_ = -1;
-  int err_fd_ = -1;
+  base::UniqueFd err_fd_;
   std::string err_;
   std::optional<int> status_;
 };

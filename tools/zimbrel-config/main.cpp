@@ -20,6 +20,7 @@
 
 #include "args.hpp"
 #include "base/log.hpp"
+#include "base/unique_fd.hpp"
 #include "config/builtin.hpp"
 #include "config/file_io.hpp"
 #include "config/json.hpp"
@@ -54,7 +55,7 @@ std::string line_and_column(std::string_view text, std::size_t offset) {
 
 int check(std::string_view path) {
   const std::string p(path);
-  config::file_io::Fd here;
+  base::UniqueFd here;
   if (auto st = config::file_io::open_dir(".", here); !st) {
     log::error(st.error());
     return 1;
