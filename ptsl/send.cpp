@@ -2,13 +2,14 @@
 
 #include <string>
 
+#include "base/never_destroyed.hpp"
 #include "runtime.hpp"
 #include "stderr_line.hpp"
 
 namespace ptsl {
 
 SessionSlot& session_slot() {
-  static SessionSlot* slot = new SessionSlot();  // lives until the process ends
+  static zimbrel::base::NeverDestroyed<SessionSlot> slot;  // lives until the process ends
   return *slot;
 }
 
