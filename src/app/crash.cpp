@@ -1,6 +1,7 @@
 #include "app/crash.hpp"
 
 #include <execinfo.h>
+#include <pthread.h>
 #include <signal.h>
 #include <string.h>
 #include <unistd.h>
@@ -31,8 +32,38 @@ const char* name_of(int sig) {
   return "?";
 }
 
+// The signal being reported, and how long its report may take: past that the process ends
+// with the signal all the same, whatever the report waits on (standard error a full pipe that
+// nobody reads, a lock held by a thread that the fault stopped).
+volatile sig_atomic_t reporting = 0;
+constexpr unsigned report_seconds = 2;
+
+// The process ends with the signal's default action. It may run on any thread: the signal is
+// unblocked here, as it stays blocked on the one whose report ran out of time.
+void on_report_overdue(int) {
+  const int sig = reporting;
+  signal(sig, SIG_DFL);
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, sig);
+  pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
+  raise(sig);
+}
+
 void on_crash(int sig) {
-  // Only async-signal-safe calls here.
+  // Only async-signal-safe calls here. First the bound: SIGALRM, unblocked on this thread so
+  // that one thread at least takes it whatever the others block, ends the report in time.
+  reporting = sig;
+  struct sigaction overdue {};
+  overdue.sa_handler = on_report_overdue;
+  sigemptyset(&overdue.sa_mask);
+  sigaction(SIGALRM, &overdue, nullptr);
+  sigset_t alarm_only;
+  sigemptyset(&alarm_only);
+  sigaddset(&alarm_only, SIGALRM);
+  pthread_sigmask(SIG_UNBLOCK, &alarm_only, nullptr);
+  alarm(report_seconds);
+
   write_str("zimbrel: fatal signal ");
   write_str(name_of(sig));
   write_str(", stack trace:\n");

@@ -35,11 +35,14 @@ namespace {
 // the block with one line that says why. Returns false when another daemon already serves
 // this home: a second one would run every hot key twice.
 bool start_control_socket() {
-  auto socket = event_tap::socket::open_control_socket(config::config_dir());
+  std::string path;
+  auto socket = event_tap::socket::open_control_socket(config::config_dir(), &path);
   if (socket.other_daemon) return false;
   if (!socket.fd) return true;
   event_tap::socket::server.store(*socket.fd);
   if (auto started = base::spawn_detached([] { event_tap::socket::serve(); }); !started) {
+    // No thread serves it: gone before that is said, as if it had never been made.
+    event_tap::socket::close_control_socket(*socket.fd, path);
     log::level(log::Level::warning,
                fmt::format("no control socket: its thread cannot start: error.{}", error_name(started.error())));
     return true;

@@ -52,6 +52,13 @@ void receive(const std::vector<platform::MidiPacket>& packets, std::uint64_t ref
     for (std::uint32_t word : packet.words) decode(receiver, word);
 }
 
+// A MIDI input that cannot be had: said in the system log in place of the count, and on standard
+// error as the daemon's other start-up failures are, since nothing of MIDI will be heard.
+void say_no_midi(platform::Workspace& workspace, std::string_view line) {
+  workspace.system_log(line);
+  log::level(log::Level::warning, line);
+}
+
 std::string_view kind_name(Msg kind) {
   switch (kind) {
     case Msg::NoteOn: return "NoteOn";
@@ -78,12 +85,12 @@ void start_midi() {
   platform::Workspace& workspace = platform::get().workspace;
   const auto client = port.create_client("zimbrel");
   if (!client) {
-    workspace.system_log("MIDI: the client could not be created, no MIDI input");
+    say_no_midi(workspace, "MIDI: the client could not be created, no MIDI input");
     return;
   }
   const auto input = port.create_input_port(*client, "Input", receive);
   if (!input) {
-    workspace.system_log("MIDI: the input port could not be created, no MIDI input");
+    say_no_midi(workspace, "MIDI: the input port could not be created, no MIDI input");
     return;
   }
   const std::size_t count = port.source_count();

@@ -16,8 +16,8 @@ void set_midi_callback(Receiver receiver);
 
 // Creates the client and its port, connects each source present now in index order and logs
 // "MIDI: Connected to <n> source(s)" through the system log. When the client or the port cannot
-// be created, the system log says which instead, and the daemon runs on without MIDI. Sources
-// that appear later are not heard.
+// be created, the system log says which instead, standard error too (a warning), and the daemon
+// runs on without MIDI. Sources that appear later are not heard.
 void start_midi();
 
 // The receiver start-up registers: any kind but 1 and 2 counts as NoteOff; prints

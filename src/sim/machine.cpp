@@ -45,23 +45,21 @@ void Machine::change_after(std::int64_t delay_ms, std::function<void(Deliveries&
   });
 }
 
-void Machine::to_midi(Deliveries&& sends) {
-  {
-    // The MIDI thread, a loop of its own that runs the deliveries of event lists in order,
-    // starts with the first of them.
-    std::lock_guard lock(midi_mutex_);
-    if (!midi_started_) {
-      midi_started_ = true;
-      midi_exited_ = !base::spawn_detached([this] {
-        midi_loop_.run();
-        std::lock_guard lock(midi_mutex_);
-        midi_exited_ = true;
-        midi_done_.notify_all();
-      });
-    }
+bool Machine::start_midi() {
+  std::lock_guard lock(midi_mutex_);
+  if (!midi_started_) {
+    midi_started_ = base::spawn_detached([this] {
+                      midi_loop_.run();
+                      std::lock_guard lock(midi_mutex_);
+                      midi_exited_ = true;
+                      midi_done_.notify_all();
+                    }).has_value();
+    midi_exited_ = !midi_started_;
   }
-  midi_loop_.post_all(std::move(sends));
+  return midi_started_;
 }
+
+void Machine::to_midi(Deliveries&& sends) { midi_loop_.post_all(std::move(sends)); }
 
 platform::TapCallback Machine::tap_callback_locked(platform::EventType type) {
   platform::TapCallback callback;

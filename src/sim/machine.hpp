@@ -69,6 +69,8 @@ class Machine {
   // A delayed change of the model: on the timer thread, `change` runs under the lock and what
   // it delivers goes to the main loop.
   void change_after(std::int64_t delay_ms, std::function<void(Deliveries&)> change);
+  // Starts the MIDI thread unless it runs; false when it cannot start. An input port starts it.
+  bool start_midi();
   // Queues deliveries of MIDI event lists on the MIDI thread, in order.
   void to_midi(Deliveries&& sends);
 

@@ -20,7 +20,8 @@ std::optional<platform::MidiClient> SimMidi::create_client(std::string_view name
 std::optional<platform::MidiPort> SimMidi::create_input_port(platform::MidiClient, std::string_view name,
                                                              platform::MidiReceive receive) {
   std::lock_guard lock(m_.mutex);
-  if (m_.midi_refuses == "port") {
+  // The system delivers to its ports on a thread of its own: without one, no port.
+  if (m_.midi_refuses == "port" || !m_.start_midi()) {
     m_.record(fmt::format("midi.port {} refused", name));
     return std::nullopt;
   }

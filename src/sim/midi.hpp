@@ -1,7 +1,8 @@
 #pragma once
 // The MIDI port over the simulated machine: its sources, a client's input ports and their
 // connections. Event lists a person sends (Person::send_midi) reach a port's callback on the
-// machine's MIDI thread, one list at a time, in the order sent.
+// machine's MIDI thread, one list at a time, in the order sent; the first input port starts
+// that thread, and a port is refused while it cannot start.
 #include "platform/midi.hpp"
 #include "sim/machine.hpp"
 

@@ -187,6 +187,23 @@ std::optional<int> Program::wait_exit(std::chrono::milliseconds bound, bool read
 
 long Program::stderr_capacity() const { return err_fd_ ? ::fcntl(err_fd_.get(), F_GETPIPE_SZ) : -1; }
 
+bool Program::fill_stderr() {
+  if (!err_fd_) return false;
+  // A writing end of the same pipe, opened through the reading one.
+  const std::string self = "/proc/self/fd/" + std::to_string(err_fd_.get());
+  const int fd = ::open(self.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return false;
+  // Whole pages while they fit, then single bytes into the room the last one leaves.
+  const std::string page(4096, '.');
+  while (::write(fd, page.data(), page.size()) > 0) {
+  }
+  while (::write(fd, ".", 1) == 1) {
+  }
+  const bool full = errno == EAGAIN;
+  ::close(fd);
+  return full;
+}
+
 void Program::signal(int sig) {
   if (pid_ > 0 && !status_) ::kill(-pid_, sig);
 }

@@ -90,6 +90,9 @@ class Program {
   // The bytes the child's standard error (a pipe) holds before a write to it blocks; -1 when it
   // cannot be read.
   long stderr_capacity() const;
+  // Fills the child's standard error (a pipe) to its last byte, so that any write to it waits
+  // until it is read; false when it cannot.
+  bool fill_stderr();
   // Sends a signal to the child's process group.
   void signal(int sig);
 

@@ -4,19 +4,15 @@
 // read again; when the daemon quits, what waits is written, or given up after a bound when
 // nobody reads; and under a thread quota every failure to start a command still leaves its line.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
-#include <filesystem>
 #include <optional>
 #include <sstream>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <vector>
 
 #include "base/log_writer.hpp"
@@ -24,6 +20,7 @@
 #include "support/files.hpp"
 #include "support/left_out.hpp"
 #include "support/repeated_lines.hpp"
+#include "support/thread_quota.hpp"
 #include "windows/window_text.hpp"
 
 namespace zimbrel::test {
@@ -245,85 +242,19 @@ TEST(DaemonLog, ATextLargerThanTheQueueIsWrittenWholeWhileStandardErrorIsRead) {
   d.quit();
 }
 
-// One request line on the control socket from a client running as `uid` (the daemon serves its
-// own user alone): the reply, or "no reply: <why>".
-std::string request_as(uid_t uid, const Daemon& d, std::string_view line) {
-  int out[2];
-  if (::pipe(out) != 0) return "no reply: no pipe";
-  const pid_t child = ::fork();
-  if (child == 0) {
-    ::close(out[0]);
-    if (::setresgid(gid_t(uid), gid_t(uid), gid_t(uid)) != 0 || ::setresuid(uid, uid, uid) != 0) ::_exit(2);
-    const std::string reply = d.request(line);
-    (void)!::write(out[1], reply.data(), reply.size());
-    ::_exit(0);
-  }
-  ::close(out[1]);
-  std::string reply;
-  char chunk[256];
-  for (ssize_t n; (n = ::read(out[0], chunk, sizeof chunk)) > 0;) reply.append(chunk, std::size_t(n));
-  ::close(out[0]);
-  int status = 0;
-  ::waitpid(child, &status, 0);
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? reply : "no reply: the client could not become the user";
-}
-
-// The threads of a daemon that serves and has nothing to do, once their number has held still
-// for a while.
-long idle_threads(const Daemon& d) {
-  long seen = thread_count(d.program->pid());
-  for (int still = 0; still < 10; ++still) {
-    std::this_thread::sleep_for(50ms);
-    if (const long now = thread_count(d.program->pid()); now != seen) {
-      seen = now;
-      still = -1;
-    }
-  }
-  return seen;
-}
-
 // The daemon as a user of its own whose thread quota is what the idle daemon uses: no command can
 // get a thread, and every refusal is said, the first at once and the rest in a count, through the
 // log's thread that is part of the idle daemon.
 TEST(DaemonLog, UnderAThreadQuotaEveryCommandThatCannotStartLeavesItsLineOrACount) {
-  if (::geteuid() != 0) GTEST_SKIP() << "needs root: the daemon runs as a user of its own";
-  if (!std::filesystem::exists("/usr/bin/setpriv")) GTEST_SKIP() << "no setpriv";
-  // A user id of this test's own, so that the quota counts the daemon's threads alone.
-  const auto uid = uid_t(1'500'000'000 + ::getpid() % 100'000'000);
-  const std::vector<std::string> as_user = {"/usr/bin/setpriv", "--reuid=" + std::to_string(uid),
-                                            "--regid=" + std::to_string(uid), "--clear-groups", "--"};
-  const auto start_as_user = [&](Daemon& d, const std::vector<std::string>& then) {
-    d.write_config("config.json", bindings);
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(d.home.path()))
-      ASSERT_EQ(::lchown(entry.path().c_str(), uid, gid_t(uid)), 0) << entry.path();
-    ASSERT_EQ(::chown(d.home.path().c_str(), uid, gid_t(uid)), 0);
-    d.launcher = as_user;
-    d.launcher.insert(d.launcher.end(), then.begin(), then.end());
-    ASSERT_NO_FATAL_FAILURE(d.start());
-  };
-  // The same daemon without a quota, to count what it uses when idle.
-  long idle = 0;
-  {
-    Daemon probe;
-    ASSERT_NO_FATAL_FAILURE(start_as_user(probe, {}));
-    ASSERT_TRUE(probe.desktop().ready(10s));
-    ASSERT_TRUE(probe.menu_built()) << probe.program->stderr_text();
-    idle = idle_threads(probe);
-    ASSERT_GT(idle, 1);
-    probe.quit();
-  }
+  if (auto why = OwnUser::cannot()) GTEST_SKIP() << *why;
+  const OwnUser user;
   Daemon d;
-  const std::string quota = std::to_string(idle);
-  ASSERT_NO_FATAL_FAILURE(start_as_user(d, {"/usr/bin/prlimit", "--nproc=" + quota + ":" + quota, "--"}));
-  // Start-up's own threads first: the desktop answers a request on a thread of its own while it
-  // can have one.
-  ASSERT_TRUE(wait_for_socket(d.socket(), 10s)) << d.program->stderr_text();
-  ASSERT_TRUE(eventually([&] { return thread_count(d.program->pid()) >= idle; }, 10s));
-  ASSERT_TRUE(d.menu_built()) << d.program->stderr_text();
+  d.write_config("config.json", bindings);
+  ASSERT_NO_FATAL_FAILURE(user.start_at_idle_count(d));
   Desktop desk = d.desktop();
 
   constexpr int each = 5;
-  for (int i = 0; i < each; ++i) EXPECT_EQ(request_as(uid, d, "RUN Socket"), "OK\n") << i;
+  for (int i = 0; i < each; ++i) EXPECT_EQ(user.request(d, "RUN Socket"), "OK\n") << i;
   for (int i = 0; i < each; ++i) EXPECT_TRUE(desk.request("key h hyper").starts_with("OK down=swallow")) << i;
   const std::string socket_line = "socket cmd failed: error.ThreadQuotaExceeded";
   const std::string key_line = "hotkey command failed: error.ThreadQuotaExceeded";

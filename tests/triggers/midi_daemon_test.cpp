@@ -82,11 +82,11 @@ TEST(DaemonMidi, AClientOrPortTheSystemWillNotCreateIsSaidInsteadOfTheSourceCoun
   struct Case {
     const char* refused;
     const char* journal;  // the refusal as the desktop saw it
-    const char* said;
+    const char* said;     // in the system log, and on standard error as a warning
   };
   const Case cases[] = {
-      {"client", "midi.client zimbrel refused", "nslog MIDI: the client could not be created, no MIDI input"},
-      {"port", "midi.port Input refused", "nslog MIDI: the input port could not be created, no MIDI input"},
+      {"client", "midi.client zimbrel refused", "MIDI: the client could not be created, no MIDI input"},
+      {"port", "midi.port Input refused", "MIDI: the input port could not be created, no MIDI input"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.refused);
@@ -95,7 +95,8 @@ TEST(DaemonMidi, AClientOrPortTheSystemWillNotCreateIsSaidInsteadOfTheSourceCoun
     d.start_serving();  // its status menu stands: start-up is past MIDI
     auto desk = d.desktop();
     EXPECT_TRUE(desk.wait(c.journal, 5s));
-    EXPECT_TRUE(desk.wait(c.said, 5s));
+    EXPECT_TRUE(desk.wait(std::string("nslog ") + c.said, 5s));
+    EXPECT_TRUE(d.program->wait_stderr(std::string("warning: ") + c.said + "\n", 5s)) << d.program->stderr_text();
     for (const auto& line : desk.events()) {
       EXPECT_EQ(line.find("MIDI: Connected"), std::string::npos) << line;
       EXPECT_EQ(line.find("midi.connect"), std::string::npos) << line;

@@ -30,14 +30,18 @@ Result<int> listen_on(const std::string& path) {
   // Owner only, before listen(): until then no client can connect.
   if (::chmod(path.c_str(), 0600) != 0 || ::listen(*fd, 128) != 0) {
     int err = errno;
-    ::close(*fd);
-    ::unlink(path.c_str());
+    close_control_socket(*fd, path);
     return fail(error_from_errno(err));
   }
   return fd;
 }
 
 }  // namespace
+
+void close_control_socket(int fd, const std::string& path) {
+  ::close(fd);
+  ::unlink(path.c_str());
+}
 
 ControlSocket open_control_socket(std::string_view support_dir, std::string* path_out) {
   // a. The support folder, one level; an existing one is fine.

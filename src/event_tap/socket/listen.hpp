@@ -2,6 +2,7 @@
 // The control socket's file steps at start-up, up to a listening descriptor.
 #include <cstddef>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace zimbrel::event_tap::socket {
@@ -21,5 +22,9 @@ struct ControlSocket {
 // why: a failed listen "socket listen failed: error.<Name>" (a live daemon on the path is
 // AddressInUse), the others a warning. The socket path is returned through `path_out`.
 ControlSocket open_control_socket(std::string_view support_dir, std::string* path_out = nullptr);
+
+// Closes a listening socket that nobody is to serve and removes its file, so that a client is
+// refused at once instead of waiting in its queue.
+void close_control_socket(int fd, const std::string& path);
 
 }  // namespace zimbrel::event_tap::socket
