@@ -8,6 +8,7 @@
 
 #include <utility>
 
+#include "base/never_destroyed.hpp"
 #include "base/signal_stack.hpp"
 
 namespace zimbrel::app {
@@ -88,7 +89,7 @@ void install_signal_handlers() {
   // keeps its own for the life of the process. Without it, the handler still runs wherever the
   // stack has room.
   if (auto stack = base::SignalStack::make(); stack) {
-    static base::SignalStack* main_stack = new base::SignalStack(std::move(*stack));
+    static base::NeverDestroyed<base::SignalStack> main_stack(std::move(*stack));
     main_stack->use();
   }
 
