@@ -5,19 +5,31 @@
 #include <new>
 
 #include "base/log.hpp"
+#include "base/never_destroyed.hpp"
 #include "base/thread.hpp"
 
 namespace zimbrel::event_tap::multitap {
 
 namespace {
-// `sequence_lock` guards `sequence`.
-std::mutex sequence_lock;
-Sequence sequence;
+
+// The sequence under way, and the lock that guards it. Never destroyed: a trigger source's
+// thread may still record a tap while the process exits.
+struct Taps {
+  std::mutex lock;
+  Sequence sequence;
+};
+Taps& taps() {
+  static base::NeverDestroyed<Taps> t;
+  return *t;
+}
+
 std::atomic<Resolver> resolver{nullptr};
+
 }  // namespace
 
 bool record_tap(std::shared_ptr<const std::vector<TapItem>> items, std::int64_t now_ms, std::string_view binding) {
-  std::lock_guard guard(sequence_lock);
+  auto& [lock, sequence] = taps();
+  std::lock_guard guard(lock);
   sequence.last_trigger = now_ms;
   sequence.count += 1;
   const std::size_t item_count = items->size();
@@ -30,12 +42,14 @@ bool record_tap(std::shared_ptr<const std::vector<TapItem>> items, std::int64_t 
 }
 
 bool due(std::int64_t now_ms) {
-  std::lock_guard guard(sequence_lock);
+  auto& [lock, sequence] = taps();
+  std::lock_guard guard(lock);
   return sequence.last_trigger == 0 || now_ms - sequence.last_trigger >= tap_gap_ms;
 }
 
 Sequence take() {
-  std::lock_guard guard(sequence_lock);
+  auto& [lock, sequence] = taps();
+  std::lock_guard guard(lock);
   Sequence taken = sequence;
   sequence = Sequence{};
   return taken;
@@ -58,7 +72,8 @@ Status start_resolver_thread() {
 }
 
 Sequence snapshot() {
-  std::lock_guard guard(sequence_lock);
+  auto& [lock, sequence] = taps();
+  std::lock_guard guard(lock);
   return sequence;
 }
 

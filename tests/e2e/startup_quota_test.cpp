@@ -37,31 +37,44 @@ const std::string no_socket = "warning: no control socket: its thread cannot sta
 const std::string no_midi = "warning: MIDI: the input port could not be created, no MIDI input\n";
 
 // At the idle daemon's count every thread of start-up runs, MIDI delivery's among them: each
-// message is heard, and the binding it fires, whose command can have no thread, is refused aloud.
+// message is heard, and the binding it fires, whose command (or multi-tap resolver) can have no
+// thread, is refused aloud; the daemon then quits cleanly.
 TEST(StartupQuota, AtTheIdleCountEveryMidiMessageIsHeard) {
   if (auto why = OwnUser::cannot()) GTEST_SKIP() << *why;
+  struct Case {
+    const char* what;
+    const char* config;  // config.json, or none for the built-in bindings
+    const char* word;    // the NoteOn sent, as the desktop's midi request takes it
+    const char* heard;   // its MIDI line and the binding's name
+    const char* refused;
+  };
+  const Case cases[] = {
+      {"a binding with one command",
+       R"([{"name": "Mark", "midi": {"msg": "NoteOn", "note": 60},
+           "command": {"macos": {"command": "applescript", "app": "Protools", "text": "mark"}}}])",
+       "0x20903c64", "MIDI [Pad] NoteOn ch:0 note:60 velocity:100\nMark\n",
+       "hotkey command failed: error.ThreadQuotaExceeded\n"},
+      {"a multi-tap binding (built in)", nullptr, "0x20904b64",
+       "MIDI [Pad] NoteOn ch:0 note:75 velocity:100\nDoppler Selector\n",
+       "multitap failed: error.ThreadQuotaExceeded\n"},
+  };
   const OwnUser user;
-  Daemon d;
-  d.write_config("config.json", R"([{"name": "Mark", "midi": {"msg": "NoteOn", "note": 60},
-    "command": {"macos": {"command": "applescript", "app": "Protools", "text": "mark"}}}])");
-  ASSERT_NO_FATAL_FAILURE(user.start_at_idle_count(d));
-  Desktop desk = d.desktop();
-  EXPECT_TRUE(desk.wait("nslog MIDI: Connected to 2 source(s)", 5s));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Daemon d;
+    if (c.config != nullptr) d.write_config("config.json", c.config);
+    ASSERT_NO_FATAL_FAILURE(user.start_at_idle_count(d));
+    Desktop desk = d.desktop();
+    EXPECT_TRUE(desk.wait("nslog MIDI: Connected to 2 source(s)", 5s));
 
-  constexpr int notes = 5;
-  for (int i = 0; i < notes; ++i) ASSERT_TRUE(desk.ok("midi Pad 0x20903c64")) << i;
-  EXPECT_TRUE(eventually(
-      [&] {
-        const std::string err = d.program->stderr_text();
-        return count_of(err, "MIDI [Pad] NoteOn ch:0 note:60 velocity:100\n") == notes &&
-               count_of(err, "\nMark\n") == notes;
-      },
-      10s))
-      << d.program->stderr_text();
-  EXPECT_TRUE(d.program->wait_stderr("hotkey command failed: error.ThreadQuotaExceeded\n", 10s))
-      << d.program->stderr_text();
-  EXPECT_EQ(d.program->stderr_text().find(no_midi), std::string::npos) << d.program->stderr_text();
-  d.quit();
+    constexpr int notes = 5;
+    for (int i = 0; i < notes; ++i) ASSERT_TRUE(desk.ok(std::string("midi Pad ") + c.word)) << i;
+    EXPECT_TRUE(eventually([&] { return count_of(d.program->stderr_text(), c.heard) == notes; }, 10s))
+        << d.program->stderr_text();
+    EXPECT_TRUE(d.program->wait_stderr(c.refused, 10s)) << d.program->stderr_text();
+    EXPECT_EQ(d.program->stderr_text().find(no_midi), std::string::npos) << d.program->stderr_text();
+    d.quit();
+  }
 }
 
 // Below it, what cannot start is said, and leaves nothing waiting: the control socket is gone
