@@ -28,14 +28,17 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// The most the log's thread hands standard error in one write: what is in flight is told as
-// written piece by piece, and room made for new lines as it goes.
-constexpr std::size_t thread_piece = std::size_t{16} << 10;
-// The most a caller writing in the thread's place hands standard error in one write: a pipe that
-// reports room takes this much without waiting.
-constexpr std::size_t caller_piece = PIPE_BUF;
 // The thread's buffer is kept between batches up to this size, and given back past it.
 constexpr std::size_t kept_capacity = std::size_t{64} << 10;
+
+// How much of `text` goes to standard error in one write: whole lines, at most PIPE_BUF bytes,
+// which a pipe never splits nor lets another writer's bytes into, and takes without waiting
+// when it reports room. A line longer than that goes in pieces of PIPE_BUF.
+std::size_t piece_of(std::string_view text) noexcept {
+  if (text.size() <= PIPE_BUF) return text.size();
+  const std::size_t end = text.substr(0, PIPE_BUF).rfind('\n');
+  return end == std::string_view::npos ? PIPE_BUF : end + 1;
+}
 
 // Writes all of `text` to standard error, however long that waits; a failed write (standard
 // error closed) drops the rest.
@@ -204,7 +207,7 @@ class Writer {
       in_flight_ = batch.size();
       guard.unlock();
       for (std::size_t at = 0; at < batch.size();) {
-        const std::size_t n = std::min(thread_piece, batch.size() - at);
+        const std::size_t n = piece_of(std::string_view(batch).substr(at));
         write_all(std::string_view(batch).substr(at, n));
         at += n;
         std::lock_guard told(lock_);
@@ -238,18 +241,14 @@ class Writer {
 
   // Under `writing_`: the pieces of what waits, while standard error takes them.
   bool write_pieces(std::optional<Clock::time_point> until) noexcept {
-    char piece[caller_piece];
+    char piece[PIPE_BUF];
     for (;;) {
       std::size_t n = 0;
       {
         std::lock_guard guard(lock_);
         (void)gather();
         if (pending_.empty()) return true;
-        n = std::min(caller_piece, pending_.size());
-        // Whole lines where they fit, so that a piece left for later never splits one.
-        if (n < pending_.size())
-          if (const std::size_t end = std::string_view(pending_.data(), n).rfind('\n'); end != std::string_view::npos)
-            n = end + 1;
+        n = piece_of(pending_);
         std::memcpy(piece, pending_.data(), n);
       }
       pollfd err{STDERR_FILENO, POLLOUT, 0};

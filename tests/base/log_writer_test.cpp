@@ -1,10 +1,12 @@
 // The daemon's log queue, each case in a process of its own (a death test) whose standard error
 // is a pipe that the case reads itself: the bound on what waits and the count of what it left
-// out, and a process that cannot have a thread for the log, then can.
+// out, a line longer than a pipe takes at once, and a process that cannot have a thread for the
+// log, then can.
 #include "base/log_writer.hpp"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <limits.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -174,6 +176,25 @@ TEST(LogQueue, WithNoThreadToBeHadCallersWriteWithoutWaitingAndTheThreadStartsOn
   if (::geteuid() != 0) GTEST_SKIP() << "needs root: the case takes a user id of its own";
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(no_thread_case(), ::testing::ExitedWithCode(0), "passed");
+}
+
+// A line longer than a pipe takes in one write goes in pieces, all of it, in its place among the
+// lines around it, alone in a text or not.
+[[noreturn]] void long_line_case() {
+  Case c;
+  queue_lines();
+  const std::string line = std::string(3 * PIPE_BUF + 7, 'x') + "\n";
+  write("before\n" + line + "after\n");
+  write(line);
+  write("last\n");
+  c.expect(c.read_until("last\n"), "not written");
+  c.expect(c.read() == "before\n" + line + "after\n" + line + "last\n", "not the lines whole, in order");
+  c.pass();
+}
+
+TEST(LogQueue, ALineLongerThanAPipeTakesAtOnceIsWrittenWholeInItsPlace) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(long_line_case(), ::testing::ExitedWithCode(0), "passed");
 }
 
 }  // namespace

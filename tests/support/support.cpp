@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -133,15 +134,16 @@ Program::~Program() {
   if (err_fd_ >= 0) ::close(err_fd_);
 }
 
-void Program::drain(int timeout_ms) {
+void Program::drain(int timeout_ms, std::size_t at_most) {
   if (err_fd_ < 0) return;
   pollfd p{err_fd_, POLLIN, 0};
   if (::poll(&p, 1, timeout_ms) <= 0) return;
   char buf[4096];
-  for (;;) {
-    ssize_t n = ::read(err_fd_, buf, sizeof buf);
+  while (at_most > 0) {
+    ssize_t n = ::read(err_fd_, buf, std::min(sizeof buf, at_most));
     if (n > 0) {
       err_.append(buf, static_cast<std::size_t>(n));
+      at_most -= static_cast<std::size_t>(n);
       continue;
     }
     if (n == 0) {
@@ -156,6 +158,8 @@ std::string Program::stderr_text() {
   drain(0);
   return err_;
 }
+
+void Program::read_stderr(std::size_t bytes, std::chrono::milliseconds bound) { drain(int(bound.count()), bytes); }
 
 bool Program::wait_stderr(std::string_view text, std::chrono::milliseconds bound) {
   auto deadline = clock::now() + bound;

@@ -78,6 +78,9 @@ class Program {
   pid_t pid() const { return pid_; }
   // Everything written to standard error so far.
   std::string stderr_text();
+  // Reads at most `bytes` more of standard error, waiting up to `bound` for some: a reader slower
+  // than the child.
+  void read_stderr(std::size_t bytes, std::chrono::milliseconds bound);
   // Waits until standard error contains `text`; false at the bound (or when the child ended
   // without writing it).
   bool wait_stderr(std::string_view text, std::chrono::milliseconds bound);
@@ -93,7 +96,7 @@ class Program {
 
  private:
   Program() = default;
-  void drain(int timeout_ms);
+  void drain(int timeout_ms, std::size_t at_most = std::size_t(-1));
   pid_t pid_ = -1;
   int err_fd_ = -1;
   std::string err_;
