@@ -40,14 +40,19 @@ std::size_t piece_of(std::string_view text) noexcept {
   return end == std::string_view::npos ? PIPE_BUF : end + 1;
 }
 
-// Writes all of `text` to standard error, however long that waits; a failed write (standard
-// error closed) drops the rest.
+// Writes all of `text` to standard error, however long that waits, a non-blocking one included;
+// a failed write (standard error closed) drops the rest.
 void write_all(std::string_view text) noexcept {
   while (!text.empty()) {
     const ssize_t n = ::write(STDERR_FILENO, text.data(), text.size());
     if (n < 0) {
-      if (errno == EINTR) continue;
-      return;
+      if (errno == EAGAIN || errno == EWOULDBLOCK) {
+        pollfd err{STDERR_FILENO, POLLOUT, 0};
+        (void)::poll(&err, 1, -1);
+      } else if (errno != EINTR) {
+        return;
+      }
+      continue;
     }
     text.remove_prefix(static_cast<std::size_t>(n));
   }

@@ -82,7 +82,8 @@ Env daemon_env(const TempHome& home) {
 
 std::expected<std::unique_ptr<Program>, std::string> Program::start(const std::string& path, const Env& env,
                                                                     const std::vector<std::string>& args,
-                                                                    const std::string& stdout_path) {
+                                                                    const std::string& stdout_path,
+                                                                    bool nonblocking_stderr) {
   int fds[2];
   if (::pipe2(fds, O_CLOEXEC) != 0) return std::unexpected(std::string("pipe: ") + std::strerror(errno));
   std::vector<std::string> env_strings;
@@ -111,6 +112,7 @@ std::expected<std::unique_ptr<Program>, std::string> Program::start(const std::s
       if (out >= 0) ::dup2(out, 1);
     }
     ::dup2(fds[1], 2);
+    if (nonblocking_stderr) ::fcntl(2, F_SETFL, O_NONBLOCK);
     ::execve(path.c_str(), argv.data(), envp.data());
     const char msg[] = "exec failed\n";
     (void)!::write(2, msg, sizeof msg - 1);

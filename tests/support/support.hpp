@@ -64,13 +64,16 @@ Env base_env(const std::string& home);
 Env daemon_env(const TempHome& home);
 
 // A child process. Standard input is /dev/null, standard output is inherited (or written to
-// the file `stdout_path` when one is given), standard error is captured. The child leads its
-// own process group; whatever is left of it is killed when the object goes.
+// the file `stdout_path` when one is given), standard error is captured (through a pipe whose
+// end is non-blocking in the child with `nonblocking_stderr`, as a parent that shares its own
+// pipe so leaves it). The child leads its own process group; whatever is left of it is killed
+// when the object goes.
 class Program {
  public:
   static std::expected<std::unique_ptr<Program>, std::string> start(const std::string& path, const Env& env,
                                                                     const std::vector<std::string>& args = {},
-                                                                    const std::string& stdout_path = {});
+                                                                    const std::string& stdout_path = {},
+                                                                    bool nonblocking_stderr = false);
   ~Program();
   Program(const Program&) = delete;
   Program& operator=(const Program&) = delete;

@@ -127,10 +127,12 @@ std::vector<std::string> read_all(Daemon& d, std::size_t produced) {
   return lines;
 }
 
-TEST(DaemonLog, EveryTriggerGoesOnWhileStandardErrorIsNotReadAndItsLinesComeInOrderWithTheCountOfThoseLeftOut) {
+// Every trigger with standard error a pipe that nobody reads (non-blocking with `nonblocking`).
+void every_trigger_goes_on(bool nonblocking) {
   Daemon d;
+  d.nonblocking_stderr = nonblocking;
   Desktop desk = start_serving(d);
-  ASSERT_FALSE(HasFatalFailure());
+  ASSERT_FALSE(::testing::Test::HasFatalFailure());
   // From here on nothing reads the daemon's standard error until every trigger has been tried.
   // The flood fills the pipe, then the log's queue, and overflows it by thousands of lines.
   const int flood = flood_size(d, log::queue_bytes, 4000);
@@ -190,6 +192,15 @@ TEST(DaemonLog, EveryTriggerGoesOnWhileStandardErrorIsNotReadAndItsLinesComeInOr
   EXPECT_LE(count_lines, 2u);  // once while standard error took nothing, perhaps once more at its end
   EXPECT_FALSE(from_flood(d.program->stderr_text()).empty());  // its first line was written
   d.quit();
+}
+
+// Standard error as a parent may share its pipe: blocking, or non-blocking (a full pipe refuses a
+// write at once), which changes nothing of what is written or counted.
+TEST(DaemonLog, EveryTriggerGoesOnWhileStandardErrorIsNotReadAndItsLinesComeInOrderWithTheCountOfThoseLeftOut) {
+  for (const bool nonblocking : {false, true}) {
+    SCOPED_TRACE(nonblocking ? "standard error non-blocking" : "standard error blocking");
+    every_trigger_goes_on(nonblocking);
+  }
 }
 
 // A Pro Tools command from the socket. With nothing serving the scripting service's port, the
