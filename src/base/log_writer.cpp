@@ -134,14 +134,12 @@ class Writer {
     RepeatedRuns::Run* run;
   };
 
-  // After a line was added: the thread is woken for it when `wake`, started when it does not
-  // run yet, and when it cannot be, the caller writes in its place.
+  // After a line was added: the thread is woken for it when `wake` (it waits, so it runs, even
+  // while another caller is still starting it), started when it does not run yet, and when it
+  // cannot be, the caller writes in its place.
   void hand_over(bool wake) noexcept {
-    if (thread_.running()) {
-      if (wake) changed_.notify_one();
-      return;
-    }
-    if (thread_.start()) return;  // it looks at what waits as soon as it runs
+    if (wake) changed_.notify_one();
+    if (thread_.running() || thread_.start()) return;  // it looks at what waits as soon as it runs
     write_here(std::nullopt);
   }
 

@@ -1,15 +1,18 @@
 // The daemon's log queue, each case in a process of its own (a death test) whose standard error
 // is a pipe that the case reads itself: the bound on what waits and the count of what it left
-// out, a line longer than a pipe takes at once, and a process that cannot have a thread for the
-// log, then can.
+// out, a line longer than a pipe keeps whole, a process that cannot have a thread for the log,
+// then can, and two callers starting the thread at once.
 #include "base/log_writer.hpp"
 
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <limits.h>
+#include <pthread.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <string>
@@ -18,6 +21,35 @@
 
 #include "base/log.hpp"
 #include "base/repeated_failure.hpp"
+
+namespace {
+
+// Set: the next thread started is slowed (below).
+std::atomic<bool> slow_next_start{false};
+// A slowed start has made its thread, and has not returned yet.
+std::atomic<bool> in_slowed_start{false};
+
+}  // namespace
+
+// The sanitizers' own pthread_create, which a sanitized build has and this one stands in front of.
+extern "C" int __interceptor_pthread_create(pthread_t*, const pthread_attr_t*, void* (*)(void*), void*)
+    __attribute__((weak));
+
+// pthread_create as this binary has it: the real one, then, for a start that `slow_next_start`
+// slows, a second before returning, while the new thread already runs.
+extern "C" int pthread_create(pthread_t* thread, const pthread_attr_t* attr, void* (*body)(void*), void* arg) noexcept {
+  using Create = int (*)(pthread_t*, const pthread_attr_t*, void* (*)(void*), void*);
+  static const Create real = __interceptor_pthread_create != nullptr
+                                 ? &__interceptor_pthread_create
+                                 : reinterpret_cast<Create>(::dlsym(RTLD_NEXT, "pthread_create"));
+  const int rc = real(thread, attr, body, arg);
+  if (rc == 0 && slow_next_start.exchange(false)) {
+    in_slowed_start = true;
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    in_slowed_start = false;
+  }
+  return rc;
+}
 
 namespace zimbrel::log {
 namespace {
@@ -195,6 +227,28 @@ TEST(LogQueue, WithNoThreadToBeHadCallersWriteWithoutWaitingAndTheThreadStartsOn
 TEST(LogQueue, ALineLongerThanAPipeTakesAtOnceIsWrittenWholeInItsPlace) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(long_line_case(), ::testing::ExitedWithCode(0), "passed");
+}
+
+// Two callers start the log's thread at once: the first (the daemon's start-up) is still in the
+// thread's start, the thread already waiting for lines, when the second adds a line. That line is
+// written then, not when a later one comes.
+[[noreturn]] void start_race_case() {
+  Case c;
+  std::thread first([] {
+    slow_next_start = true;
+    queue_lines();
+  });
+  while (!in_slowed_start) std::this_thread::sleep_for(1ms);
+  std::this_thread::sleep_for(100ms);  // the new thread waits for lines by now
+  write("second\n");
+  c.expect(c.read_until("second\n"), "the line waits for a later one");
+  first.join();
+  c.pass();
+}
+
+TEST(LogQueue, ALineAddedWhileAnotherCallerStartsTheThreadIsWrittenWithoutALaterOne) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(start_race_case(), ::testing::ExitedWithCode(0), "passed");
 }
 
 }  // namespace
