@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "base/background_thread.hpp"
-#include "base/log.hpp"
+#include "base/log_line.hpp"
 #include "base/repeated_runs.hpp"
 
 namespace zimbrel::log {
