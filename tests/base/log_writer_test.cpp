@@ -18,16 +18,17 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <utility>
 
 #include "base/log.hpp"
 #include "base/repeated_failure.hpp"
 
 namespace {
 
-// Set: the next thread started is slowed (below).
-std::atomic<bool> slow_next_start{false};
-// A slowed start has made its thread, and has not returned yet.
-std::atomic<bool> in_slowed_start{false};
+// Set: the next thread that this thread starts is slowed (below).
+thread_local bool slow_next_start = false;
+// A slowed start has made its thread (and returns a second later).
+std::atomic<bool> slowed_start_made{false};
 
 }  // namespace
 
@@ -43,10 +44,9 @@ extern "C" int pthread_create(pthread_t* thread, const pthread_attr_t* attr, voi
                                  ? &__interceptor_pthread_create
                                  : reinterpret_cast<Create>(::dlsym(RTLD_NEXT, "pthread_create"));
   const int rc = real(thread, attr, body, arg);
-  if (rc == 0 && slow_next_start.exchange(false)) {
-    in_slowed_start = true;
+  if (rc == 0 && std::exchange(slow_next_start, false)) {
+    slowed_start_made = true;
     std::this_thread::sleep_for(std::chrono::seconds(1));
-    in_slowed_start = false;
   }
   return rc;
 }
@@ -238,7 +238,7 @@ TEST(LogQueue, ALineLongerThanAPipeTakesAtOnceIsWrittenWholeInItsPlace) {
     slow_next_start = true;
     queue_lines();
   });
-  while (!in_slowed_start) std::this_thread::sleep_for(1ms);
+  while (!slowed_start_made) std::this_thread::sleep_for(1ms);
   std::this_thread::sleep_for(100ms);  // the new thread waits for lines by now
   write("second\n");
   c.expect(c.read_until("second\n"), "the line waits for a later one");
