@@ -124,6 +124,12 @@ class Case {
   std::string text_;
 };
 
+// Runs `run` (a case) in a process of its own, which says whether it passed.
+void passes(void (*run)()) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(run(), ::testing::ExitedWithCode(0), "passed");
+}
+
 // Standard error blocked from the start: the lines that fit the bound wait and are written once it
 // is read, in order, then the count of those left out, then what came after them; at the end,
 // the count of a run that is not due yet.
@@ -163,10 +169,7 @@ class Case {
   c.pass();
 }
 
-TEST(LogQueue, WhatOverflowsTheBoundIsLeftOutAndCountedInOneLineWhereItWasLeftOut) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_EXIT(overflow_case(), ::testing::ExitedWithCode(0), "passed");
-}
+TEST(LogQueue, WhatOverflowsTheBoundIsLeftOutAndCountedInOneLineWhereItWasLeftOut) { passes(overflow_case); }
 
 // A thread quota that the process has reached before its log's thread could start: every caller
 // writes what standard error takes at once, in order, and never waits on it; what it cannot
@@ -206,8 +209,7 @@ TEST(LogQueue, WhatOverflowsTheBoundIsLeftOutAndCountedInOneLineWhereItWasLeftOu
 
 TEST(LogQueue, WithNoThreadToBeHadCallersWriteWithoutWaitingAndTheThreadStartsOnceItCan) {
   if (::geteuid() != 0) GTEST_SKIP() << "needs root: the case takes a user id of its own";
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_EXIT(no_thread_case(), ::testing::ExitedWithCode(0), "passed");
+  passes(no_thread_case);
 }
 
 // A line longer than a pipe takes in one write goes in pieces, all of it, in its place among the
@@ -224,10 +226,7 @@ TEST(LogQueue, WithNoThreadToBeHadCallersWriteWithoutWaitingAndTheThreadStartsOn
   c.pass();
 }
 
-TEST(LogQueue, ALineLongerThanAPipeTakesAtOnceIsWrittenWholeInItsPlace) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_EXIT(long_line_case(), ::testing::ExitedWithCode(0), "passed");
-}
+TEST(LogQueue, ALineLongerThanAPipeTakesAtOnceIsWrittenWholeInItsPlace) { passes(long_line_case); }
 
 // Two callers start the log's thread at once: the first (the daemon's start-up) is still in the
 // thread's start, the thread already waiting for lines, when the second adds a line. That line is
@@ -246,10 +245,7 @@ TEST(LogQueue, ALineLongerThanAPipeTakesAtOnceIsWrittenWholeInItsPlace) {
   c.pass();
 }
 
-TEST(LogQueue, ALineAddedWhileAnotherCallerStartsTheThreadIsWrittenWithoutALaterOne) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_EXIT(start_race_case(), ::testing::ExitedWithCode(0), "passed");
-}
+TEST(LogQueue, ALineAddedWhileAnotherCallerStartsTheThreadIsWrittenWithoutALaterOne) { passes(start_race_case); }
 
 }  // namespace
 }  // namespace zimbrel::log
