@@ -3,8 +3,9 @@
 // at once by the caller, the floor. Each case runs in a process of its own (a process queues its
 // lines for good once it starts to), one after the other in alternating rounds, with standard
 // error going to /dev/null or to a pipe that a reader empties as fast as it can. Per line, in
-// nanoseconds, for lines one at a time (a key press's name, a message now and then) and in bursts
-// of 100 (a controller's fader): the caller's time, the median of the bursts; the process's
+// nanoseconds, for lines one at a time (a key press's name, a message now and then), in bursts of
+// 100 (a controller's fader) and of 1,000 (a flood, which the log's thread takes at once and
+// writes a pipe's worth at a time): the caller's time, the median of the bursts; the process's
 // processor time, the log's thread included, over the whole run; and, for the bursts, the wall
 // time until every line was written. Not a test: nothing here passes or fails.
 #include <fcntl.h>
@@ -131,8 +132,8 @@ int main(int argc, char** argv) {
   self[n] = '\0';
 
   std::printf("log line: %d MIDI lines per case, %d rounds; ns per line\n", lines, rounds);
-  for (const auto& [burst, pipe] :
-       {std::pair{1, false}, std::pair{1, true}, std::pair{100, false}, std::pair{100, true}}) {
+  for (const auto& [burst, pipe] : {std::pair{1, false}, std::pair{1, true}, std::pair{100, false},
+                                    std::pair{100, true}, std::pair{1000, false}, std::pair{1000, true}}) {
     std::vector<Figures> direct, queued;
     bench::Rounds r;
     for (const bool q : {false, true}) {
@@ -148,8 +149,8 @@ int main(int argc, char** argv) {
       for (const Figures& f : v) values.push_back(f.*field);
       return bench::median(values);
     };
-    std::printf("%s, standard error to %s\n", burst == 1 ? "one line at a time" : "bursts of 100 lines",
-                pipe ? "a pipe read at once" : "/dev/null");
+    const std::string lines_come = burst == 1 ? "one line at a time" : "bursts of " + std::to_string(burst) + " lines";
+    std::printf("%s, standard error to %s\n", lines_come.c_str(), pipe ? "a pipe read at once" : "/dev/null");
     std::printf("  %-22s %10s %10s %8s\n", "", "direct", "queued", "ratio");
     for (const auto& [name, field] : {std::pair{"caller", &Figures::caller}, std::pair{"process cpu", &Figures::cpu},
                                       std::pair{"wall until written", &Figures::wall}}) {

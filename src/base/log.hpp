@@ -2,8 +2,7 @@
 // The log: plain text on standard error, each line whole, so that lines of different threads
 // never interleave: in the daemon they wait in the log's queue and its own thread writes them
 // (base/log_writer.hpp); elsewhere each is written at once in one write(2). Level lines
-// ("error: ", "warning: ") colour their level word only when standard error is a colour
-// terminal, never with NO_COLOR, always with CLICOLOR_FORCE (NO_COLOR wins).
+// ("error: ", "warning: ") begin as base/log_line.hpp says.
 //
 // Names, titles, identifiers, paths and replies come from users and other programs. The log
 // shows every such text escaped (utf8::append_escaped): `print` and `format` escape each text
@@ -16,6 +15,7 @@
 #include <utility>
 
 #include "base/error.hpp"
+#include "base/log_line.hpp"
 
 namespace zimbrel::log {
 
@@ -54,12 +54,6 @@ void print(fmt::format_string<shown_t<Args>...> line, Args&&... args) {
   write(log::format<Args...>(line, std::forward<Args>(args)...));
 }
 
-enum class Level { error, warning };
-
-// How a level line begins: "error: " / "warning: ", the level word and colon coloured when
-// enabled.
-std::string_view level_prefix(Level lvl);
-
 // "error: <text>\n" / "warning: <text>\n", the level word and colon coloured when enabled and
 // the text escaped.
 void level(Level lvl, std::string_view text);
@@ -69,11 +63,6 @@ inline void error(Error e) { level(Level::error, error_name(e)); }
 
 // A thread's report of an error returned to it: "<prefix>error.<Name>\n".
 void failed(std::string_view prefix, Error e);
-
-// Whether level words are coloured; decided from the environment on first use.
-bool colour_enabled();
-// Re-reads NO_COLOR, CLICOLOR_FORCE and the terminal state (tests).
-void reset_colour();
 
 }  // namespace zimbrel::log
 

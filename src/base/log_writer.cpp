@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "base/background_thread.hpp"
-#include "base/log.hpp"
+#include "base/log_line.hpp"
 #include "base/repeated_runs.hpp"
 
 namespace zimbrel::log {
@@ -28,23 +28,31 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// The most the log's thread hands standard error in one write: what is in flight is told as
-// written piece by piece, and room made for new lines as it goes.
-constexpr std::size_t thread_piece = std::size_t{16} << 10;
-// The most a caller writing in the thread's place hands standard error in one write: a pipe that
-// reports room takes this much without waiting.
-constexpr std::size_t caller_piece = PIPE_BUF;
 // The thread's buffer is kept between batches up to this size, and given back past it.
 constexpr std::size_t kept_capacity = std::size_t{64} << 10;
 
-// Writes all of `text` to standard error, however long that waits; a failed write (standard
-// error closed) drops the rest.
+// How much of `text` goes to standard error in one write: whole lines, at most PIPE_BUF bytes,
+// which a pipe never splits nor lets another writer's bytes into, and takes without waiting
+// when it reports room. A line longer than that goes in pieces of PIPE_BUF.
+std::size_t piece_of(std::string_view text) noexcept {
+  if (text.size() <= PIPE_BUF) return text.size();
+  const std::size_t end = text.substr(0, PIPE_BUF).rfind('\n');
+  return end == std::string_view::npos ? PIPE_BUF : end + 1;
+}
+
+// Writes all of `text` to standard error, however long that waits, a non-blocking one included;
+// a failed write (standard error closed) drops the rest.
 void write_all(std::string_view text) noexcept {
   while (!text.empty()) {
     const ssize_t n = ::write(STDERR_FILENO, text.data(), text.size());
     if (n < 0) {
-      if (errno == EINTR) continue;
-      return;
+      if (errno == EAGAIN || errno == EWOULDBLOCK) {
+        pollfd err{STDERR_FILENO, POLLOUT, 0};
+        (void)::poll(&err, 1, -1);
+      } else if (errno != EINTR) {
+        return;
+      }
+      continue;
     }
     text.remove_prefix(static_cast<std::size_t>(n));
   }
@@ -126,14 +134,12 @@ class Writer {
     RepeatedRuns::Run* run;
   };
 
-  // After a line was added: the thread is woken for it when `wake`, started when it does not
-  // run yet, and when it cannot be, the caller writes in its place.
+  // After a line was added: the thread is woken for it when `wake` (it waits, so it runs, even
+  // while another caller is still starting it), started when it does not run yet, and when it
+  // cannot be, the caller writes in its place.
   void hand_over(bool wake) noexcept {
-    if (thread_.running()) {
-      if (wake) changed_.notify_one();
-      return;
-    }
-    if (thread_.start()) return;  // it looks at what waits as soon as it runs
+    if (wake) changed_.notify_one();
+    if (thread_.running() || thread_.start()) return;  // it looks at what waits as soon as it runs
     write_here(std::nullopt);
   }
 
@@ -204,7 +210,7 @@ class Writer {
       in_flight_ = batch.size();
       guard.unlock();
       for (std::size_t at = 0; at < batch.size();) {
-        const std::size_t n = std::min(thread_piece, batch.size() - at);
+        const std::size_t n = piece_of(std::string_view(batch).substr(at));
         write_all(std::string_view(batch).substr(at, n));
         at += n;
         std::lock_guard told(lock_);
@@ -238,18 +244,14 @@ class Writer {
 
   // Under `writing_`: the pieces of what waits, while standard error takes them.
   bool write_pieces(std::optional<Clock::time_point> until) noexcept {
-    char piece[caller_piece];
+    char piece[PIPE_BUF];
     for (;;) {
       std::size_t n = 0;
       {
         std::lock_guard guard(lock_);
         (void)gather();
         if (pending_.empty()) return true;
-        n = std::min(caller_piece, pending_.size());
-        // Whole lines where they fit, so that a piece left for later never splits one.
-        if (n < pending_.size())
-          if (const std::size_t end = std::string_view(pending_.data(), n).rfind('\n'); end != std::string_view::npos)
-            n = end + 1;
+        n = piece_of(pending_);
         std::memcpy(piece, pending_.data(), n);
       }
       pollfd err{STDERR_FILENO, POLLOUT, 0};

@@ -1,16 +1,7 @@
 #pragma once
-// The log's writer: in the daemon, the lines of `log::write` (and of everything built on it) wait
-// in a bounded queue, in the order they were written, and a thread of the log's own writes them,
-// so that no trigger ever waits on standard error (a pipe that nobody reads, a paused terminal).
-// The same thread says the repeated failures' lines (base/repeated_failure.hpp), in every
-// process that has them. Short-lived programs that never call `queue_lines` write each line at
-// once, in one write, as before.
-//
-// The thread is started once (base/background_thread.hpp): the daemon starts it before its
-// first trigger source, so that it is part of the idle daemon and a thread quota reached later
-// leaves it in place. While it cannot be had, whoever adds a line writes what waits as far as
-// standard error takes it without waiting (a pipe: as long as it reports room), the rest waits
-// for the next line, and every caller tries the start again.
+// The log's writer: the lines of `log::write` (once `queue_lines` has been called; before, each is
+// written at once) and those of the repeated failures wait in a bounded queue, in order, for a
+// thread of the log's own that writes them whole, so that no caller waits on standard error.
 #include <chrono>
 #include <cstddef>
 #include <string_view>

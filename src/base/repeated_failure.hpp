@@ -13,15 +13,11 @@
 // again: the line already begun, then the run's next line with how many came since. The lines
 // are never left out of the log's queue, and the counts not yet due are said when the daemon
 // ends (`log::finish`).
-#include <chrono>
 #include <string_view>
 
 #include "base/error.hpp"
 
 namespace zimbrel::log {
-
-// The least time between two lines of one prefix and error.
-inline constexpr std::chrono::seconds repeat_spacing{1};
 
 // One failure with `prefix` (a literal: it must live for the process) and `e`. The line is
 // "<prefix>error.<Name>" when a run begins, "<prefix>error.<Name> (<n> more since the last line)"

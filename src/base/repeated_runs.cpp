@@ -5,8 +5,7 @@
 #include <iterator>
 #include <new>
 
-#include "base/log.hpp"
-#include "base/repeated_failure.hpp"
+#include "base/log_line.hpp"
 
 namespace zimbrel::log {
 

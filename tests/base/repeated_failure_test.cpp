@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "base/log_line.hpp"
 #include "support/repeated_lines.hpp"
 #include "support/stderr_capture.hpp"
 

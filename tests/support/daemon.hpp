@@ -41,6 +41,8 @@ struct Daemon {
   // A command the daemon is started through, the file's path after its own arguments (for
   // example one that runs it in a namespace of its own); empty: the file is started itself.
   std::vector<std::string> launcher;
+  // Whether its standard error is non-blocking (Program::start).
+  bool nonblocking_stderr = false;
 
   explicit Daemon(Support support = Support::folder) : env(daemon_env(home)) {
     if (support == Support::parent) std::filesystem::create_directories(home.path() + "/Library/Application Support");
@@ -63,7 +65,7 @@ struct Daemon {
       args.assign(launcher.begin() + 1, launcher.end());
       args.push_back(binary);
     }
-    auto started = Program::start(launcher.empty() ? binary : launcher.front(), env, args);
+    auto started = Program::start(launcher.empty() ? binary : launcher.front(), env, args, {}, nonblocking_stderr);
     ASSERT_TRUE(started) << started.error();
     program = std::move(*started);
   }

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -81,7 +82,8 @@ Env daemon_env(const TempHome& home) {
 
 std::expected<std::unique_ptr<Program>, std::string> Program::start(const std::string& path, const Env& env,
                                                                     const std::vector<std::string>& args,
-                                                                    const std::string& stdout_path) {
+                                                                    const std::string& stdout_path,
+                                                                    bool nonblocking_stderr) {
   int fds[2];
   if (::pipe2(fds, O_CLOEXEC) != 0) return std::unexpected(std::string("pipe: ") + std::strerror(errno));
   std::vector<std::string> env_strings;
@@ -110,6 +112,7 @@ std::expected<std::unique_ptr<Program>, std::string> Program::start(const std::s
       if (out >= 0) ::dup2(out, 1);
     }
     ::dup2(fds[1], 2);
+    if (nonblocking_stderr) ::fcntl(2, F_SETFL, O_NONBLOCK);
     ::execve(path.c_str(), argv.data(), envp.data());
     const char msg[] = "exec failed\n";
     (void)!::write(2, msg, sizeof msg - 1);
@@ -132,15 +135,16 @@ Program::~Program() {
   }
 }
 
-void Program::drain(int timeout_ms) {
+void Program::drain(int timeout_ms, std::size_t at_most) {
   if (!err_fd_) return;
   pollfd p{err_fd_.get(), POLLIN, 0};
   if (::poll(&p, 1, timeout_ms) <= 0) return;
   char buf[4096];
-  for (;;) {
-    ssize_t n = ::read(err_fd_.get(), buf, sizeof buf);
+  while (at_most > 0) {
+    ssize_t n = ::read(err_fd_.get(), buf, std::min(sizeof buf, at_most));
     if (n > 0) {
       err_.append(buf, static_cast<std::size_t>(n));
+      at_most -= static_cast<std::size_t>(n);
       continue;
     }
     if (n == 0) err_fd_.reset();
@@ -152,6 +156,8 @@ std::string Program::stderr_text() {
   drain(0);
   return err_;
 }
+
+void Program::read_stderr(std::size_t bytes, std::chrono::milliseconds bound) { drain(int(bound.count()), bytes); }
 
 bool Program::wait_stderr(std::string_view text, std::chrono::milliseconds bound) {
   auto deadline = clock::now() + bound;

@@ -66,13 +66,16 @@ Env base_env(const std::string& home);
 Env daemon_env(const TempHome& home);
 
 // A child process. Standard input is /dev/null, standard output is inherited (or written to
-// the file `stdout_path` when one is given), standard error is captured. The child leads its
-// own process group; whatever is left of it is killed when the object goes.
+// the file `stdout_path` when one is given), standard error is captured (through a pipe whose
+// end is non-blocking in the child with `nonblocking_stderr`, as a parent that shares its own
+// pipe so leaves it). The child leads its own process group; whatever is left of it is killed
+// when the object goes.
 class Program {
  public:
   static std::expected<std::unique_ptr<Program>, std::string> start(const std::string& path, const Env& env,
                                                                     const std::vector<std::string>& args = {},
-                                                                    const std::string& stdout_path = {});
+                                                                    const std::string& stdout_path = {},
+                                                                    bool nonblocking_stderr = false);
   ~Program();
   Program(const Program&) = delete;
   Program& operator=(const Program&) = delete;
@@ -80,6 +83,9 @@ class Program {
   pid_t pid() const { return pid_; }
   // Everything written to standard error so far.
   std::string stderr_text();
+  // Reads at most `bytes` more of standard error, waiting up to `bound` for some: a reader slower
+  // than the child.
+  void read_stderr(std::size_t bytes, std::chrono::milliseconds bound);
   // Waits until standard error contains `text`; false at the bound (or when the child ended
   // without writing it).
   bool wait_stderr(std::string_view text, std::chrono::milliseconds bound);
@@ -98,7 +104,7 @@ class Program {
 
  private:
   Program() = default;
-  void drain(int timeout_ms);
+  void drain(int timeout_ms, std::size_t at_most = std::size_t(-1));
   pid_t pid_ = -1;
   base::UniqueFd err_fd_;
   std::string err_;

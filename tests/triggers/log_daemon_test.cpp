@@ -1,11 +1,18 @@
 // The real daemon's log as its triggers meet it: with standard error a pipe that nobody reads,
 // key presses, MIDI, the status menu and the control socket go on, and the lines wait in the
 // log's bounded queue, in order, what overflows it counted in one line once standard error is
-// read again; when the daemon quits, what waits is written, or given up after a bound when
-// nobody reads; and under a thread quota every failure to start a command still leaves its line.
+// read again; with a pipe read slowly, every line comes whole beside the transport library's own;
+// when the daemon quits, what waits is written, or given up after a bound when nobody reads; and
+// under a thread quota every failure to start a command still leaves its line.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -119,10 +126,12 @@ std::vector<std::string> read_all(Daemon& d, std::size_t produced) {
   return lines;
 }
 
-TEST(DaemonLog, EveryTriggerGoesOnWhileStandardErrorIsNotReadAndItsLinesComeInOrderWithTheCountOfThoseLeftOut) {
+// Every trigger with standard error a pipe that nobody reads (non-blocking with `nonblocking`).
+void every_trigger_goes_on(bool nonblocking) {
   Daemon d;
+  d.nonblocking_stderr = nonblocking;
   Desktop desk = start_serving(d);
-  ASSERT_FALSE(HasFatalFailure());
+  ASSERT_FALSE(::testing::Test::HasFatalFailure());
   // From here on nothing reads the daemon's standard error until every trigger has been tried.
   // The flood fills the pipe, then the log's queue, and overflows it by thousands of lines.
   const int flood = flood_size(d, log::queue_bytes, 4000);
@@ -181,6 +190,98 @@ TEST(DaemonLog, EveryTriggerGoesOnWhileStandardErrorIsNotReadAndItsLinesComeInOr
   EXPECT_GT(counted, 2000u);
   EXPECT_LE(count_lines, 2u);  // once while standard error took nothing, perhaps once more at its end
   EXPECT_FALSE(from_flood(d.program->stderr_text()).empty());  // its first line was written
+  d.quit();
+}
+
+// Standard error as a parent may share its pipe: blocking, or non-blocking (a full pipe refuses a
+// write at once), which changes nothing of what is written or counted.
+TEST(DaemonLog, EveryTriggerGoesOnWhileStandardErrorIsNotReadAndItsLinesComeInOrderWithTheCountOfThoseLeftOut) {
+  for (const bool nonblocking : {false, true}) {
+    SCOPED_TRACE(nonblocking ? "standard error non-blocking" : "standard error blocking");
+    every_trigger_goes_on(nonblocking);
+  }
+}
+
+// A Pro Tools command from the socket. With nothing serving the scripting service's port, the
+// transport library says why on standard error itself, from the command's thread, in one write
+// of its own beside the log's; the daemon then says the command failed.
+constexpr std::string_view pro_tools_command = R"(EXEC {"protools":{"version_up":{"tag":null}}})";
+constexpr std::string_view transport_line = "ptsl_send: transport error: transport error";
+constexpr std::string_view exec_failed = "socket exec failed: error.";
+
+// Whether nothing serves the scripting service's port on this machine.
+bool scripting_port_free() {
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in at{};
+  at.sin_family = AF_INET;
+  at.sin_port = htons(31416);
+  at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  const bool refused = ::connect(fd, reinterpret_cast<const sockaddr*>(&at), sizeof at) != 0;
+  ::close(fd);
+  return refused;
+}
+
+// Standard error a pipe read slowly, so that it is full whenever the log's thread writes, while the
+// transport library writes its own lines into it from the commands' threads: every line read is
+// whole, one of those the triggers, the commands and the log's count make.
+TEST(DaemonLog, EveryLineIsWholeWhileTheTransportLibraryWritesItsOwnIntoAPipeReadSlowly) {
+  if (!scripting_port_free()) GTEST_SKIP() << "something serves port 31416 on this machine";
+  Daemon d;
+  Desktop desk = start_serving(d);
+  ASSERT_FALSE(HasFatalFailure());
+  const std::size_t startup = d.program->stderr_text().size();
+  // The reader takes 4 KiB, a pipe's page, every 20 ms: about 200 KB/s.
+  std::atomic<bool> slow{true};
+  std::thread reader([&] {
+    while (slow) {
+      d.program->read_stderr(4096, 20ms);
+      std::this_thread::sleep_for(20ms);
+    }
+  });
+  constexpr int commands = 200;
+  std::thread client([&] {
+    for (int i = 0; i < commands; ++i) {
+      EXPECT_EQ(d.request(pro_tools_command), "OK\n") << i;
+      std::this_thread::sleep_for(10ms);
+    }
+  });
+  constexpr int flood = 8000;
+  send_flood(desk, 0, flood);
+  client.join();
+  EXPECT_TRUE(mark_midi(d)) << "the MIDI thread stopped";
+  slow = false;
+  reader.join();
+
+  // Read at last, until every line the daemon made is written or counted: the flood's, the mark's
+  // two and each command's failure (said, counted as left out, or in a refusal's count).
+  const auto said = [](const std::string& text) {
+    std::size_t n = left_out(text).left_out + told(text, std::string(exec_failed) + "SendFailed").failures +
+                    told(text, std::string(exec_failed) + "TooManyCommands").failures;
+    for (const std::string& l : lines_of(text)) n += from_triggers(l) ? 1 : 0;
+    return n;
+  };
+  std::string text;
+  EXPECT_TRUE(eventually(
+      [&] {
+        text = d.program->stderr_text().substr(startup);
+        return said(text) >= std::size_t(flood) + 2 + commands;
+      },
+      30s, 20ms));
+  const auto failed = [](const std::string& l) {
+    for (const std::string_view error : {"SendFailed", "TooManyCommands"}) {
+      const std::string begins = std::string(exec_failed).append(error);
+      if (l.starts_with(begins) && !told(l, begins).malformed) return true;
+    }
+    return false;
+  };
+  std::size_t cut = 0, library = 0;
+  for (const std::string& l : lines_of(text)) {
+    const bool whole = from_triggers(l) || left_out_count(l) || l == transport_line || failed(l);
+    library += l == transport_line ? 1 : 0;
+    if (!whole && cut++ < 5) ADD_FAILURE() << "a line cut: " << l;
+  }
+  EXPECT_EQ(cut, 0u);
+  EXPECT_GT(library, 0u) << "the library wrote nothing beside the log";
   d.quit();
 }
 
