@@ -20,6 +20,7 @@
 
 #include "base/background_thread.hpp"
 #include "base/log_line.hpp"
+#include "base/never_destroyed.hpp"
 #include "base/repeated_runs.hpp"
 
 namespace zimbrel::log {
@@ -287,11 +288,9 @@ class Writer {
   RepeatedRuns runs_;
 };
 
-// Never destroyed: its thread lives for the process, and lines may come while it ends. Made
-// without allocating.
+// Never destroyed: its thread lives for the process, and lines may come while it ends.
 Writer& the_writer() noexcept {
-  alignas(Writer) static unsigned char storage[sizeof(Writer)];
-  static Writer* const w = new (storage) Writer();
+  static base::NeverDestroyed<Writer> w;
   return *w;
 }
 
