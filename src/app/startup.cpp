@@ -43,6 +43,7 @@ bool start_control_socket() {
   if (auto started = base::spawn_detached([] { event_tap::socket::serve(); }); !started) {
     // No thread serves it: gone before that is said, as if it had never been made.
     event_tap::socket::close_control_socket(*socket.fd, path);
+    event_tap::socket::server.store(-1);
     log::level(log::Level::warning,
                fmt::format("no control socket: its thread cannot start: error.{}", error_name(started.error())));
     return true;
