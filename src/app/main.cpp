@@ -2,7 +2,11 @@
 // stands in for its services), then start-up runs as on any platform. It takes no arguments:
 // any argument is answered with the usage line (status 2), so `zimbrel --help` never starts a
 // second daemon.
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 #include <string_view>
 
@@ -13,6 +17,18 @@
 #include "platform/platform.hpp"
 
 namespace {
+
+// Standard input, output and error closed by whoever started the daemon (`2>&-`) are opened on
+// /dev/null, before anything else takes a descriptor: otherwise the first file or socket the
+// daemon opens would take number 2, and the log, written there, would go into it.
+void open_standard_descriptors() {
+  for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+    if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    // The lowest free number, and so `fd`: those below it are open by now.
+    const int null = open("/dev/null", O_RDWR);
+    if (null >= 0 && null != fd) close(null);
+  }
+}
 
 // The main thread's stack grows on demand up to the soft limit, which the kernel reads at
 // each growth: raise it to the stack every other daemon thread gets (`thread_stack_size`).
@@ -37,6 +53,7 @@ constexpr std::string_view usage =
 }  // namespace
 
 int main(int argc, char**) {
+  open_standard_descriptors();
   if (argc > 1) {
     zimbrel::log::write(usage);
     return 2;

@@ -32,7 +32,7 @@ namespace zimbrel::app {
 namespace {
 
 // Step 9: the control socket and the Stream Deck plug-in. Every failure skips the rest of
-// the block with one line that says why. Returns false when another daemon already serves
+// the block with one line that says why. Returns false when another daemon already runs for
 // this home: a second one would run every hot key twice.
 bool start_control_socket() {
   std::string path;
@@ -114,7 +114,7 @@ int start(std::string_view version) {
     return 0;
   }
   if (!event_tap::keys::add_tap_to_run_loop()) {
-    log::write("Failed to create loop source");
+    log::write("Failed to create loop source\n");
     return 0;
   }
 

@@ -120,17 +120,21 @@ void ax_dump_tree(std::string_view bundle_id, int max_depth, int delay_ms, bool 
   log::write(out);
 }
 
-bool ax_find_by_id(std::string_view bundle_id, std::string_view id) {
+FoundById ax_describe_by_id(std::string_view bundle_id, std::string_view id) {
   auto app = app_element(bundle_id, find_timeout_s);
-  if (!app) return false;
+  if (!app) return {};
   auto found = ax_copy_element_by_id(*app, id, std::nullopt, false);
-  if (!found) {
-    log::print("ax_find_by_id: '{}' not found\n", id);
-    return false;
-  }
-  log::print("ax_find_by_id: '{}' -> role={} title=\"{}\" desc=\"{}\"\n", id, ax::text(*found, "AXRole").value_or("?"),
-             ax::text(*found, "AXTitle").value_or(""), ax::text(*found, "AXDescription").value_or(""));
-  return true;
+  if (!found) return {.found = false, .line = log::format("ax_find_by_id: '{}' not found\n", id)};
+  return {.found = true,
+          .line = log::format("ax_find_by_id: '{}' -> role={} title=\"{}\" desc=\"{}\"\n", id,
+                              ax::text(*found, "AXRole").value_or("?"), ax::text(*found, "AXTitle").value_or(""),
+                              ax::text(*found, "AXDescription").value_or(""))};
+}
+
+bool ax_find_by_id(std::string_view bundle_id, std::string_view id) {
+  FoundById found = ax_describe_by_id(bundle_id, id);
+  if (!found.line.empty()) log::write(found.line);
+  return found.found;
 }
 
 void ax_probe_mouse() {

@@ -2,6 +2,7 @@
 // Read-only views of other applications' accessibility trees, written to standard error for a
 // person building bindings: the focused element, a whole tree, one element by identifier, the
 // element under the pointer and a popup menu's items.
+#include <string>
 #include <string_view>
 
 namespace zimbrel::macos {
@@ -16,6 +17,14 @@ void ax_dump_tree(std::string_view bundle_id, int max_depth, int delay_ms, bool 
 
 // Looks for the element with that identifier and describes it; true when found.
 bool ax_find_by_id(std::string_view bundle_id, std::string_view id);
+
+// What `ax_find_by_id` finds and the line it writes ("" when the application does not run),
+// for a caller that writes that line as part of a text of its own.
+struct FoundById {
+  bool found = false;
+  std::string line;
+};
+FoundById ax_describe_by_id(std::string_view bundle_id, std::string_view id);
 
 // The element under the pointer.
 void ax_probe_mouse();

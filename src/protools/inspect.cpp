@@ -1,5 +1,7 @@
 #include "protools/inspect.hpp"
 
+#include <string>
+
 #include "base/log.hpp"
 #include "macos/app.hpp"
 #include "macos/app_bundle.hpp"
@@ -23,11 +25,15 @@ Status dump_popup(const DumpPopup& command) {
 
 Status verify() {
   (void)macos::focus_or_launch_app(pro_tools, false);
-  log::write("=== menu trigger verify ===\n");
+  // One text, so that no other line lands inside one of its lines. Each line ends with the
+  // lookup's own; while Pro Tools does not run there is none, and the labels run on to the end.
+  std::string out = "=== menu trigger verify ===\n";
   for (const PopupList& list : popup_lists) {
-    log::print("[{}] id={} per_track={}: ", list.label, list.id, list.per_track ? "true" : "false");
-    (void)macos::ax_find_by_id(pro_tools, list.id);
+    out += log::format("[{}] id={} per_track={}: ", list.label, list.id, list.per_track ? "true" : "false");
+    out += macos::ax_describe_by_id(pro_tools, list.id).line;
   }
+  if (!out.ends_with('\n')) out += '\n';
+  log::write(out);
   return {};
 }
 

@@ -41,18 +41,18 @@ const Bridge rx{
     App::Rx,
     flag_command,
     [](std::string_view editor) { return macos::waitForElementToClose(editor, "TaskProgressView Cancel", 10000); },
-    "Element Closed",
-    "Element Timeout"};
+    "Element Closed\n",
+    "Element Timeout\n"};
 const Bridge spectralayers{"SpectraLayers Bridge: Edit",
                            "Steinberg",
                            App::Spectralayers,
                            flag_command | flag_control,
                            [](std::string_view) { return macos::waitForFocus(pro_tools, 500); },
-                           "Protools is focused",
-                           "Timeout, Protools did not focus"};
+                           "Protools is focused\n",
+                           "Timeout, Protools did not focus\n"};
 
 // From Pro Tools: the plug-in opened and analysed (left open). From the editor: its result
-// sent back and, once it has arrived, rendered. The messages have no line end.
+// sent back and, once it has arrived, rendered.
 Status round_trip(const Bridge& b) {
   const std::string_view front = macos::get_frontmost_bundle_id();
   const std::string_view editor = macos::actions::bundle_id(b.editor);

@@ -8,8 +8,8 @@
 namespace zimbrel::soundminer::soundminer {
 
 // Presses "DAW" > the DAW's name in the frontmost application's menu bar and writes
-// "Success: true" or "Success: false" (whether it was pressed) to standard error, without a
-// line end. Never fails.
+// "Success: true" or "Success: false" (whether it was pressed) to standard error, as a line.
+// Never fails.
 void select_daw(const SelectDaw& select);
 
 }  // namespace zimbrel::soundminer::soundminer

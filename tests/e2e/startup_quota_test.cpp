@@ -79,7 +79,8 @@ TEST(StartupQuota, AtTheIdleCountEveryMidiMessageIsHeard) {
 
 // Below it, what cannot start is said, and leaves nothing waiting: the control socket is gone
 // before its line is said, so a client is refused at once; MIDI without its delivery has no
-// input port. The desktop's socket, started last, is gone too, and with it the journal.
+// input port. The desktop's socket, started last, is gone too, and with it the journal. The
+// daemon still keeps a second one for its home away.
 TEST(StartupQuota, BelowTheIdleCountWhatCannotStartIsSaidAndLeavesNothingWaiting) {
   if (auto why = OwnUser::cannot()) GTEST_SKIP() << *why;
   struct Case {
@@ -105,6 +106,13 @@ TEST(StartupQuota, BelowTheIdleCountWhatCannotStartIsSaidAndLeavesNothingWaiting
     const std::string err = d.program->stderr_text();
     EXPECT_EQ(err.find(no_midi) == std::string::npos, c.midi) << err;
     EXPECT_EQ(err.find("streamdeck:"), std::string::npos) << err;  // no plug-in without a socket
+    // Without its socket it still runs for this home: a second daemon there ends at once.
+    Env env = d.env;
+    env["ZIMBREL_SIM_SOCKET"] = d.home.path() + "/desktop2.sock";
+    auto second = Program::start(ZIMBREL_BINARY, env);
+    ASSERT_TRUE(second) << second.error();
+    EXPECT_EQ((*second)->wait_exit(10s), 1);
+    EXPECT_EQ((*second)->stderr_text(), "socket listen failed: error.AddressInUse\n");
     d.program->signal(SIGTERM);
     EXPECT_TRUE(d.program->wait_exit(10s).has_value());
   }

@@ -7,13 +7,15 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstring>
 #include <filesystem>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "base/unix_socket.hpp"
 #include "sim/default_fixture.hpp"
 #include "support/daemon.hpp"
+#include "support/thread_quota.hpp"
 
 namespace fs = std::filesystem;
 using namespace zimbrel::test;
@@ -124,22 +126,98 @@ TEST(Startup, StaleSocketIsReplacedButNeverAFile) {
   }
 }
 
-TEST(Startup, ASecondDaemonOnTheSameHomeEndsWithStatusOneAndTheFirstKeepsServing) {
-  Daemon first(Support::parent);
-  first.start_serving();
+// Starts a second daemon on the first one's home (with a desktop of its own).
+std::unique_ptr<Program> start_second(const Daemon& first, const std::vector<std::string>& launcher = {}) {
   Env env = first.env;
   env["ZIMBREL_SIM_SOCKET"] = first.home.path() + "/desktop2.sock";
-  auto second = Program::start(ZIMBREL_BINARY, env);
+  std::vector<std::string> args;
+  if (!launcher.empty()) {
+    args.assign(launcher.begin() + 1, launcher.end());
+    args.push_back(ZIMBREL_BINARY);
+  }
+  auto second = Program::start(launcher.empty() ? ZIMBREL_BINARY : launcher.front(), env, args);
+  EXPECT_TRUE(second) << second.error();
+  return second ? std::move(*second) : nullptr;
+}
+
+// One daemon per home, whether or not the first has a socket: a second one ends before its key
+// tap and its plug-in install, and that line is all it says.
+TEST(Startup, ASecondDaemonOnTheSameHomeEndsWithStatusOneAndTheFirstKeepsRunning) {
+  struct Case {
+    const char* first;
+    std::size_t home_length;  // 0: as the test makes it
+    bool socket_removed;      // the first's socket file removed once it listens
+  };
+  const Case cases[] = {
+      {"serving on its socket", 0, false},
+      {"without a socket: its path too long", 60, false},
+      {"whose socket file was removed", 0, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.first);
+    Daemon first(Support::none);
+    if (c.home_length != 0) {
+      std::string home = first.home.path() + "/";
+      home.append(c.home_length - home.size(), 'h');
+      fs::create_directories(home);
+      first.env["HOME"] = home;
+    }
+    first.start();
+    ASSERT_TRUE(first.desktop().ready(10s));
+    ASSERT_TRUE(first.menu_built()) << first.program->stderr_text();
+    const std::string socket = first.env.at("HOME") + "/Library/Application Support/zimbrel/zimbrel.sock";
+    if (c.socket_removed) {
+      ASSERT_TRUE(fs::remove(socket));
+    }
+    auto second = start_second(first);
+    ASSERT_TRUE(second);
+    EXPECT_EQ(second->wait_exit(10s), 1);
+    EXPECT_EQ(second->stderr_text(), "socket listen failed: error.AddressInUse\n");
+    if (c.home_length == 0 && !c.socket_removed) {
+      auto reply = send_line(socket, "LIST", 5s);
+      ASSERT_TRUE(reply);
+      EXPECT_FALSE(reply->empty());
+    }
+    EXPECT_NE(first.desktop().request("tap").find("enabled=1"), std::string::npos);
+    EXPECT_FALSE(first.program->wait_exit(0ms).has_value()) << "the first daemon keeps running";
+    first.quit();
+  }
+}
+
+// A support folder that cannot be locked (here: its owner may not read it) is said, and a daemon
+// that answers on the socket still keeps a second one away.
+TEST(Startup, AFolderThatCannotBeLockedIsSaidAndALiveSocketStillKeepsASecondDaemonAway) {
+  if (auto why = OwnUser::cannot()) GTEST_SKIP() << *why;
+  const OwnUser user;
+  Daemon first;
+  ASSERT_EQ(::chmod(first.home.support_dir().c_str(), 0300), 0);
+  ASSERT_NO_FATAL_FAILURE(user.start(first));
+  const std::string warning = "warning: the folder " + first.home.support_dir() +
+                              " cannot be locked, so a second daemon for this home is not kept away: "
+                              "error.AccessDenied\n";
+  ASSERT_TRUE(first.program->wait_stderr(warning, 10s)) << first.program->stderr_text();
+  ASSERT_TRUE(wait_for_socket(first.socket(), 10s)) << first.program->stderr_text();
+  auto second = start_second(first, first.launcher);
   ASSERT_TRUE(second);
-  EXPECT_EQ((*second)->wait_exit(10s), 1);
-  // It ends before its key tap and its plug-in install: that line is all it says.
-  EXPECT_EQ((*second)->stderr_text(), "socket listen failed: error.AddressInUse\n");
-  auto reply = send_line(first.home.daemon_socket(), "LIST", 5s);
-  ASSERT_TRUE(reply);
-  EXPECT_FALSE(reply->empty());
-  EXPECT_NE(first.desktop().request("tap").find("enabled=1"), std::string::npos);
-  EXPECT_FALSE(first.program->wait_exit(0ms).has_value()) << "the first daemon keeps running";
+  EXPECT_EQ(second->wait_exit(10s), 1);
+  EXPECT_EQ(second->stderr_text(), warning + "socket listen failed: error.AddressInUse\n");
+  EXPECT_TRUE(is_socket(first.socket()));
   first.quit();
+}
+
+// Standard input, output and error closed by whoever starts the daemon are opened on /dev/null,
+// so that no file or socket of the daemon takes their numbers and the log's lines.
+TEST(Startup, ClosedStandardDescriptorsAreOpenedOnTheNullDevice) {
+  Daemon d;
+  d.launcher = {"/bin/sh", "-c", "exec \"$0\" <&- >&- 2>&-"};
+  d.start_serving();
+  for (int fd = 0; fd <= 2; ++fd) {
+    std::error_code ec;
+    const auto target = fs::read_symlink("/proc/" + std::to_string(d.program->pid()) + "/fd/" + std::to_string(fd), ec);
+    EXPECT_EQ(target.string(), "/dev/null") << fd << " " << ec.message();
+  }
+  EXPECT_EQ(d.request("LIST").substr(0, 6), "Debug ");
+  d.quit();
 }
 
 TEST(Startup, ASkippedSocketBlockSaysWhy) {
@@ -229,19 +307,30 @@ TEST(Startup, AFreshHomeListensAtOnce) {
   d.quit();
 }
 
-TEST(Startup, NoAccessibilityPermissionEndsWithStatusZeroAfterListening) {
-  Daemon d(Support::parent);
-  std::string fixture(zimbrel::sim::default_fixture());
-  auto at = fixture.find("\"accessibility\": true");
-  ASSERT_NE(at, std::string::npos);
-  fixture.replace(at, std::strlen("\"accessibility\": true"), "\"accessibility\": false");
-  d.use_machine(fixture);
-  d.start();
-  EXPECT_EQ(d.program->wait_exit(10s), 0);
-  // The plug-in installer (which runs once the socket listens) reports first; the tap's line ends it.
-  std::string err = d.program->stderr_text();
-  EXPECT_TRUE(err.ends_with("\nFailed to create Event Tap.  Check accessibility permissions.\n")) << err;
-  EXPECT_TRUE(is_socket(d.home.daemon_socket())) << "the socket was listening before the tap was tried";
+TEST(Startup, NoKeyTapEndsWithStatusZeroAfterListening) {
+  struct Case {
+    const char* setting;  // in the machine's description, in place of its accessibility
+    const char* said;     // the last line
+  };
+  const Case cases[] = {
+      {"\"accessibility\": false", "\nFailed to create Event Tap.  Check accessibility permissions.\n"},
+      {"\"accessibility\": true, \"tap_source_fails\": true", "\nFailed to create loop source\n"},
+  };
+  const std::string granted = "\"accessibility\": true";
+  for (const Case& c : cases) {
+    Daemon d(Support::parent);
+    std::string fixture(zimbrel::sim::default_fixture());
+    const auto at = fixture.find(granted);
+    ASSERT_NE(at, std::string::npos);
+    fixture.replace(at, granted.size(), c.setting);
+    d.use_machine(fixture);
+    d.start();
+    EXPECT_EQ(d.program->wait_exit(10s), 0) << c.setting;
+    // The plug-in installer (which runs once the socket listens) reports first; the tap's line ends it.
+    std::string err = d.program->stderr_text();
+    EXPECT_TRUE(err.ends_with(c.said)) << err;
+    EXPECT_TRUE(is_socket(d.home.daemon_socket())) << "the socket was listening before the tap was tried";
+  }
 }
 
 TEST(Startup, MarkerFileStartsWithHotkeysOff) {

@@ -79,15 +79,14 @@ TEST_F(PluginCommands, FromTheEditorTheResultIsSentBackAndRendered) {
   open("Audio Suite: RX 11 Connect");
   front("com.izotope.RX11");
   desk.mark();
-  // The message has no line end: the button search's own lines follow it at once.
-  EXPECT_THAT(run(P::RXConnect), StartsWith("Element Closed[pressButton]"));
+  EXPECT_THAT(run(P::RXConnect), StartsWith("Element Closed\n[pressButton]"));
   EXPECT_THAT(effects(), Contains("button.press com.avid.ProTools Audio Suite: RX 11 Connect>Render"));
   EXPECT_THAT(desk.lines(), Contains(::testing::MatchesRegex("key.post pid=[0-9]+ code=36 flags=0x100000 down")));
 
   open("Audio Suite: SpectraLayers Bridge: Edit");
   front("com.Steinberg.SpectraLayers12");
   desk.mark();
-  EXPECT_THAT(run(P::Spectralayers), StartsWith("Protools is focused[pressButton]"));
+  EXPECT_THAT(run(P::Spectralayers), StartsWith("Protools is focused\n[pressButton]"));
   EXPECT_THAT(desk.lines(), Contains(::testing::MatchesRegex("key.post pid=[0-9]+ code=36 flags=0x140000 down")));
   EXPECT_THAT(effects(), Contains("button.press com.avid.ProTools Audio Suite: SpectraLayers Bridge: Edit>Render"));
 }
@@ -101,7 +100,7 @@ TEST(PluginCommand, AResultThatNeverArrivesIsNotRendered) {
       {"bundle_id": "com.Steinberg.SpectraLayers12", "running": true, "pid": 601}]})");
   StderrCapture err;
   ASSERT_TRUE(protools::plugin::run(P::Spectralayers).has_value());
-  EXPECT_EQ(err.text(), "Timeout, Protools did not focus");
+  EXPECT_EQ(err.text(), "Timeout, Protools did not focus\n");
   EXPECT_THAT(desk.lines(), Contains("key.post pid=601 code=36 flags=0x140000 down"));
   for (const auto& line : desk.lines()) EXPECT_FALSE(line.starts_with("button.press")) << line;
 }

@@ -205,6 +205,18 @@ TEST_F(ProToolsMenus, VerifyWritesTheHeaderAndOneLinePerPopupList) {
             "desc=\"\"\n");
 }
 
+TEST_F(ProToolsMenus, VerifyWithoutProToolsEndsItsLabelsWithALineEnd) {
+  ASSERT_TRUE(desk.sim().person().quit("com.avid.ProTools"));
+  test::StderrCapture err;
+  ASSERT_TRUE(run(menu(R"({"verify":{}})")));
+  EXPECT_EQ(err.text(),
+            "=== menu trigger verify ===\n"
+            "[Track List] id=SHlb per_track=false: [Group List] id=EGlb per_track=false: "
+            "[Clip List] id=ARlc per_track=false: [Clip Filter] id=SBfb per_track=false: "
+            "[Track Name] id=name per_track=true: [Nudge Value] id=sta0 per_track=false: "
+            "[Grid Value] id=Valu per_track=false: \n");
+}
+
 TEST_F(ProToolsMenus, InspectionCommandsWriteWhatTheBridgeSees) {
   struct Case {
     const char* command;

@@ -69,7 +69,7 @@ TEST(SoundminerDaemon, EveryBuiltInBindingRuns) {
     EXPECT_EQ(d.request(std::string("RUN ") + c.binding), "OK\n") << c.binding;
     EXPECT_TRUE(desktop.wait(c.effect, 10s, seq)) << c.binding << "\n" << d.program->stderr_text();
   }
-  EXPECT_TRUE(d.program->wait_stderr("Success: true", 5s));
+  EXPECT_TRUE(d.program->wait_stderr("Success: true\n", 5s));
   EXPECT_EQ(fs::read_symlink(folder / "v7Prefs.xml"), folder / "Preferences/Quorrel/v7Prefs.xml");
   EXPECT_EQ(read_file(folder / "ambrisk_facilitylinks.txt"), "ambrisk links");
 

@@ -92,10 +92,10 @@ TEST(SoundminerSelectDaw, PressesTheFrontmostMenuAndSaysSo) {
     const char* said;
   };
   const Case cases[] = {
-      {true, App::None, {press("DAW>    No DAW    ")}, "Success: true"},
-      {true, App::Rx, {press("DAW>iZotope RX 11")}, "Success: true"},
-      {true, App::Envy, {}, "Success: false"},  // no such item
-      {false, App::Protools, {}, "Success: false"},
+      {true, App::None, {press("DAW>    No DAW    ")}, "Success: true\n"},
+      {true, App::Rx, {press("DAW>iZotope RX 11")}, "Success: true\n"},
+      {true, App::Envy, {}, "Success: false\n"},  // no such item
+      {false, App::Protools, {}, "Success: false\n"},
   };
   for (const auto& c : cases) {
     test::InstalledDesktop desk(test::SoundminerMachine{.running = c.soundminer_in_front}.fixture());

@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <optional>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -282,6 +283,63 @@ TEST(DaemonLog, EveryLineIsWholeWhileTheTransportLibraryWritesItsOwnIntoAPipeRea
   }
   EXPECT_EQ(cut, 0u);
   EXPECT_GT(library, 0u) << "the library wrote nothing beside the log";
+  d.quit();
+}
+
+// Commands whose lines the daemon writes itself, one of them a text of several lines, while a MIDI
+// flood writes its own: each line ends, and none lands inside another.
+TEST(DaemonLog, TheLinesOfCommandsEachEndAmidAMidiFlood) {
+  Daemon d;
+  d.write_config("config.json", R"([
+    {"name": "Mark", "midi": {"msg": "NoteOn", "note": 60},
+     "command": {"macos": {"command": "applescript", "app": "Protools", "text": "midi mark"}}},
+    {"name": "Daw", "command": {"soundminer": {"select_daw": {"daw": "None"}}}},
+    {"name": "Verify", "command": {"protools": {"menu": {"verify": {}}}}}
+  ])");
+  ASSERT_NO_FATAL_FAILURE(d.start_serving());
+  Desktop desk = d.desktop();
+  constexpr int runs = 20;
+  std::thread client([&] {
+    for (int i = 0; i < runs; ++i) {
+      EXPECT_EQ(d.request("RUN Daw"), "OK\n") << i;
+      EXPECT_EQ(d.request("RUN Verify"), "OK\n") << i;
+      std::this_thread::sleep_for(5ms);
+    }
+  });
+  constexpr int flood = 6000;
+  send_flood(desk, 0, flood);
+  client.join();
+  EXPECT_TRUE(mark_midi(d)) << "the MIDI thread stopped";
+
+  // Pro Tools runs, so each popup list's line ends with its look-up's own.
+  const std::regex verified(R"(\[[A-Za-z ]+\] id=\w+ per_track=(true|false): ax_find_by_id: '\w+' (-> .*|not found))");
+  std::size_t daw = 0, headers = 0, lists = 0, flooded = 0;
+  const auto tally = [&](const std::string& text) {
+    daw = headers = lists = flooded = 0;
+    for (const std::string& l : lines_of(text)) {
+      daw += l == "Success: false" ? 1 : 0;
+      headers += l == "=== menu trigger verify ===" ? 1 : 0;
+      lists += std::regex_match(l, verified) ? 1 : 0;
+      flooded += flood_number(l) ? 1 : 0;
+    }
+  };
+  std::string text;
+  EXPECT_TRUE(eventually(
+      [&] {
+        tally(text = d.program->stderr_text());
+        return flooded == std::size_t(flood) && daw == runs && lists == 7 * runs;
+      },
+      20s, 20ms))
+      << "flood " << flooded << ", Success " << daw << ", popup lists " << lists;
+  EXPECT_EQ(headers, std::size_t(runs));
+  for (const std::string& l : lines_of(text)) {
+    if (l.find("Success") != std::string::npos) {
+      EXPECT_EQ(l, "Success: false");
+    }
+    if (l.find("per_track=") != std::string::npos) {
+      EXPECT_TRUE(std::regex_match(l, verified)) << l;
+    }
+  }
   d.quit();
 }
 

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "base/error.hpp"
+#include "base/folder_lock.hpp"
 #include "base/log.hpp"
 #include "base/path.hpp"
 #include "base/unix_socket.hpp"
@@ -53,17 +54,32 @@ ControlSocket open_control_socket(std::string_view support_dir, std::string* pat
     return {};
   }
 
+  // One daemon per home: the folder's lock, held until the process ends. Another daemon holds it
+  // whether or not it has a socket; where it cannot be taken at all, a live daemon is told only
+  // by its socket answering (below).
+  const Status locked = base::hold_folder_lock(dir);
+  if (!locked && locked.error() == Error::WouldBlock) {
+    log::failed("socket listen failed: ", Error::AddressInUse);
+    return {.fd = std::nullopt, .other_daemon = true};
+  }
+  if (!locked) {
+    log::level(
+        log::Level::warning,
+        fmt::format("the folder {} cannot be locked, so a second daemon for this home is not kept away: error.{}", dir,
+                    error_name(locked.error())));
+  }
+
   // b. The socket path.
   std::string path = base::join_path({dir, "zimbrel.sock"});
   if (path_out != nullptr) *path_out = path;
 
-  // c. Clear a stale socket left by a killed run. Only a socket is removed, and only when
-  //    no daemon answers on it: a live daemon keeps its socket and this one reports
-  //    AddressInUse below; anything that is not a socket is left alone (bind then fails).
+  // c. Clear a stale socket. With the lock held, a socket here was left by a daemon that has
+  //    ended; without it, only one that no daemon answers on. Anything that is not a socket is
+  //    left alone (bind then fails).
   bool alive = false;
   struct stat st;
   if (::lstat(path.c_str(), &st) == 0 && S_ISSOCK(st.st_mode)) {
-    alive = socket_alive(path);
+    alive = !locked && socket_alive(path);
     if (!alive) ::unlink(path.c_str());
   }
 
