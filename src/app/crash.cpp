@@ -3,10 +3,10 @@
 #include <execinfo.h>
 #include <pthread.h>
 #include <signal.h>
-#include <string.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <iterator>
 #include <utility>
 
 #include "base/never_destroyed.hpp"
@@ -15,11 +15,6 @@
 namespace zimbrel::app {
 
 namespace {
-
-void write_str(const char* s) {
-  ssize_t ignored = ::write(STDERR_FILENO, s, strlen(s));
-  (void)ignored;
-}
 
 // The signals of a fault in the program, with their names in the report.
 struct Fatal {
@@ -56,6 +51,12 @@ constexpr unsigned report_seconds = 2;
 
 void on_report_overdue(int) { end_with(reporting.load()); }
 
+// Appends `text` at `at`, as much as fits before `end`; where the text ends.
+char* append(char* at, const char* end, const char* text) {
+  while (*text != '\0' && at < end) *at++ = *text++;
+  return at;
+}
+
 void on_crash(int sig) {
   // The first fault reports. One of another kind that comes during its report, on another thread
   // or on this one (the report itself faulting), and one of the same kind on another thread,
@@ -80,10 +81,14 @@ void on_crash(int sig) {
 
   // Async-signal-safe calls only, but for backtrace(), which is not one: its first call, at
   // start-up, loaded the unwinder, which is what allocates, and should it hang all the same (on
-  // a lock the fault left held), the bound ends the process.
-  write_str("zimbrel: fatal signal ");
-  write_str(name_of(sig));
-  write_str(", stack trace:\n");
+  // a lock the fault left held), the bound ends the process. The first line goes in one write,
+  // so that no line another thread writes meanwhile comes inside it.
+  char line[64];
+  char* at = append(line, std::end(line), "zimbrel: fatal signal ");
+  at = append(at, std::end(line), name_of(sig));
+  at = append(at, std::end(line), ", stack trace:\n");
+  ssize_t ignored = ::write(STDERR_FILENO, line, std::size_t(at - line));
+  (void)ignored;
   void* frames[64];
   int n = backtrace(frames, 64);
   backtrace_symbols_fd(frames, n, STDERR_FILENO);
