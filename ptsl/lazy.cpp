@@ -1,7 +1,6 @@
 // The C interface as the daemon links it: the transport library, and gRPC with it, is loaded
 // at the first request rather than with the program, and every call is handed on to it.
 #include <dlfcn.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -11,6 +10,7 @@
 
 #include "library_file.hpp"
 #include "ptsl.h"
+#include "stderr_line.hpp"
 
 namespace {
 
@@ -39,30 +39,23 @@ std::mutex g_load_lock;
 Library g_library;
 std::optional<Clock::time_point> g_failed_at;
 
-void say_cannot_load(const char* why) {
-  std::string line = "ptsl: cannot load " PTSL_LIBRARY ": ";
-  line += why != nullptr ? why : "unknown reason";
-  line += '\n';
-  (void)!::write(STDERR_FILENO, line.data(), line.size());
-}
-
-// One function of the library; null, with the reason said, when it has none of that name.
-void* function(const ptsl::lazy::Opened& opened, const char* name) {
+// One function of the library; null, with the reason in `why`, when it has none of that name.
+void* function(const ptsl::lazy::Opened& opened, const char* name, std::string& why) {
   void* found = ::dlsym(opened.handle, name);
-  if (found == nullptr) say_cannot_load((opened.file + ": undefined symbol: " + name).c_str());
+  if (found == nullptr) why = opened.file + ": undefined symbol: " + name;
   return found;
 }
 
 // Opens the library (its file checked first, where the system allows: library_file.hpp) and
-// finds its two functions; otherwise says why, with nothing left open.
-bool open_library(Library& lib) {
+// finds its two functions; otherwise puts why in `why`, with nothing left open.
+bool open_library(Library& lib, std::string& why) {
   const auto opened = ptsl::lazy::open_library_file(PTSL_LIBRARY, RTLD_NOW | RTLD_LOCAL);
   if (!opened) {
-    say_cannot_load(opened.error().c_str());
+    why = opened.error();
     return false;
   }
-  void* send_fn = function(*opened, "ptsl_send");
-  void* free_fn = send_fn != nullptr ? function(*opened, "ptsl_free") : nullptr;
+  void* send_fn = function(*opened, "ptsl_send", why);
+  void* free_fn = send_fn != nullptr ? function(*opened, "ptsl_free", why) : nullptr;
   if (send_fn == nullptr || free_fn == nullptr) {
     ::dlclose(opened->handle);
     return false;
@@ -73,15 +66,20 @@ bool open_library(Library& lib) {
 }
 
 const Library* load() {
-  std::lock_guard lock(g_load_lock);
-  if (const Library* lib = g_loaded.load(std::memory_order_acquire)) return lib;  // loaded while we waited
-  if (g_failed_at && Clock::now() - *g_failed_at < retry_after) return nullptr;
-  if (!open_library(g_library)) {
+  std::string why;
+  {
+    std::lock_guard lock(g_load_lock);
+    if (const Library* lib = g_loaded.load(std::memory_order_acquire)) return lib;  // loaded while we waited
+    if (g_failed_at && Clock::now() - *g_failed_at < retry_after) return nullptr;
+    if (open_library(g_library, why)) {
+      g_loaded.store(&g_library, std::memory_order_release);
+      return &g_library;
+    }
     g_failed_at = Clock::now();
-    return nullptr;
   }
-  g_loaded.store(&g_library, std::memory_order_release);
-  return &g_library;
+  // Said with the lock let go: a standard error that takes nothing holds up this request alone.
+  ptsl::write_stderr_line("ptsl: cannot load " PTSL_LIBRARY ": " + why + "\n");
+  return nullptr;
 }
 
 // The library, loading it if no one has yet; null while it cannot be loaded.

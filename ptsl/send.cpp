@@ -1,5 +1,6 @@
 #include "send.hpp"
 
+#include <optional>
 #include <string>
 
 #include "base/never_destroyed.hpp"
@@ -40,15 +41,18 @@ std::unique_lock<std::mutex> lock_session(SessionSlot& slot) {
 
 Outcome<Reply> send_raw(ptsl::CommandId command, std::string_view body) {
   SessionSlot& slot = session_slot();
+  std::optional<std::string> refused;  // the first attempt's error reply
   {
     std::unique_lock lock = lock_session(slot);
     auto session = ensure_session(slot);
     if (!session) return std::move(session.error());  // never retried
     auto reply = (*session)->send_inner(command, body);
     if (reply && !reply->is_error) return reply;
-    if (reply) write_stderr_line("ptsl: command error, reconnecting: ", reply->text);
+    if (reply) refused = std::move(reply->text);
     slot.session.reset();  // a transport failure is dropped without a word
   }
+  // Said with the lock let go: a standard error that takes nothing holds up this request alone.
+  if (refused) write_stderr_line("ptsl: command error, reconnecting: ", *refused);
   // The lock was let go, so another thread may have opened a fresh session meanwhile: use it
   // rather than opening a second one.
   std::unique_lock lock = lock_session(slot);

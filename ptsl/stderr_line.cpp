@@ -1,5 +1,6 @@
 #include "stderr_line.hpp"
 
+#include <poll.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -15,8 +16,13 @@ void write_stderr_line(std::string_view line) {
   while (left > 0) {
     const ssize_t n = ::write(STDERR_FILENO, p, left);
     if (n < 0) {
-      if (errno == EINTR) continue;
-      return;  // nothing sensible to do when standard error is gone
+      if (errno == EAGAIN || errno == EWOULDBLOCK) {  // non-blocking: wait for room all the same
+        pollfd err{STDERR_FILENO, POLLOUT, 0};
+        (void)::poll(&err, 1, -1);
+      } else if (errno != EINTR) {
+        return;  // nothing sensible to do when standard error is gone
+      }
+      continue;
     }
     p += n;
     left -= static_cast<std::size_t>(n);

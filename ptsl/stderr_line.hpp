@@ -1,6 +1,7 @@
 #pragma once
 // The library's own lines on standard error: written directly, one write per line, so
-// lines of different threads never interleave.
+// lines of different threads never interleave. A line waits for room as long as standard error
+// takes nothing, a non-blocking one too, so it is never written with the session lock held.
 #include <string_view>
 
 namespace ptsl {

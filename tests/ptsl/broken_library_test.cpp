@@ -6,16 +6,21 @@
 // without one), or a Unix socket. Each is refused with the reason on the "cannot load" line,
 // the Pro Tools command fails, and the daemon goes on serving: nothing blocks and nothing ends
 // it. Once the real library is put in its place, a later command loads it and reaches the
-// scripting service (ptsl-fake-server on the production port).
+// scripting service (ptsl-fake-server on the production port), even while the "cannot load"
+// line of an earlier try still waits on a standard error that nobody reads.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/unique_fd.hpp"
@@ -38,26 +43,38 @@ void put(const fs::path& path, const std::string& bytes) {
   fs::rename(next, path);
 }
 
-TEST(PtslBrokenLibrary, EachBrokenFileIsRefusedWithItsReasonAndTheRealOneIsLoadedLater) {
-  TempHome scratch;
-  const std::string log = scratch.path() + "/fake.log";
+// ptsl-fake-server on the production port, logging to `log`; nothing when the port is taken.
+std::unique_ptr<Program> fake_service(const TempHome& scratch, const std::string& log) {
   auto fake = Program::start(PTSL_FAKE_SERVER, base_env(scratch.path()), {"31416"}, log);
-  ASSERT_TRUE(fake) << fake.error();
+  EXPECT_TRUE(fake) << fake.error();
+  if (!fake) return nullptr;
   if (!eventually([&] { return read_file(log).find("listening on 127.0.0.1:31416") != std::string::npos; }, 10s, 5ms))
-    GTEST_SKIP() << "port 31416 is taken on this machine: " << (*fake)->stderr_text();
+    return nullptr;
+  return std::move(*fake);
+}
 
-  // The daemon in bin/, the library where it looks first: lib/ beside bin/ (which the message
-  // names as the run path has it, from the daemon's folder).
+// The daemon in bin/ of `scratch`, the library where it looks first: lib/ beside bin/ (which the
+// message names as the run path has it, from the daemon's folder). The library's path.
+fs::path copy_daemon(const TempHome& scratch) {
   const fs::path bin = fs::canonical(scratch.path()) / "bin";
   fs::create_directories(bin);
   fs::create_directories(bin / ".." / "lib");
   fs::copy_file(ZIMBREL_BINARY, bin / "zimbrel");
-  const fs::path library = bin / ".." / "lib" / "libptsl.so";
+  return bin / ".." / "lib" / "libptsl.so";
+}
+
+TEST(PtslBrokenLibrary, EachBrokenFileIsRefusedWithItsReasonAndTheRealOneIsLoadedLater) {
+  TempHome scratch;
+  const std::string log = scratch.path() + "/fake.log";
+  const auto fake = fake_service(scratch, log);
+  if (!fake) GTEST_SKIP() << "port 31416 is taken on this machine";
+
+  const fs::path library = copy_daemon(scratch);
   const std::string real = read_file(PTSL_LIBRARY_FILE);
   ASSERT_GT(real.size(), 65536u);
 
   Daemon d;
-  d.binary = (bin / "zimbrel").string();
+  d.binary = (fs::canonical(scratch.path()) / "bin" / "zimbrel").string();
   ASSERT_NO_FATAL_FAILURE(d.start_serving());
 
   enum class Kind { file, fifo, fifo_with_writer, socket };
@@ -146,6 +163,77 @@ TEST(PtslBrokenLibrary, EachBrokenFileIsRefusedWithItsReasonAndTheRealOneIsLoade
       << d.program->stderr_text();
   d.quit();
   EXPECT_EQ(count_of(d.program->stderr_text(), "ptsl: cannot load"), table.size()) << d.program->stderr_text();
+}
+
+// Waits until the file `name` in `folder` has been opened for reading and closed again, at most
+// `bound`; whether it was. Watches from its making on.
+class ReadWatch {
+ public:
+  ReadWatch(const fs::path& folder, std::string name) : name_(std::move(name)) {
+    fd_.reset(::inotify_init1(IN_CLOEXEC | IN_NONBLOCK));
+    if (fd_) (void)::inotify_add_watch(fd_.get(), folder.c_str(), IN_CLOSE_NOWRITE);
+  }
+  bool wait(std::chrono::milliseconds bound) {
+    return eventually(
+        [&] {
+          alignas(inotify_event) char buf[4096];
+          for (ssize_t n; (n = ::read(fd_.get(), buf, sizeof buf)) > 0;) {
+            for (char* at = buf; at < buf + n;) {
+              const auto* event = reinterpret_cast<const inotify_event*>(at);
+              if (event->len > 0 && name_ == event->name) return true;
+              at += sizeof(inotify_event) + event->len;
+            }
+          }
+          return false;
+        },
+        bound, 5ms);
+  }
+
+ private:
+  std::string name_;
+  base::UniqueFd fd_;
+};
+
+// A broken library refused while standard error is a full pipe that nobody reads: the line that
+// says why waits for room, but the tries after it do not wait for that line, so a later command
+// loads the real library put in place meanwhile; the line comes once standard error is read,
+// blocking or non-blocking alike.
+TEST(PtslBrokenLibrary, ARefusalWaitingToBeSaidHoldsUpNoLaterTry) {
+  TempHome scratch;
+  const std::string log = scratch.path() + "/fake.log";
+  const auto fake = fake_service(scratch, log);
+  if (!fake) GTEST_SKIP() << "port 31416 is taken on this machine";
+  const fs::path library = copy_daemon(scratch);
+  const std::string line = "ptsl: cannot load libptsl.so: " + library.string() + ": an empty file\n";
+  for (const bool nonblocking : {false, true}) {
+    SCOPED_TRACE(nonblocking ? "standard error non-blocking" : "standard error blocking");
+    put(library, "");
+    Daemon d;
+    d.binary = (fs::canonical(scratch.path()) / "bin" / "zimbrel").string();
+    d.nonblocking_stderr = nonblocking;
+    ASSERT_NO_FATAL_FAILURE(d.start_serving());
+    ASSERT_TRUE(d.program->fill_stderr());
+
+    // The first command finds the empty file; once it has looked at it, the real library.
+    ReadWatch looked(library.parent_path(), "libptsl.so");
+    ASSERT_EQ(d.request("RUN Go To Quickmarker 0"), "OK\n");
+    ASSERT_TRUE(looked.wait(10s));
+    put(library, read_file(PTSL_LIBRARY_FILE));
+    // The next try, a second after the first, loads it while the first line still waits.
+    const std::size_t reached = count_of(read_file(log), " command=84 ");
+    EXPECT_TRUE(eventually(
+        [&] {
+          EXPECT_EQ(d.request("RUN Go To Quickmarker 0"), "OK\n");
+          return count_of(read_file(log), " command=84 ") > reached;
+        },
+        10s, 100ms))
+        << "no command reached the service";
+
+    // Read at last: the line, once.
+    EXPECT_TRUE(d.program->wait_stderr(line, 20s));
+    EXPECT_EQ(count_of(d.program->stderr_text(), line), 1u);
+    d.quit();
+  }
 }
 
 }  // namespace
