@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/never_destroyed.hpp"
 #include "messages.hpp"
 #include "registration_reply.hpp"
 #include "runtime.hpp"
@@ -24,7 +25,8 @@ constexpr std::string_view kRegistrationBody = R"({"company_name":"Tamberlin","a
 constexpr char kProductionTarget[] = "dns:///localhost:31416";
 
 std::mutex g_target_mutex;
-std::string g_target = kProductionTarget;  // guarded by g_target_mutex
+// Guarded by g_target_mutex. Never destroyed: a command may still connect while the process exits.
+zimbrel::base::NeverDestroyed<std::string> g_target(kProductionTarget);
 
 const char* code_name(grpc::StatusCode code) {
   switch (code) {
@@ -101,12 +103,12 @@ Session::~Session() = default;
 
 std::string session_target() {
   std::lock_guard lock(g_target_mutex);
-  return g_target;
+  return *g_target;
 }
 
 void set_session_target(std::string target) {
   std::lock_guard lock(g_target_mutex);
-  g_target = target.empty() ? std::string(kProductionTarget) : std::move(target);
+  *g_target = target.empty() ? std::string(kProductionTarget) : std::move(target);
 }
 
 Outcome<Session> Session::connect() {

@@ -76,7 +76,17 @@ void say_barrier_failed(int err) {
 namespace detail {
 
 std::atomic<const void*>* take_own_slot() {
+  // Its destructor is the thread's end: clang's warning about destructors run at exit counts a
+  // thread's own objects too, as the main thread's are destroyed in exit, where they give back
+  // only what that thread held.
+#if defined(__clang__)
+#pragma clang diagnostic push
+#pragma clang diagnostic ignored "-Wexit-time-destructors"
+#endif
   thread_local Owner owner;
+#if defined(__clang__)
+#pragma clang diagnostic pop
+#endif
   own = &owner.slot->pointer;
   return own;
 }

@@ -3,6 +3,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/never_destroyed.hpp"
 #include "config/json_text.hpp"
 #include "config/type_walk.hpp"
 #include "vocab/hotkeys/command.hpp"
@@ -90,14 +91,15 @@ class SchemaWriter {
 }  // namespace
 
 std::string_view schema() {
-  static const std::string text = [] {
+  // Never destroyed: a thread may still read it while the process exits.
+  static base::NeverDestroyed<std::string> text([] {
     std::string out;
     out.reserve(32 * 1024);
     SchemaWriter writer(out);
     walk::describe_type<hotkeys::Command>(writer);
     return out;
-  }();
-  return text;
+  }());
+  return *text;
 }
 
 }  // namespace zimbrel::config

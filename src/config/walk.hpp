@@ -73,6 +73,7 @@
 #include <variant>
 
 #include "base/error.hpp"
+#include "base/never_destroyed.hpp"
 #include "config/type_kind.hpp"
 #include "vocab/hotkeys/describe.hpp"
 
@@ -172,11 +173,12 @@ Status read_value(S& src, T& out) {
 }
 
 // The value a field holds in a record built by default (its member initialiser), for sinks
-// that compare a field with its default.
+// that compare a field with its default. The record is never destroyed: an export may still be
+// under way while the process exits.
 template <class F>
 const typename F::value_type& default_of(const F& field) {
-  static const typename F::record_type defaults{};
-  return defaults.*(field.member);
+  static base::NeverDestroyed<typename F::record_type> defaults;
+  return (*defaults).*(field.member);
 }
 
 // Writes the elements in order as a list.

@@ -3,7 +3,6 @@
 #include <fmt/format.h>
 
 #include <atomic>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -23,7 +22,7 @@ using main::MenuTag;
 std::atomic<MenuCallback> g_menu_callback{nullptr};
 
 // The one target, kept for the process; only the main thread touches it.
-std::unique_ptr<MenuTarget> menuTarget;
+MenuTarget menuTarget;
 
 // Index of "Enable Hotkeys" in the menu, once the menu exists (main thread only after that).
 std::atomic<std::ptrdiff_t> g_hotkeys_entry{-1};
@@ -111,8 +110,6 @@ void run_app_loop_menu_item(const char* version, bool hotkeys_enabled) {
   auto& shell = platform::get().shell;
   if (!shell.set_status_image("bolt.fill", "zimbrel")) shell.set_status_title("⚡");
 
-  menuTarget = std::make_unique<MenuTarget>();
-
   auto menu = build_menu(version, hotkeys_enabled);
   std::ptrdiff_t hotkeys_index = -1;
   for (std::size_t i = 0; i < menu.size(); ++i) {
@@ -120,9 +117,7 @@ void run_app_loop_menu_item(const char* version, bool hotkeys_enabled) {
       hotkeys_index = static_cast<std::ptrdiff_t>(i);
   }
   // Picks arrive on the main thread, where `menuTarget` lives.
-  shell.set_status_menu(std::move(menu), [](std::size_t index) {
-    if (menuTarget) menuTarget->menuItemClicked(index);
-  });
+  shell.set_status_menu(std::move(menu), [](std::size_t index) { menuTarget.menuItemClicked(index); });
   g_hotkeys_entry.store(hotkeys_index);
 
   shell.run();

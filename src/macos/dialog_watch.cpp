@@ -5,6 +5,7 @@
 #include <string>
 
 #include "base/log.hpp"
+#include "base/never_destroyed.hpp"
 #include "macos/ax.hpp"
 
 namespace zimbrel::macos::dialog_watch {
@@ -30,8 +31,8 @@ struct Watcher {
 };
 
 Watcher& watcher() {
-  static Watcher w;
-  return w;
+  static base::NeverDestroyed<Watcher> w;
+  return *w;
 }
 
 bool watched_bundle(const std::optional<std::string>& bundle_id) {

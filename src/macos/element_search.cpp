@@ -3,6 +3,7 @@
 #include <array>
 #include <string>
 
+#include "base/never_destroyed.hpp"
 #include "macos/ax.hpp"
 #include "macos/element_cache.hpp"
 
@@ -13,8 +14,8 @@ namespace {
 constexpr char unit_separator = '\x1f';
 
 ElementCache& trigger_cache() {
-  static ElementCache cache;
-  return cache;
+  static base::NeverDestroyed<ElementCache> cache;  // a command may still use it while the process exits
+  return *cache;
 }
 
 }  // namespace

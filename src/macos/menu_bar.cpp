@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "base/never_destroyed.hpp"
 #include "macos/app_bundle.hpp"
 #include "macos/ax.hpp"
 #include "macos/element_cache.hpp"
@@ -16,8 +17,8 @@ constexpr char unit_separator = '\x1f';
 constexpr double cached_item_timeout_s = 0.3;
 
 ElementCache& menu_cache() {
-  static ElementCache cache;
-  return cache;
+  static base::NeverDestroyed<ElementCache> cache;  // a command may still use it while the process exits
+  return *cache;
 }
 
 // The title walk from a menu bar (or a menu) at `path[index]`: the first child titled so is

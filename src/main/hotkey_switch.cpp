@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "base/log.hpp"
+#include "base/never_destroyed.hpp"
 #include "base/unique_fd.hpp"
 #include "config/paths.hpp"
 
@@ -21,9 +22,11 @@ namespace {
 
 // `switch_lock` guards the switch as one unit: the flag, the marker file and the listener
 // calls. `on` mirrors the flag for lock-free readers; it is written only with the lock held.
+// The listeners are never destroyed: a command thread may still toggle the switch while the
+// process exits.
 std::mutex switch_lock;
 std::atomic<bool> on{true};
-std::vector<SwitchListener> listeners;
+base::NeverDestroyed<std::vector<SwitchListener>> listeners;
 
 // Writes or deletes the marker for the new state. A failure is reported, since the switch
 // would be lost at the next start; the switch itself still changes for this run.
@@ -46,7 +49,7 @@ void write_marker(bool now_on) {
 
 // With the lock held: the new state reaches the listeners.
 void tell_locked(bool now_on) {
-  for (const SwitchListener& listener : listeners) listener(now_on);
+  for (const SwitchListener& listener : *listeners) listener(now_on);
 }
 
 }  // namespace
@@ -76,7 +79,7 @@ void apply_marker() {
 
 void add_switch_listener(SwitchListener listener) {
   std::lock_guard guard(switch_lock);
-  listeners.push_back(std::move(listener));
+  listeners->push_back(std::move(listener));
 }
 
 void with_switch(const std::function<void(bool enabled)>& f) {
@@ -86,7 +89,7 @@ void with_switch(const std::function<void(bool enabled)>& f) {
 
 void reset_switch_for_tests() {
   std::lock_guard guard(switch_lock);
-  listeners.clear();
+  listeners->clear();
   on.store(true, std::memory_order_relaxed);
 }
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "base/never_destroyed.hpp"
 #include "sim/fixture.hpp"
 #include "sim/fixture_check.hpp"
 #include "sim/protools_fixture.hpp"
@@ -91,7 +92,7 @@ const Kind<PopupBlueprint> popup_kind{Want::object, popup_fields};
 
 // The popups every Pro Tools with the built-in menu bar has, one per popup list, made once.
 const std::vector<PopupBlueprint>& protools_popup_blueprints() {
-  static const std::vector<PopupBlueprint> popups = [] {
+  static base::NeverDestroyed<std::vector<PopupBlueprint>> popups([] {
     std::vector<PopupBlueprint> made;
     const json builtin = protools_popups();
     for (const auto& [name, blueprint] : builtin.items()) {
@@ -100,8 +101,8 @@ const std::vector<PopupBlueprint>& protools_popup_blueprints() {
       load_kind(popup_kind, p, blueprint);
     }
     return made;
-  }();
-  return popups;
+  }());
+  return *popups;
 }
 
 // ---- elements ----

@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "base/never_destroyed.hpp"
 #include "sim/machine.hpp"
 #include "sim/protools_fixture.hpp"
 
@@ -106,9 +107,9 @@ const nlohmann::json* Machine::window_template_locked(const App& app, std::strin
   // Pro Tools with the built-in menu bar has the plug-in windows its AudioSuite menu opens,
   // made the first time any is asked for; the fixture's own templates come first.
   if (auto bar = app.blueprint->find("menu_bar"); bar == app.blueprint->end() || !bar->is_string()) return nullptr;
-  static const nlohmann::json plugin_windows = protools_window_templates();
-  auto it = plugin_windows.find(key);
-  return it == plugin_windows.end() ? nullptr : &*it;
+  static base::NeverDestroyed<nlohmann::json> plugin_windows(protools_window_templates());
+  auto it = plugin_windows->find(key);
+  return it == plugin_windows->end() ? nullptr : &*it;
 }
 
 std::uint64_t Machine::open_named_window_locked(App& app, std::string_view name, Deliveries& out) {

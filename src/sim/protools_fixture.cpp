@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/never_destroyed.hpp"
 #include "vocab/protools/menus/menus.hpp"
 
 namespace zimbrel::sim {
@@ -233,12 +234,12 @@ constexpr std::size_t menu_bar_elements = [] {
 }  // namespace
 
 const MenuBarBlueprint& protools_menu_bar() {
-  static const MenuBarBlueprint menus = [] {
+  static base::NeverDestroyed<MenuBarBlueprint> menus([] {
     BlueprintBar bar;
     describe_protools_menu_bar(bar);
     return std::move(bar.menus);
-  }();
-  return menus;
+  }());
+  return *menus;
 }
 
 std::size_t protools_menu_bar_elements() { return menu_bar_elements; }

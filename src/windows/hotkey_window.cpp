@@ -1,6 +1,5 @@
 #include "windows/hotkey_window.hpp"
 
-#include <memory>
 #include <new>
 #include <utility>
 #include <vector>
@@ -20,9 +19,10 @@ namespace prop = platform::prop;
 
 namespace {
 
-// The window, its source and its table: made by the first show, never cleared (main thread).
+// The window, its source and its table: made by the first show, kept for the process (main
+// thread).
 platform::WindowView g_hotkey_window;
-std::shared_ptr<HotkeyTableSource> g_hotkey_source;
+HotkeyTableSource* g_hotkey_source = nullptr;
 platform::TableView g_hotkey_table;
 
 void create_window(std::vector<HotkeyTableSource::Row> rows) {
@@ -54,7 +54,7 @@ void create_window(std::vector<HotkeyTableSource::Row> rows) {
   };
   // clang-format on
   auto table = make_table(tk, scroll, columns);
-  g_hotkey_source = std::make_shared<HotkeyTableSource>(std::move(rows));
+  g_hotkey_source = new HotkeyTableSource(std::move(rows));
   tk.set_table_source(table, g_hotkey_source->table_source());
   tk.set_handler(table, [](const UiEvent& e) {
     if (e.kind != UiEvent::Kind::sort_changed) return false;
@@ -79,8 +79,9 @@ struct Show {
 // at the first show, or gives it the rows, and brings it to the front. Without memory for the
 // rows, the window stays as it was.
 void show_now(Show& show) {
-  static std::vector<HotkeyTableSource::Row> spare;  // the storage of the rows shown before, emptied
-  std::vector<HotkeyTableSource::Row> rows = std::move(spare);
+  // The storage of the rows shown before, emptied, kept for the process.
+  static base::NeverDestroyed<std::vector<HotkeyTableSource::Row>> spare;
+  std::vector<HotkeyTableSource::Row> rows = std::move(*spare);
   try {
     rows.reserve(show.table.bindings.size());
     for (const hotkeys::Hotkey& binding : show.table.bindings) rows.push_back(show.make_row(binding));
@@ -90,8 +91,8 @@ void show_now(Show& show) {
   show.table = {};
   auto& tk = platform::get().toolkit;
   if (g_hotkey_window) {
-    spare = g_hotkey_source->set_rows(std::move(rows));
-    spare.clear();  // their texts go now; the storage stays for the next show
+    *spare = g_hotkey_source->set_rows(std::move(rows));
+    spare->clear();  // their texts go now; the storage stays for the next show
     // The user's sort, if any, applies to the new rows.
     g_hotkey_source->sort_descriptors_did_change(g_hotkey_table);
     tk.reload(g_hotkey_table);

@@ -10,8 +10,14 @@ namespace zimbrel::windows {
 
 namespace {
 
-// One collator per thread (the windows use it on the main thread only).
+// One collator per thread (the windows use it on the main thread only), freed at the thread's
+// end: clang's warning about destructors run at exit counts a thread's own objects too, as the
+// main thread's are destroyed in exit, where no other thread uses them.
 icu::Collator* collator() {
+#if defined(__clang__)
+#pragma clang diagnostic push
+#pragma clang diagnostic ignored "-Wexit-time-destructors"
+#endif
   thread_local std::unique_ptr<icu::Collator> c = [] {
     UErrorCode status = U_ZERO_ERROR;
     std::unique_ptr<icu::Collator> made(icu::Collator::createInstance(icu::Locale::getRoot(), status));
@@ -20,6 +26,9 @@ icu::Collator* collator() {
     made->setAttribute(UCOL_NUMERIC_COLLATION, UCOL_ON, status);
     return made;
   }();
+#if defined(__clang__)
+#pragma clang diagnostic pop
+#endif
   return c.get();
 }
 

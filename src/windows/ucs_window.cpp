@@ -41,12 +41,12 @@ UCSTableSource::Rows copy_rows(const ucs::ucs::Row* rows, std::size_t n) {
   return out;
 }
 
-// The browser, made by the first show.
-std::unique_ptr<UCSBrowser> g_browser;
+// The browser, made by the first show and kept for the process.
+UCSBrowser* g_browser = nullptr;
 
 const std::string& flag_of(const UCSBrowser& b, int language) {
-  static const std::string none;
-  if (language < 0 || static_cast<std::size_t>(language) >= b.languages.size()) return none;
+  static base::NeverDestroyed<std::string> none;
+  if (language < 0 || static_cast<std::size_t>(language) >= b.languages.size()) return *none;
   return b.languages[static_cast<std::size_t>(language)][0];
 }
 
@@ -229,7 +229,7 @@ struct Show {
 // resets it. Rows the browser already has (the same language's) are kept as they are.
 void show_now(Show& show) {
   const bool first = g_browser == nullptr;
-  if (first) g_browser = std::make_unique<UCSBrowser>();
+  if (first) g_browser = new UCSBrowser();
   UCSBrowser& b = *g_browser;
   b.languages.clear();
   b.languages.reserve(show.n_languages);

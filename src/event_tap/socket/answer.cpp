@@ -3,6 +3,7 @@
 #include <new>
 #include <string>
 
+#include "base/never_destroyed.hpp"
 #include "config/json.hpp"
 #include "config/json_options.hpp"
 #include "config/schema.hpp"
@@ -22,16 +23,16 @@ namespace {
 
 bool listed(const hotkeys::Hotkey& b) { return b.name && b.command; }
 
-// The schema and its newline, made at the first "SCHEMA" and kept for the process, as the schema
-// itself is.
+// The schema and its newline, made at the first "SCHEMA" and kept for the process (never
+// destroyed), as the schema itself is.
 std::string_view schema_line() {
-  static const std::string text = [] {
+  static base::NeverDestroyed<std::string> text([] {
     std::string out;
     out.reserve(config::schema().size() + 1);
     out.append(config::schema()).push_back('\n');
     return out;
-  }();
-  return text;
+  }());
+  return *text;
 }
 
 }  // namespace
