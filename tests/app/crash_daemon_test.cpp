@@ -11,9 +11,9 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <optional>
 #include <ostream>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <tuple>
@@ -119,7 +119,7 @@ std::vector<pid_t> threads_taking(pid_t pid, int sig) {
   for (const auto& task : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task")) {
     const pid_t tid = std::stoi(task.path().filename().string());
     if (tid == pid) continue;
-    std::ifstream status(task.path() / "status");
+    std::istringstream status(proc_text(task.path() / "status"));
     for (std::string line; std::getline(status, line);) {
       if (!line.starts_with("SigBlk:")) continue;
       const unsigned long long blocked = std::stoull(line.substr(7), nullptr, 16);

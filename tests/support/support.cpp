@@ -17,6 +17,7 @@
 #include <sstream>
 #include <thread>
 
+#include "base/unique_fd.hpp"
 #include "base/unix_socket.hpp"
 #include "sim/client.hpp"
 
@@ -235,7 +236,7 @@ namespace {
 
 // The number in the line "<field>: <number> ..." of /proc/<pid>/status; -1 when there is none.
 long status_number(pid_t pid, std::string_view field) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+  std::istringstream in(proc_text("/proc/" + std::to_string(pid) + "/status"));
   for (std::string line; std::getline(in, line);)
     if (line.starts_with(field) && line.size() > field.size() && line[field.size()] == ':')
       return std::stol(line.substr(field.size() + 1));
@@ -247,8 +248,7 @@ double kib_to_mib(long kib) { return kib < 0 ? -1 : static_cast<double>(kib) / 1
 // The state letter of a thread ("R" running or runnable, "S" asleep, "D" waiting on a device,
 // ...) from its /proc stat file; 0 when the thread is gone.
 char thread_state(const fs::path& stat) {
-  std::ifstream in(stat);
-  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::string text = proc_text(stat);
   const auto name_end = text.rfind(')');  // the command's name may hold anything
   return name_end != std::string::npos && name_end + 2 < text.size() ? text[name_end + 2] : 0;
 }
@@ -264,6 +264,20 @@ bool all_asleep(pid_t pid) {
 }
 
 }  // namespace
+
+std::string proc_text(const std::string& path) {
+  base::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  std::string text;
+  char chunk[4096];
+  for (ssize_t n = 0; fd && (n = ::read(fd.get(), chunk, sizeof chunk)) != 0;) {
+    if (n > 0) {
+      text.append(chunk, std::size_t(n));
+    } else if (errno != EINTR) {
+      return {};
+    }
+  }
+  return text;
+}
 
 long thread_count(pid_t pid) { return status_number(pid, "Threads"); }
 
@@ -296,8 +310,7 @@ std::optional<std::chrono::steady_clock::time_point> settled(pid_t pid, std::chr
 }
 
 long cpu_ticks(pid_t pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::string text = proc_text("/proc/" + std::to_string(pid) + "/stat");
   const auto name_end = text.rfind(')');
   if (name_end == std::string::npos) return -1;
   std::istringstream fields(text.substr(name_end + 2));  // after the command's name

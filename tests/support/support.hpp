@@ -116,6 +116,11 @@ class Program {
 // copy of its rows is a large block; with 1,000, about 3 MB.
 std::string long_named_bindings(std::size_t filler = 320);
 
+// The text of a file of /proc (a process's or a thread's); empty once that process or thread is
+// gone. Read without a stream: one that ends between the open and the read fails the read
+// (ESRCH), which a stream throws.
+std::string proc_text(const std::string& path);
+
 // The number of threads the process has now, as the system counts them; -1 when it cannot be read.
 long thread_count(pid_t pid);
 
