@@ -107,12 +107,11 @@ TEST(StartupQuota, BelowTheIdleCountWhatCannotStartIsSaidAndLeavesNothingWaiting
     EXPECT_EQ(err.find(no_midi) == std::string::npos, c.midi) << err;
     EXPECT_EQ(err.find("streamdeck:"), std::string::npos) << err;  // no plug-in without a socket
     // Without its socket it still runs for this home: a second daemon there ends at once.
-    Env env = d.env;
-    env["ZIMBREL_SIM_SOCKET"] = d.home.path() + "/desktop2.sock";
-    auto second = Program::start(ZIMBREL_BINARY, env);
-    ASSERT_TRUE(second) << second.error();
-    EXPECT_EQ((*second)->wait_exit(10s), 1);
-    EXPECT_EQ((*second)->stderr_text(), "socket listen failed: error.AddressInUse\n");
+    Daemon second;
+    second.share_home_of(d);
+    ASSERT_NO_FATAL_FAILURE(second.start());
+    EXPECT_EQ(second.program->wait_exit(10s), 1);
+    EXPECT_EQ(second.program->stderr_text(), "socket listen failed: error.AddressInUse\n");
     d.program->signal(SIGTERM);
     EXPECT_TRUE(d.program->wait_exit(10s).has_value());
   }

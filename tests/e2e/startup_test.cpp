@@ -8,9 +8,7 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <memory>
 #include <string>
-#include <vector>
 
 #include "base/unix_socket.hpp"
 #include "sim/default_fixture.hpp"
@@ -126,20 +124,6 @@ TEST(Startup, StaleSocketIsReplacedButNeverAFile) {
   }
 }
 
-// Starts a second daemon on the first one's home (with a desktop of its own).
-std::unique_ptr<Program> start_second(const Daemon& first, const std::vector<std::string>& launcher = {}) {
-  Env env = first.env;
-  env["ZIMBREL_SIM_SOCKET"] = first.home.path() + "/desktop2.sock";
-  std::vector<std::string> args;
-  if (!launcher.empty()) {
-    args.assign(launcher.begin() + 1, launcher.end());
-    args.push_back(ZIMBREL_BINARY);
-  }
-  auto second = Program::start(launcher.empty() ? ZIMBREL_BINARY : launcher.front(), env, args);
-  EXPECT_TRUE(second) << second.error();
-  return second ? std::move(*second) : nullptr;
-}
-
 // One daemon per home, whether or not the first has a socket: a second one ends before its key
 // tap and its plug-in install, and that line is all it says.
 TEST(Startup, ASecondDaemonOnTheSameHomeEndsWithStatusOneAndTheFirstKeepsRunning) {
@@ -169,10 +153,11 @@ TEST(Startup, ASecondDaemonOnTheSameHomeEndsWithStatusOneAndTheFirstKeepsRunning
     if (c.socket_removed) {
       ASSERT_TRUE(fs::remove(socket));
     }
-    auto second = start_second(first);
-    ASSERT_TRUE(second);
-    EXPECT_EQ(second->wait_exit(10s), 1);
-    EXPECT_EQ(second->stderr_text(), "socket listen failed: error.AddressInUse\n");
+    Daemon second;
+    second.share_home_of(first);
+    ASSERT_NO_FATAL_FAILURE(second.start());
+    EXPECT_EQ(second.program->wait_exit(10s), 1);
+    EXPECT_EQ(second.program->stderr_text(), "socket listen failed: error.AddressInUse\n");
     if (c.home_length == 0 && !c.socket_removed) {
       auto reply = send_line(socket, "LIST", 5s);
       ASSERT_TRUE(reply);
@@ -197,10 +182,12 @@ TEST(Startup, AFolderThatCannotBeLockedIsSaidAndALiveSocketStillKeepsASecondDaem
                               "error.AccessDenied\n";
   ASSERT_TRUE(first.program->wait_stderr(warning, 10s)) << first.program->stderr_text();
   ASSERT_TRUE(wait_for_socket(first.socket(), 10s)) << first.program->stderr_text();
-  auto second = start_second(first, first.launcher);
-  ASSERT_TRUE(second);
-  EXPECT_EQ(second->wait_exit(10s), 1);
-  EXPECT_EQ(second->stderr_text(), warning + "socket listen failed: error.AddressInUse\n");
+  Daemon second;
+  second.share_home_of(first);
+  second.launcher = first.launcher;
+  ASSERT_NO_FATAL_FAILURE(second.start());
+  EXPECT_EQ(second.program->wait_exit(10s), 1);
+  EXPECT_EQ(second.program->stderr_text(), warning + "socket listen failed: error.AddressInUse\n");
   EXPECT_TRUE(is_socket(first.socket()));
   first.quit();
 }

@@ -53,14 +53,18 @@ std::unique_ptr<Program> fake_service(const TempHome& scratch, const std::string
   return std::move(*fake);
 }
 
-// The daemon in bin/ of `scratch`, the library where it looks first: lib/ beside bin/ (which the
-// message names as the run path has it, from the daemon's folder). The library's path.
-fs::path copy_daemon(const TempHome& scratch) {
+// The daemon copied into bin/ of `scratch`, and the library where it looks first: lib/ beside
+// bin/ (which the message names as the run path has it, from the daemon's folder).
+struct Copied {
+  fs::path daemon;
+  fs::path library;
+};
+Copied copy_daemon(const TempHome& scratch) {
   const fs::path bin = fs::canonical(scratch.path()) / "bin";
   fs::create_directories(bin);
   fs::create_directories(bin / ".." / "lib");
   fs::copy_file(ZIMBREL_BINARY, bin / "zimbrel");
-  return bin / ".." / "lib" / "libptsl.so";
+  return {bin / "zimbrel", bin / ".." / "lib" / "libptsl.so"};
 }
 
 TEST(PtslBrokenLibrary, EachBrokenFileIsRefusedWithItsReasonAndTheRealOneIsLoadedLater) {
@@ -69,12 +73,12 @@ TEST(PtslBrokenLibrary, EachBrokenFileIsRefusedWithItsReasonAndTheRealOneIsLoade
   const auto fake = fake_service(scratch, log);
   if (!fake) GTEST_SKIP() << "port 31416 is taken on this machine";
 
-  const fs::path library = copy_daemon(scratch);
+  const auto [daemon, library] = copy_daemon(scratch);
   const std::string real = read_file(PTSL_LIBRARY_FILE);
   ASSERT_GT(real.size(), 65536u);
 
   Daemon d;
-  d.binary = (fs::canonical(scratch.path()) / "bin" / "zimbrel").string();
+  d.binary = daemon.string();
   ASSERT_NO_FATAL_FAILURE(d.start_serving());
 
   enum class Kind { file, fifo, fifo_with_writer, socket };
@@ -203,13 +207,13 @@ TEST(PtslBrokenLibrary, ARefusalWaitingToBeSaidHoldsUpNoLaterTry) {
   const std::string log = scratch.path() + "/fake.log";
   const auto fake = fake_service(scratch, log);
   if (!fake) GTEST_SKIP() << "port 31416 is taken on this machine";
-  const fs::path library = copy_daemon(scratch);
+  const auto [daemon, library] = copy_daemon(scratch);
   const std::string line = "ptsl: cannot load libptsl.so: " + library.string() + ": an empty file\n";
   for (const bool nonblocking : {false, true}) {
     SCOPED_TRACE(nonblocking ? "standard error non-blocking" : "standard error blocking");
     put(library, "");
     Daemon d;
-    d.binary = (fs::canonical(scratch.path()) / "bin" / "zimbrel").string();
+    d.binary = daemon.string();
     d.nonblocking_stderr = nonblocking;
     ASSERT_NO_FATAL_FAILURE(d.start_serving());
     ASSERT_TRUE(d.program->fill_stderr());

@@ -58,6 +58,12 @@ struct Daemon {
     return home.write_file("Library/Application Support/zimbrel/" + std::string(name), text);
   }
 
+  // Makes this a second daemon for `first`'s home: its environment, with a desktop of its own.
+  void share_home_of(const Daemon& first) {
+    env = first.env;
+    env["ZIMBREL_SIM_SOCKET"] = first.home.path() + "/desktop2.sock";
+  }
+
   // Starts the daemon; nothing is waited for.
   void start() {
     std::vector<std::string> args;
