@@ -1,7 +1,8 @@
 #pragma once
 // The log's writer: the lines of `log::write` (once `queue_lines` has been called; before, each is
-// written at once) and those of the repeated failures wait in a bounded queue, in order, for a
-// thread of the log's own that writes them whole, so that no caller waits on standard error.
+// written at once) and those of the repeated failures wait in a bounded queue (base/line_queue),
+// in order, for a thread of the log's own that writes them whole, so that no caller waits on
+// standard error.
 #include <chrono>
 #include <cstddef>
 #include <string_view>

@@ -22,6 +22,7 @@
 
 #include "base/log.hpp"
 #include "base/repeated_failure.hpp"
+#include "support/pipe_case.hpp"
 
 namespace {
 
@@ -55,80 +56,8 @@ namespace zimbrel::log {
 namespace {
 
 using namespace std::chrono_literals;
-using Clock = std::chrono::steady_clock;
-
-// Inside the case's process: its standard error is a pipe whose other end the case reads; what
-// the case finds wrong is said on the test's own standard error, and the process ends.
-class Case {
- public:
-  Case() {
-    ::alarm(60);  // a caller that waits on the pipe ends the case instead of hanging it
-    int fds[2];
-    if (::pipe(fds) != 0) fail("no pipe");
-    verdict_ = ::dup(STDERR_FILENO);
-    read_ = fds[0];
-    ::dup2(fds[1], STDERR_FILENO);
-    ::close(fds[1]);
-    ::fcntl(read_, F_SETFL, O_NONBLOCK);
-  }
-
-  // Fills the pipe, so that the next write to it would wait.
-  void fill() {
-    ::fcntl(STDERR_FILENO, F_SETFL, O_NONBLOCK);
-    while (::write(STDERR_FILENO, "\n", 1) == 1) {
-    }
-    ::fcntl(STDERR_FILENO, F_SETFL, 0);
-    filled_ = true;
-  }
-
-  // What the pipe has held so far, without the newlines that filled it.
-  const std::string& read() {
-    char chunk[4096];
-    for (ssize_t n; (n = ::read(read_, chunk, sizeof chunk)) > 0;) {
-      for (char c : std::string_view(chunk, std::size_t(n))) {
-        if (c == '\n' && filled_ && (text_.empty() || text_.back() == '\n')) continue;
-        text_ += c;
-      }
-    }
-    return text_;
-  }
-
-  // Reads until the text holds `needle`, for a few seconds at most.
-  bool read_until(std::string_view needle) {
-    const auto until = Clock::now() + 10s;
-    while (read().find(needle) == std::string::npos) {
-      if (Clock::now() > until) return false;
-      std::this_thread::sleep_for(5ms);
-    }
-    return true;
-  }
-
-  void expect(bool ok, std::string_view what) {
-    if (!ok) fail(std::string(what) + "; standard error held:\n" + text_.substr(0, 2000));
-  }
-
-  [[noreturn]] void pass() {
-    (void)!::write(verdict_, "passed\n", 7);
-    std::_Exit(0);
-  }
-
- private:
-  [[noreturn]] void fail(const std::string& why) {
-    (void)!::write(verdict_, why.data(), why.size());
-    std::_Exit(1);
-  }
-
-  int verdict_ = -1;
-  int read_ = -1;
-  bool filled_ = false;
-  std::string text_;
-};
-
-// Runs `run` (a case) in a process of its own, which says whether it passed.
-void passes(void (*run)()) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_EXIT(run(), ::testing::ExitedWithCode(0), "passed");
-}
+using test::Case;
+using test::passes;
 
 // Standard error blocked from the start: the lines that fit the bound wait and are written once it
 // is read, in order, then the count of those left out, then what came after them; at the end,
@@ -177,14 +106,7 @@ TEST(LogQueue, WhatOverflowsTheBoundIsLeftOutAndCountedInOneLineWhereItWasLeftOu
 // starts at the first line after the quota is lifted.
 [[noreturn]] void no_thread_case() {
   Case c;
-  // A user of its own that already has its one process: no thread can start.
-  const uid_t uid = uid_t(1'600'000'000 + ::getpid() % 100'000'000);
-  rlimit limit{};
-  c.expect(::getrlimit(RLIMIT_NPROC, &limit) == 0, "no limit to read");
-  const rlimit quota{1, limit.rlim_max};
-  c.expect(::setresgid(gid_t(uid), gid_t(uid), gid_t(uid)) == 0 && ::setresuid(uid, uid, uid) == 0 &&
-               ::setrlimit(RLIMIT_NPROC, &quota) == 0,
-           "no user and quota of its own");
+  const rlimit limit = c.no_threads();
   queue_lines();
   write("one\n");
   repeated_failure("refused: ", Error::ThreadQuotaExceeded);
