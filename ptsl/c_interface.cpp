@@ -1,4 +1,5 @@
 // The library's two exported C functions.
+#include <chrono>
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
@@ -22,12 +23,12 @@ uint8_t* refuse(size_t* out_len, int32_t* out_is_error) {
 }
 
 // No internal fault may cross into the caller: it ends the process here, and so never
-// leaves the session lock held.
+// leaves the session lock held. Its line is given a moment to be written first.
 [[noreturn]] void fatal(const char* what) {
-  std::string line = "ptsl: fatal: ";
-  line += what;
-  line += '\n';
+  char line[256];  // no allocation: the fault may be the want of memory
+  if (std::snprintf(line, sizeof line, "ptsl: fatal: %s\n", what) >= int(sizeof line)) line[sizeof line - 2] = '\n';
   ptsl::write_stderr_line(line);
+  (void)ptsl::finish_lines(std::chrono::seconds(2));
   std::abort();
 }
 
@@ -62,6 +63,7 @@ uint8_t* send(int32_t command_id, const uint8_t* body, size_t body_len, size_t* 
 
 extern "C" uint8_t* ptsl_send(int32_t command_id, const uint8_t* body, size_t body_len, size_t* out_len,
                               int32_t* out_is_error) {
+  ptsl::start_lines();
   try {
     return send(command_id, body, body_len, out_len, out_is_error);
   } catch (const std::bad_alloc&) {

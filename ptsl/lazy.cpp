@@ -8,9 +8,9 @@
 #include <optional>
 #include <string>
 
+#include "base/log.hpp"
 #include "library_file.hpp"
 #include "ptsl.h"
-#include "stderr_line.hpp"
 
 namespace {
 
@@ -77,8 +77,8 @@ const Library* load() {
     }
     g_failed_at = Clock::now();
   }
-  // Said with the lock let go: a standard error that takes nothing holds up this request alone.
-  ptsl::write_stderr_line("ptsl: cannot load " PTSL_LIBRARY ": " + why + "\n");
+  // Said through the program's log, which never waits on standard error, with the lock let go.
+  zimbrel::log::print("ptsl: cannot load " PTSL_LIBRARY ": {}\n", why);
   return nullptr;
 }
 

@@ -51,7 +51,7 @@ Outcome<Reply> send_raw(ptsl::CommandId command, std::string_view body) {
     if (reply) refused = std::move(reply->text);
     slot.session.reset();  // a transport failure is dropped without a word
   }
-  // Said with the lock let go: a standard error that takes nothing holds up this request alone.
+  // Said before the second try (queued: the library's thread writes it), with the lock let go.
   if (refused) write_stderr_line("ptsl: command error, reconnecting: ", *refused);
   // The lock was let go, so another thread may have opened a fresh session meanwhile: use it
   // rather than opening a second one.

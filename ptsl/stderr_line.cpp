@@ -1,33 +1,45 @@
 #include "stderr_line.hpp"
 
-#include <poll.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <string>
 
+#include "base/line_queue.hpp"
+#include "base/never_destroyed.hpp"
 #include "base/utf8.hpp"
 
 namespace ptsl {
 
-void write_stderr_line(std::string_view line) {
-  const char* p = line.data();
-  std::size_t left = line.size();
-  while (left > 0) {
-    const ssize_t n = ::write(STDERR_FILENO, p, left);
-    if (n < 0) {
-      if (errno == EAGAIN || errno == EWOULDBLOCK) {  // non-blocking: wait for room all the same
-        pollfd err{STDERR_FILENO, POLLOUT, 0};
-        (void)::poll(&err, 1, -1);
-      } else if (errno != EINTR) {
-        return;  // nothing sensible to do when standard error is gone
-      }
-      continue;
-    }
-    p += n;
-    left -= static_cast<std::size_t>(n);
-  }
+namespace {
+
+// What may wait: the library's lines are short, and a few hundred of them are enough to see
+// what happened while standard error took nothing.
+constexpr std::size_t queue_bytes = std::size_t{64} << 10;
+
+void left_out_line(std::size_t n, std::string& out) {
+  out += "ptsl: ";
+  out += std::to_string(n);
+  out += n == 1 ? " line" : " lines";
+  out += " left out: standard error did not take them\n";
 }
+
+// Never destroyed: its thread lives for the process, and lines may come while it ends.
+zimbrel::base::LineQueue& queue() noexcept {
+  static zimbrel::base::NeverDestroyed<zimbrel::base::LineQueue> q(queue_bytes, left_out_line);
+  return *q;
+}
+
+// At the process's end (the library is never unloaded before it): what still waits is written
+// while standard error takes it, so a program that ends right after a failed request (ptsl-send)
+// still says why; a standard error that takes nothing ends it at once.
+__attribute__((destructor)) void write_what_waits() { (void)queue().finish(std::chrono::seconds(1), true); }
+
+}  // namespace
+
+void start_lines() noexcept {
+  static const bool started = (queue().queue_lines(), true);
+  (void)started;
+}
+
+void write_stderr_line(std::string_view line) noexcept { queue().write(line); }
 
 void write_stderr_line(std::string_view prefix, std::string_view outside) {
   std::string line(prefix);
@@ -35,5 +47,7 @@ void write_stderr_line(std::string_view prefix, std::string_view outside) {
   line += '\n';
   write_stderr_line(line);
 }
+
+bool finish_lines(std::chrono::milliseconds bound) noexcept { return queue().finish(bound); }
 
 }  // namespace ptsl

@@ -1,13 +1,24 @@
 #pragma once
-// The library's own lines on standard error: written directly, one write per line, so
-// lines of different threads never interleave. A line waits for room as long as standard error
-// takes nothing, a non-blocking one too, so it is never written with the session lock held.
+// The library's own lines on standard error. They wait in a bounded queue of the library's own
+// for a thread of its own, started with the library (`start_lines`), which writes them whole: so
+// no caller, and no command of the program that loaded the library, waits on standard error, and
+// no lock of the library is held while a line is written. Lines past the bound are counted, and
+// the count said once there is room: "ptsl: <n> lines left out: standard error did not take them".
+// What still waits when the process ends is written as far as standard error takes it then.
+#include <chrono>
 #include <string_view>
 
 namespace ptsl {
 
-void write_stderr_line(std::string_view line);
+// From now on the library's lines wait in its queue, for its thread, started now. Cheap once done.
+void start_lines() noexcept;
+
+// One or more whole lines, queued (written at once before `start_lines`).
+void write_stderr_line(std::string_view line) noexcept;
 // Writes `prefix`, then `outside` (a reply or a message of the peer) escaped, and a line end.
 void write_stderr_line(std::string_view prefix, std::string_view outside);
+
+// Writes what waits and waits for it, no longer than `bound`; whether everything was written.
+bool finish_lines(std::chrono::milliseconds bound) noexcept;
 
 }  // namespace ptsl

@@ -5,6 +5,7 @@
 #include "runtime.hpp"
 #include "send.hpp"
 #include "session.hpp"
+#include "stderr_line.hpp"
 
 namespace ptsl::testing {
 
@@ -22,6 +23,8 @@ void drop_session() {
 }
 
 bool runtime_started() { return ::ptsl::runtime_started(); }
+
+bool flush_lines() { return finish_lines(std::chrono::seconds(5)); }
 
 std::uint64_t session_waits() { return session_slot().waits.load(std::memory_order_relaxed); }
 

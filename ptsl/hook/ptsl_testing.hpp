@@ -15,6 +15,10 @@ void drop_session();
 // Whether the library's runtime has been created.
 bool runtime_started();
 
+// Waits until the library's lines so far have been written to standard error, a few seconds at
+// most; whether they were.
+bool flush_lines();
+
 // How many requests so far found another one holding the session and waited for it.
 std::uint64_t session_waits();
 

@@ -20,6 +20,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -28,6 +29,7 @@
 #include "library_edits.hpp"
 #include "support/daemon.hpp"
 #include "support/files.hpp"
+#include "support/left_out.hpp"
 #include "support/support.hpp"
 
 namespace zimbrel::test {
@@ -236,6 +238,44 @@ TEST(PtslBrokenLibrary, ARefusalWaitingToBeSaidHoldsUpNoLaterTry) {
     // Read at last: the line, once.
     EXPECT_TRUE(d.program->wait_stderr(line, 20s));
     EXPECT_EQ(count_of(d.program->stderr_text(), line), 1u);
+    d.quit();
+  }
+}
+
+// A library that cannot be loaded, tried again and again while standard error is a full pipe that
+// nobody reads: each refusal goes through the daemon's log, so no command waits for its line and
+// the daemon has no thread more than before; once standard error is read, each is there.
+TEST(PtslBrokenLibrary, TriesWhileStandardErrorTakesNothingLeaveNoThreadBehind) {
+  TempHome scratch;
+  const auto [daemon, library] = copy_daemon(scratch);
+  put(library, "");
+  for (const bool nonblocking : {false, true}) {
+    SCOPED_TRACE(nonblocking ? "standard error non-blocking" : "standard error blocking");
+    Daemon d;
+    d.binary = daemon.string();
+    d.nonblocking_stderr = nonblocking;
+    ASSERT_NO_FATAL_FAILURE(d.start_serving());
+    const long idle = settled_thread_count(d.program->pid());
+    ASSERT_TRUE(d.program->fill_stderr());
+
+    // A command every quarter of a second for 12 seconds: a try to load the library each second.
+    constexpr std::size_t sent = 48;
+    const auto began = std::chrono::steady_clock::now();
+    for (std::size_t i = 0; i < sent; ++i) {
+      ASSERT_EQ(d.request("RUN Go To Quickmarker 0"), "OK\n") << i;
+      std::this_thread::sleep_until(began + (i + 1) * 250ms);
+    }
+    // The pool's thread that ran them ends once idle for ten seconds; one waiting never does.
+    EXPECT_TRUE(eventually([&] { return thread_count(d.program->pid()) <= idle + 1; }, 15s, 20ms))
+        << thread_count(d.program->pid()) << " threads, " << idle << " before";
+
+    // Read at last: every command's failure, and a refusal for each second or so.
+    EXPECT_TRUE(eventually(
+        [&] { return count_of(d.program->stderr_text(), "socket cmd failed: error.SendFailed") == sent; }, 20s, 20ms))
+        << d.program->stderr_text().substr(0, 2000);
+    const std::string err = d.program->stderr_text();
+    EXPECT_GE(count_of(err, "ptsl: cannot load libptsl.so: "), 10u) << err.substr(0, 2000);
+    EXPECT_EQ(left_out(err).lines, 0u);
     d.quit();
   }
 }

@@ -36,6 +36,7 @@ Result send(int32_t command, std::string_view body) {
   Result r;
   testing::internal::CaptureStderr();
   uint8_t* out = ptsl_send(command, reinterpret_cast<const uint8_t*>(body.data()), body.size(), &r.len, &r.is_error);
+  EXPECT_TRUE(ptsl::testing::flush_lines());  // the library's thread writes them
   r.err = testing::internal::GetCapturedStderr();
   if (out != nullptr) {
     r.null = false;

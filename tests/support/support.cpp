@@ -281,6 +281,18 @@ std::string proc_text(const std::string& path) {
 
 long thread_count(pid_t pid) { return status_number(pid, "Threads"); }
 
+long settled_thread_count(pid_t pid) {
+  long seen = thread_count(pid);
+  for (int still = 0; still < 10; ++still) {
+    std::this_thread::sleep_for(50ms);
+    if (const long now = thread_count(pid); now != seen) {
+      seen = now;
+      still = -1;
+    }
+  }
+  return seen;
+}
+
 double resident_mib(pid_t pid) { return kib_to_mib(status_number(pid, "VmRSS")); }
 
 double peak_resident_mib(pid_t pid) { return kib_to_mib(status_number(pid, "VmHWM")); }

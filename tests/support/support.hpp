@@ -123,6 +123,8 @@ std::string proc_text(const std::string& path);
 
 // The number of threads the process has now, as the system counts them; -1 when it cannot be read.
 long thread_count(pid_t pid);
+// The number of threads of the process once it has held still for half a second.
+long settled_thread_count(pid_t pid);
 
 // The process's resident memory, as the system counts it (VmRSS), in MiB; -1 when it cannot be
 // read. The one reader of it for the suites and the benches, of this process too (`::getpid()`).

@@ -60,14 +60,7 @@ class OwnUser {
       ADD_FAILURE() << "the daemon did not start: " << probe.program->stderr_text();
       return -1;
     }
-    long seen = thread_count(probe.program->pid());
-    for (int still = 0; still < 10; ++still) {
-      std::this_thread::sleep_for(50ms);
-      if (const long now = thread_count(probe.program->pid()); now != seen) {
-        seen = now;
-        still = -1;
-      }
-    }
+    const long seen = settled_thread_count(probe.program->pid());
     probe.quit();
     return seen;
   }
