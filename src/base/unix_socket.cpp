@@ -1,5 +1,6 @@
 #include "base/unix_socket.hpp"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -39,6 +40,13 @@ Result<Address> address(std::string_view path) {
 }
 
 Result<int> connect(std::string_view path) { return open_with(path, ::connect); }
+
+Result<int> connect_nonblocking(std::string_view path) {
+  return open_with(path, [](int fd, const sockaddr* a, socklen_t length) {
+    const int flags = ::fcntl(fd, F_GETFL);
+    return flags < 0 || ::fcntl(fd, F_SETFL, flags | O_NONBLOCK) != 0 ? -1 : ::connect(fd, a, length);
+  });
+}
 
 Result<int> bind(std::string_view path) { return open_with(path, ::bind); }
 

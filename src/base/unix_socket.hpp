@@ -23,6 +23,10 @@ Result<Address> address(std::string_view path);
 // A stream socket connected to `path`.
 Result<int> connect(std::string_view path);
 
+// The same with one connect that never waits, on a non-blocking socket: where `connect` would
+// wait (a listener whose queue is full), WouldBlock.
+Result<int> connect_nonblocking(std::string_view path);
+
 // A stream socket bound to `path`, not yet listening (the caller may set the file's mode
 // first).
 Result<int> bind(std::string_view path);

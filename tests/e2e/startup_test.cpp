@@ -1,5 +1,6 @@
 // Start-up as a user sees it: the real daemon binary on a temporary HOME, its standard error,
 // exit status, files, control socket and the simulated desktop's status menu and key tap.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -7,9 +8,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <string>
+#include <vector>
 
+#include "base/unique_fd.hpp"
 #include "base/unix_socket.hpp"
 #include "sim/default_fixture.hpp"
 #include "support/daemon.hpp"
@@ -17,6 +21,8 @@
 
 namespace fs = std::filesystem;
 using namespace zimbrel::test;
+using zimbrel::base::UniqueFd;
+namespace unix_socket = zimbrel::base::unix_socket;
 
 namespace {
 
@@ -25,11 +31,33 @@ bool is_socket(const std::string& path) {
   return ::lstat(path.c_str(), &st) == 0 && S_ISSOCK(st.st_mode);
 }
 
+// The file's inode number; 0 when there is no file.
+ino_t inode_of(const std::string& path) {
+  struct stat st;
+  return ::lstat(path.c_str(), &st) == 0 ? st.st_ino : 0;
+}
+
 // Leaves a socket file behind at `path`, as a killed daemon would.
 void leave_stale_socket(const std::string& path) {
-  auto fd = zimbrel::base::unix_socket::bind(path);
+  auto fd = unix_socket::bind(path);
   ASSERT_TRUE(fd);
   ::close(*fd);
+}
+
+// Connects to `path` until its listener's queue is full, so that a connect that waits would wait
+// there; the connections queued.
+std::vector<UniqueFd> fill_queue(const std::string& path) {
+  auto address = unix_socket::address(path);
+  std::vector<UniqueFd> queued;
+  if (!address) return queued;
+  for (;;) {
+    UniqueFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
+    if (::connect(fd.get(), address->get(), address->length) != 0) {
+      EXPECT_EQ(errno, EAGAIN) << "a full queue";
+      return queued;
+    }
+    queued.push_back(std::move(fd));
+  }
 }
 
 }  // namespace
@@ -124,6 +152,35 @@ TEST(Startup, StaleSocketIsReplacedButNeverAFile) {
   }
 }
 
+// A socket that answers is another's, lock or no lock: a listener that takes no lock (an older
+// build, another program) keeps its socket file, and the daemon ends as a second daemon does.
+// One whose queue is full answers too, without keeping start-up waiting.
+TEST(Startup, AListenerAtTheSocketPathKeepsItsSocketAndTheDaemonEnds) {
+  for (const bool full : {false, true}) {
+    SCOPED_TRACE(full ? "its queue full" : "taking connections");
+    Daemon d;
+    auto bound = unix_socket::bind(d.socket());
+    ASSERT_TRUE(bound);
+    const UniqueFd listening(*bound);
+    ASSERT_EQ(::listen(listening.get(), full ? 0 : 16), 0);
+    const ino_t inode = inode_of(d.socket());
+    const std::vector<UniqueFd> queued = full ? fill_queue(d.socket()) : std::vector<UniqueFd>{};
+    ASSERT_EQ(queued.empty(), !full);
+    d.start();
+    EXPECT_EQ(d.program->wait_exit(10s), 1);
+    EXPECT_EQ(d.program->stderr_text(), "socket listen failed: error.AddressInUse\n");
+    EXPECT_EQ(inode_of(d.socket()), inode);
+    // Still the listener's: once what waits is taken, a client is taken too.
+    ASSERT_EQ(::fcntl(listening.get(), F_SETFL, O_NONBLOCK), 0);
+    while (UniqueFd(::accept(listening.get(), nullptr, nullptr))) {
+    }
+    auto client = unix_socket::connect(d.socket());
+    ASSERT_TRUE(client);
+    const UniqueFd closed(*client);
+    EXPECT_TRUE(UniqueFd(::accept(listening.get(), nullptr, nullptr)));
+  }
+}
+
 // One daemon per home, whether or not the first has a socket: a second one ends before its key
 // tap and its plug-in install, and that line is all it says.
 TEST(Startup, ASecondDaemonOnTheSameHomeEndsWithStatusOneAndTheFirstKeepsRunning) {
@@ -170,26 +227,36 @@ TEST(Startup, ASecondDaemonOnTheSameHomeEndsWithStatusOneAndTheFirstKeepsRunning
 }
 
 // A support folder that cannot be locked (here: its owner may not read it) is said, and a daemon
-// that answers on the socket still keeps a second one away.
+// that answers on the socket there still keeps a second one away, whether that one can lock the
+// folder (made readable once the first runs) or not: the first keeps its socket and serves.
 TEST(Startup, AFolderThatCannotBeLockedIsSaidAndALiveSocketStillKeepsASecondDaemonAway) {
   if (auto why = OwnUser::cannot()) GTEST_SKIP() << *why;
   const OwnUser user;
-  Daemon first;
-  ASSERT_EQ(::chmod(first.home.support_dir().c_str(), 0300), 0);
-  ASSERT_NO_FATAL_FAILURE(user.start(first));
-  const std::string warning = "warning: the folder " + first.home.support_dir() +
-                              " cannot be locked, so a second daemon for this home is not kept away: "
-                              "error.AccessDenied\n";
-  ASSERT_TRUE(first.program->wait_stderr(warning, 10s)) << first.program->stderr_text();
-  ASSERT_TRUE(wait_for_socket(first.socket(), 10s)) << first.program->stderr_text();
-  Daemon second;
-  second.share_home_of(first);
-  second.launcher = first.launcher;
-  ASSERT_NO_FATAL_FAILURE(second.start());
-  EXPECT_EQ(second.program->wait_exit(10s), 1);
-  EXPECT_EQ(second.program->stderr_text(), warning + "socket listen failed: error.AddressInUse\n");
-  EXPECT_TRUE(is_socket(first.socket()));
-  first.quit();
+  for (const bool second_locks : {false, true}) {
+    SCOPED_TRACE(second_locks ? "the second locks the folder" : "neither locks it");
+    Daemon first;
+    ASSERT_EQ(::chmod(first.home.support_dir().c_str(), 0300), 0);
+    ASSERT_NO_FATAL_FAILURE(user.start(first));
+    const std::string warning = "warning: the folder " + first.home.support_dir() +
+                                " cannot be locked, so a second daemon for this home is kept away only"
+                                " while this one answers on its socket: error.AccessDenied\n";
+    ASSERT_TRUE(first.program->wait_stderr(warning, 10s)) << first.program->stderr_text();
+    ASSERT_TRUE(wait_for_socket(first.socket(), 10s)) << first.program->stderr_text();
+    const ino_t inode = inode_of(first.socket());
+    if (second_locks) {
+      ASSERT_EQ(::chmod(first.home.support_dir().c_str(), 0700), 0);
+    }
+    Daemon second;
+    second.share_home_of(first);
+    second.launcher = first.launcher;
+    ASSERT_NO_FATAL_FAILURE(second.start());
+    EXPECT_EQ(second.program->wait_exit(10s), 1);
+    EXPECT_EQ(second.program->stderr_text(),
+              (second_locks ? "" : warning) + "socket listen failed: error.AddressInUse\n");
+    EXPECT_EQ(inode_of(first.socket()), inode);
+    EXPECT_EQ(user.request(first, "LIST").substr(0, 6), "Debug ");
+    first.quit();
+  }
 }
 
 // Standard input, output and error closed by whoever starts the daemon are opened on /dev/null,

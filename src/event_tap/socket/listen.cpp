@@ -17,12 +17,15 @@ namespace zimbrel::event_tap::socket {
 
 namespace {
 
-// True when a daemon answers on the socket at `path`.
-bool socket_alive(const std::string& path) {
-  Result<int> fd = base::unix_socket::connect(path);
-  if (!fd) return false;
-  ::close(*fd);
-  return true;
+// Asks the socket at `path` whether a listener answers, with one connect that never waits (on a
+// listener whose queue is full, a waiting one would wait until the queue has room): nothing when
+// one answers, taking the connection or too busy to queue it; else the connect's error,
+// ConnectionRefused when nothing listens there.
+Status knock(const std::string& path) {
+  Result<int> fd = base::unix_socket::connect_nonblocking(path);
+  if (fd) ::close(*fd);
+  if (fd || fd.error() == Error::WouldBlock) return {};
+  return fail(fd.error());
 }
 
 Result<int> listen_on(const std::string& path) {
@@ -55,8 +58,8 @@ ControlSocket open_control_socket(std::string_view support_dir, std::string* pat
   }
 
   // One daemon per home: the folder's lock, held until the process ends. Another daemon holds it
-  // whether or not it has a socket; where it cannot be taken at all, a live daemon is told only
-  // by its socket answering (below).
+  // whether or not it has a socket; one that could not take it (or an older build that takes
+  // none) is told only by its socket answering (below).
   const Status locked = base::hold_folder_lock(dir);
   if (!locked && locked.error() == Error::WouldBlock) {
     log::failed("socket listen failed: ", Error::AddressInUse);
@@ -65,22 +68,25 @@ ControlSocket open_control_socket(std::string_view support_dir, std::string* pat
   if (!locked) {
     log::level(
         log::Level::warning,
-        fmt::format("the folder {} cannot be locked, so a second daemon for this home is not kept away: error.{}", dir,
-                    error_name(locked.error())));
+        fmt::format("the folder {} cannot be locked, so a second daemon for this home is kept away only while this "
+                    "one answers on its socket: error.{}",
+                    dir, error_name(locked.error())));
   }
 
   // b. The socket path.
   std::string path = base::join_path({dir, "zimbrel.sock"});
   if (path_out != nullptr) *path_out = path;
 
-  // c. Clear a stale socket. With the lock held, a socket here was left by a daemon that has
-  //    ended; without it, only one that no daemon answers on. Anything that is not a socket is
-  //    left alone (bind then fails).
+  // c. Clear a stale socket: only one that refuses a connection, lock or no lock, since what
+  //    listens here need not hold the lock. One that answers is kept, and this daemon ends;
+  //    anything else (not a socket, or a socket that cannot be asked) is left alone, and bind
+  //    then fails.
   bool alive = false;
   struct stat st;
   if (::lstat(path.c_str(), &st) == 0 && S_ISSOCK(st.st_mode)) {
-    alive = !locked && socket_alive(path);
-    if (!alive) ::unlink(path.c_str());
+    const Status answer = knock(path);
+    alive = answer.has_value();
+    if (!answer && answer.error() == Error::ConnectionRefused) ::unlink(path.c_str());
   }
 
   // d. Too long for the address.
