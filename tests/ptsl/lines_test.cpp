@@ -7,6 +7,7 @@
 #include <sys/resource.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <string_view>
 
@@ -29,7 +30,7 @@ bool refused(int n) {
 std::string line(int n) { return "ptsl_send: unknown command_id " + std::to_string(-1 - n) + "\n"; }
 
 // Standard error full from the first line: every call returns at once; once the pipe is read,
-// the lines that fitted the queue come in order, then one count of the rest, then what came after.
+// the lines that fitted the queue come in order, then the count of the rest, then what came after.
 [[noreturn]] void overflow_case() {
   Case c;
   c.fill();
@@ -43,13 +44,27 @@ std::string line(int n) { return "ptsl_send: unknown command_id " + std::to_stri
   int kept = 0;
   while (kept < sent && text.substr(at).starts_with(line(kept))) at += line(kept++).size();
   c.expect(kept > 100 && kept < sent, "not a run of lines kept, in order, from the first");
-  c.expect(text.substr(at) == "ptsl: " + std::to_string(sent - kept) +
-                                  " lines left out: standard error did not take them\n" + line(sent),
-           "not the lines kept, then the count of the rest and the line after it");
+  // The rest counted: in one line, or in two when the thread began to run only once lines were
+  // being left out, and said the count so far before the rest were.
+  const std::string_view rest = text.substr(at);
+  int counted = 0;
+  std::size_t from = 0;
+  for (std::size_t end; (end = rest.find('\n', from)) != std::string_view::npos && end + 1 < rest.size();
+       from = end + 1) {
+    int n = 0;
+    const std::string count(rest.substr(from, end + 1 - from));
+    c.expect(std::sscanf(count.c_str(), "ptsl: %d lines left out: standard error did not take them\n", &n) == 1 &&
+                 count == "ptsl: " + std::to_string(n) + " lines left out: standard error did not take them\n",
+             "not a count after the lines kept: " + count);
+    counted += n;
+  }
+  c.expect(counted == sent - kept && rest.substr(from) == line(sent),
+           "not the count of the rest, then the line after it: after " + std::to_string(kept) + " lines kept came:\n" +
+               std::string(rest.substr(0, 500)));
   c.pass();
 }
 
-TEST(PtslLines, NoCallWaitsForStandardErrorAndWhatOverflowsTheQueueIsCountedInOneLine) { passes(overflow_case); }
+TEST(PtslLines, NoCallWaitsForStandardErrorAndWhatOverflowsTheQueueIsCounted) { passes(overflow_case); }
 
 // No thread to be had for the library's lines: each call writes what standard error takes at
 // once and returns; what is left waits, and is written in order once a thread can start.
