@@ -7,7 +7,8 @@
 // the Pro Tools command fails, and the daemon goes on serving: nothing blocks and nothing ends
 // it. Once the real library is put in its place, a later command loads it and reaches the
 // scripting service (ptsl-fake-server on the production port), even while the "cannot load"
-// line of an earlier try still waits on a standard error that nobody reads.
+// line of an earlier try still waits on a standard error that nobody reads. Tried again and
+// again meanwhile, a library that cannot be loaded leaves no thread behind.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/inotify.h>
@@ -201,7 +202,7 @@ class ReadWatch {
 };
 
 // A broken library refused while standard error is a full pipe that nobody reads: the line that
-// says why waits for room, but the tries after it do not wait for that line, so a later command
+// says why waits in the log's queue, and the tries after it do not wait for it, so a later command
 // loads the real library put in place meanwhile; the line comes once standard error is read,
 // blocking or non-blocking alike.
 TEST(PtslBrokenLibrary, ARefusalWaitingToBeSaidHoldsUpNoLaterTry) {
