@@ -89,6 +89,17 @@ function(zimbrel_test name)
   if(ARG_ENVIRONMENT)
     list(APPEND properties ENVIRONMENT "${ARG_ENVIRONMENT}")
   endif()
+  # Under AddressSanitizer leaks are looked for as every test program ends, and every program it
+  # starts (the tests hand their sanitizer options on); what other libraries leak themselves is
+  # let through by name (tests/lsan.supp). LeakSanitizer's own record of the thread-local blocks
+  # of libraries loaded at run time (taken from calls to __tls_get_addr) can hold a range that
+  # is not there, on which its check crashes (a daemon whose transport library reconnected): it
+  # goes without that record. Those blocks are still seen, as memory the dynamic linker
+  # allocated and each thread's own data points to.
+  if(ZIMBREL_SANITIZE MATCHES "address")
+    list(APPEND properties ENVIRONMENT_MODIFICATION
+      "LSAN_OPTIONS=set:suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp:intercept_tls_get_addr=0")
+  endif()
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 TEST_PREFIX "${ARG_PREFIX}" PROPERTIES ${properties})
 endfunction()
 

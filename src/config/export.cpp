@@ -58,7 +58,7 @@ Status write_text(const base::TempFile& temp, std::string_view text) {
   return {};
 }
 
-Status write_export(std::string_view dir, bool json, Bindings bindings) {
+Status write_export(std::string_view dir, bool json, hotkeys::Bindings bindings) {
   const std::string path(dir);
   if (::mkdir(path.c_str(), 0777) != 0 && errno != EEXIST) return fail(error_from_errno(errno));
   base::UniqueFd folder;
@@ -90,7 +90,7 @@ Status write_export(std::string_view dir, bool json, Bindings bindings) {
 
 void set_export_hook(ExportHook h) { hook.store(h, std::memory_order_release); }
 
-void export_bindings(std::string_view dir, bool json, Bindings bindings) {
+void export_bindings(std::string_view dir, bool json, hotkeys::Bindings bindings) {
   Status st;
   try {
     const std::lock_guard one_at_a_time(exporting);

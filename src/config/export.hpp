@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "base/error.hpp"
-#include "config/load.hpp"
+#include "vocab/hotkeys/hotkey.hpp"
 
 namespace zimbrel::config {
 
@@ -18,7 +18,7 @@ namespace zimbrel::config {
 // file in the folder, is flushed, and only then put in place, so no name ever holds a partial file and a failure leaves
 // every file as it was; the hidden files that exports ended part-way left in the folder go first, once their process
 // has ended. The file's mode is 0666 less the creation mask. A failure prints "export failed: error.<Name>".
-void export_bindings(std::string_view dir, bool json, Bindings bindings);
+void export_bindings(std::string_view dir, bool json, hotkeys::Bindings bindings);
 
 // `config.export_config`: the built-in bindings into `config_dir()`, as above.
 void export_config(bool json);

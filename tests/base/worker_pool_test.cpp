@@ -8,12 +8,14 @@
 
 #include <algorithm>
 #include <atomic>
+#include <forward_list>
 #include <future>
 #include <latch>
 #include <memory>
 #include <string>
 #include <thread>
 
+#include "base/never_destroyed.hpp"
 #include "base/thread.hpp"
 #include "support/support.hpp"
 
@@ -22,8 +24,12 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// Pools live as long as their threads: for the whole test process.
-WorkerPool& lasting_pool(std::chrono::milliseconds idle_limit) { return *new WorkerPool(idle_limit); }
+// Pools live as long as their threads: for the whole test process, held by a list that is never
+// destroyed, so that a pool whose threads have all left is still held, not lost.
+WorkerPool& lasting_pool(std::chrono::milliseconds idle_limit) {
+  static NeverDestroyed<std::forward_list<WorkerPool>> pools;
+  return pools->emplace_front(idle_limit);
+}
 
 std::thread::id run_and_wait(WorkerPool& pool) {
   std::promise<std::thread::id> ran;

@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "base/arena.hpp"
 #include "config/builtin.hpp"
 #include "config/export.hpp"
 #include "config/json.hpp"
@@ -27,7 +26,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-void expect_rows_equal(Bindings got, Bindings want) {
+void expect_rows_equal(hotkeys::Bindings got, hotkeys::Bindings want) {
   ASSERT_EQ(got.size(), want.size());
   for (std::size_t i = 0; i < got.size(); ++i) EXPECT_EQ(got[i], want[i]) << "row " << i + 1;
 }
@@ -186,15 +185,14 @@ TEST_F(SupportFolder, PathsComeFromHome) {
 
 TEST_F(SupportFolder, ExportThenImportInBothNotations) {
   const auto builtin = builtin_bindings();
-  EXPECT_EQ(import_config(base::arena()), fail(Error::FileNotFound));  // no folder yet
+  EXPECT_EQ(read_bindings(config_dir()), fail(Error::FileNotFound));  // no folder yet
 
   export_config(true);
   ASSERT_TRUE(fs::is_regular_file(dir_ / "config.json"));
   EXPECT_EQ(test::read_file(dir_ / "config.json"), json::write_hotkeys(builtin));
-  auto loaded = import_config(base::arena());
-  ASSERT_TRUE(loaded);
-  EXPECT_NE(loaded->data(), builtin.data()) << "read from the file, not the fallback";
-  expect_rows_equal(*loaded, builtin);
+  auto loaded = read_bindings(config_dir());
+  ASSERT_TRUE(loaded && *loaded);
+  expect_rows_equal(**loaded, builtin);
 
   // With the user's config.json in place, the struct-literal export goes aside.
   export_config(false);
@@ -202,10 +200,9 @@ TEST_F(SupportFolder, ExportThenImportInBothNotations) {
   fs::rename(dir_ / "config_default.zon", dir_ / "config.zon");
   ASSERT_TRUE(fs::is_regular_file(dir_ / "config.zon"));
   EXPECT_EQ(test::read_file(dir_ / "config.zon"), literal_writer::write_hotkeys(builtin));
-  loaded = import_config(base::arena());
-  ASSERT_TRUE(loaded);
-  EXPECT_NE(loaded->data(), builtin.data());
-  expect_rows_equal(*loaded, builtin);
+  loaded = read_bindings(config_dir());
+  ASSERT_TRUE(loaded && *loaded);
+  expect_rows_equal(**loaded, builtin);
 
   export_config(false);
   export_config(true);
@@ -213,9 +210,9 @@ TEST_F(SupportFolder, ExportThenImportInBothNotations) {
   EXPECT_EQ(test::read_file(dir_ / "config_default.json"), test::read_file(dir_ / "config.json"));
 
   std::ofstream(dir_ / "config.zon") << ".{ .{ .name = 1 } }";
-  loaded = import_config(base::arena());
+  loaded = read_bindings(config_dir());
   ASSERT_TRUE(loaded);
-  EXPECT_EQ(loaded->data(), builtin.data()) << "a malformed file gives the built-in table itself";
+  EXPECT_FALSE(*loaded) << "a malformed file gives no list (the caller puts the built-in table in force)";
 }
 
 TEST_F(SupportFolder, OpenPrefersConfigZon) {

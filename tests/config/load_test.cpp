@@ -11,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "base/arena.hpp"
 #include "base/unique_fd.hpp"
 #include "config/export.hpp"
 #include "config/file_io.hpp"
@@ -44,8 +43,8 @@ class TempFolder : public ::testing::Test {
   fs::path dir_;
 };
 
-// A stand-in for the built-in table: what a failed parse must hand back, itself.
-const std::vector<hotkeys::Hotkey>& fallback() {
+// A small binding table, written and read back.
+const std::vector<hotkeys::Hotkey>& sample() {
   static const std::vector<hotkeys::Hotkey> table = [] {
     auto r = json::read_hotkeys(R"([{"name":"Built in","key":"i","modifiers":["hypr"],"command":{"config":"Reload"}},
                                     {"name":"Other","key":"u","command":{"ucs":{"minimal":true}}}])");
@@ -54,11 +53,12 @@ const std::vector<hotkeys::Hotkey>& fallback() {
   return table;
 }
 
-// What one load gave, as one comparable text: an error name, "built-in", or the count.
-std::string outcome(const Result<Bindings>& r) {
+// What one reading gave, as one comparable text: an error name, "no list" (a text that cannot
+// be parsed), or the count.
+std::string outcome(const Result<std::optional<std::vector<hotkeys::Hotkey>>>& r) {
   if (!r) return test::error_text(r.error());
-  if (r->data() == fallback().data()) return "built-in";
-  return std::to_string(r->size()) + " bindings";
+  if (!*r) return "no list";
+  return std::to_string((*r)->size()) + " bindings";
 }
 
 // `text`, then spaces up to `size` bytes, written a block at a time.
@@ -91,8 +91,8 @@ TEST_F(TempFolder, LoadOutcomes) {
        "2 bindings"},
       {"config.zon malformed beside a valid config.json",
        {{"config.zon", ".{ .{ .nme = \"x\" } }"}, {"config.json", valid}},
-       "built-in"},
-      {"config.zon empty", {{"config.zon", ""}}, "built-in"},
+       "no list"},
+      {"config.zon empty", {{"config.zon", ""}}, "no list"},
       // Only a regular file can be read; anything else at the name is an error, never waited on.
       {"folder named config.zon", {{"config.zon", "<dir>"}, {"config.json", valid}}, "error.IsDir"},
       {"folder named config.json", {{"config.json", "<dir>"}}, "error.IsDir"},
@@ -106,21 +106,21 @@ TEST_F(TempFolder, LoadOutcomes) {
        {{"config.json", "<link>other.json"}, {"other.json", valid}},
        "1 bindings"},
       {"config.json of 256 MiB and one byte", {{"config.json", "<padded>268435457"}}, "1 bindings"},
-      {"empty file", {{"config.json", ""}}, "built-in"},
-      {"null", {{"config.json", "null"}}, "built-in"},
-      {"object", {{"config.json", "{}"}}, "built-in"},
-      {"open bracket", {{"config.json", "["}}, "built-in"},
+      {"empty file", {{"config.json", ""}}, "no list"},
+      {"null", {{"config.json", "null"}}, "no list"},
+      {"object", {{"config.json", "{}"}}, "no list"},
+      {"open bracket", {{"config.json", "["}}, "no list"},
       {"empty array", {{"config.json", "[]"}}, "0 bindings"},
       {"one empty binding", {{"config.json", "[{}]"}}, "1 bindings"},
       {"nulls", {{"config.json", R"([{"name":null,"key":null,"command":null}])"}}, "1 bindings"},
-      {"duplicate key", {{"config.json", R"([{"name":"a","name":"b"}])"}}, "built-in"},
-      {"key Name", {{"config.json", R"([{"Name":"a"}])"}}, "built-in"},
-      {"trailing text", {{"config.json", fixture("trailing_text.json")}}, "built-in"},
+      {"duplicate key", {{"config.json", R"([{"name":"a","name":"b"}])"}}, "no list"},
+      {"key Name", {{"config.json", R"([{"Name":"a"}])"}}, "no list"},
+      {"trailing text", {{"config.json", fixture("trailing_text.json")}}, "no list"},
       {"trailing white space", {{"config.json", fixture("trailing_space.json")}}, "1 bindings"},
-      {"byte-order mark", {{"config.json", fixture("byte_order_mark.json")}}, "built-in"},
-      {"unknown key deep in a tap item", {{"config.json", fixture("unknown_deep.json")}}, "built-in"},
+      {"byte-order mark", {{"config.json", fixture("byte_order_mark.json")}}, "no list"},
+      {"unknown key deep in a tap item", {{"config.json", fixture("unknown_deep.json")}}, "no list"},
       {"every field", {{"config.json", fixture("every_field.json")}}, "3 bindings"},
-      {"nested too deep", {{"config.json", std::string(600, '[') + std::string(600, ']')}}, "built-in"},
+      {"nested too deep", {{"config.json", std::string(600, '[') + std::string(600, ']')}}, "no list"},
   };
   for (const auto& c : cases) {
     fs::remove_all(dir_);
@@ -139,21 +139,21 @@ TEST_F(TempFolder, LoadOutcomes) {
       }
     }
     testing::internal::CaptureStderr();
-    const auto r = load_bindings(dir_.string(), base::arena(), fallback());
+    const auto r = read_bindings(dir_.string());
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << c.label;
     EXPECT_EQ(outcome(r), c.expected) << c.label;
   }
 }
 
 TEST_F(TempFolder, MissingFolderAndUnreadableFile) {
-  EXPECT_EQ(outcome(load_bindings((root_ / "absent").string(), base::arena(), fallback())), "error.FileNotFound");
+  EXPECT_EQ(outcome(read_bindings((root_ / "absent").string())), "error.FileNotFound");
   write_file(root_ / "plain", "x");
-  EXPECT_EQ(outcome(load_bindings((root_ / "plain").string(), base::arena(), fallback())), "error.NotDir");
+  EXPECT_EQ(outcome(read_bindings((root_ / "plain").string())), "error.NotDir");
   if (::geteuid() != 0) {
     write_file(dir_ / "config.zon", ".{}");
     ::chmod((dir_ / "config.zon").c_str(), 0);
     write_file(dir_ / "config.json", "[]");
-    EXPECT_EQ(outcome(load_bindings(dir_.string(), base::arena(), fallback())), "error.AccessDenied");
+    EXPECT_EQ(outcome(read_bindings(dir_.string())), "error.AccessDenied");
   }
 }
 
@@ -168,14 +168,6 @@ TEST_F(TempFolder, ReadsARegularFileWhole) {
   EXPECT_EQ(text, "");
 }
 
-TEST_F(TempFolder, AFileEqualToTheBuiltInTableIsNotTheBuiltInTable) {
-  write_file(dir_ / "config.json", json::write_hotkeys(fallback()));
-  const auto r = load_bindings(dir_.string(), base::arena(), fallback());
-  ASSERT_TRUE(r);
-  EXPECT_NE(r->data(), fallback().data());
-  EXPECT_TRUE(std::equal(r->begin(), r->end(), fallback().begin(), fallback().end()));
-}
-
 TEST_F(TempFolder, ReadsAFileOfSeveralMegabytes) {
   std::string text = "[";
   const std::string row =
@@ -185,49 +177,49 @@ TEST_F(TempFolder, ReadsAFileOfSeveralMegabytes) {
   text += "]";
   ASSERT_GT(text.size(), std::size_t{4} << 20);
   write_file(dir_ / "config.json", text);
-  EXPECT_EQ(outcome(load_bindings(dir_.string(), base::arena(), fallback())), std::to_string(rows) + " bindings");
+  EXPECT_EQ(outcome(read_bindings(dir_.string())), std::to_string(rows) + " bindings");
 }
 
 TEST_F(TempFolder, ExportNamesTheFileAndRoundTripsThroughLoad) {
   const fs::path support = root_ / "fresh";  // created by the export
-  export_bindings(support.string(), true, fallback());
+  export_bindings(support.string(), true, sample());
   ASSERT_TRUE(fs::is_regular_file(support / "config.json"));
   const std::string first = test::read_file(support / "config.json");
-  EXPECT_EQ(first, json::write_hotkeys(fallback()));
+  EXPECT_EQ(first, json::write_hotkeys(sample()));
   EXPECT_EQ(first.back(), ']');
 
-  const auto loaded = load_bindings(support.string(), base::arena(), fallback());
-  ASSERT_TRUE(loaded);
-  EXPECT_NE(loaded->data(), fallback().data());
-  ASSERT_EQ(loaded->size(), fallback().size());
-  for (std::size_t i = 0; i < loaded->size(); ++i) EXPECT_EQ((*loaded)[i], fallback()[i]) << "row " << i;
+  const auto loaded = read_bindings(support.string());
+  ASSERT_TRUE(loaded && *loaded);
+  const std::vector<hotkeys::Hotkey>& rows = **loaded;
+  ASSERT_EQ(rows.size(), sample().size());
+  for (std::size_t i = 0; i < rows.size(); ++i) EXPECT_EQ(rows[i], sample()[i]) << "row " << i;
 
   // A second export leaves the user's file alone and writes (and then replaces) the default.
   write_file(support / "config.json", "[]");
-  export_bindings(support.string(), true, fallback());
+  export_bindings(support.string(), true, sample());
   EXPECT_EQ(test::read_file(support / "config.json"), "[]");
   EXPECT_EQ(test::read_file(support / "config_default.json"), first);
   write_file(support / "config_default.json", "stale and longer than nothing at all, to be truncated");
-  export_bindings(support.string(), true, fallback());
+  export_bindings(support.string(), true, sample());
   EXPECT_EQ(test::read_file(support / "config_default.json"), first);
 
   // The struct-literal export never makes a "config.zon" that would shadow the user's file.
-  export_bindings(support.string(), false, fallback());
+  export_bindings(support.string(), false, sample());
   EXPECT_FALSE(fs::exists(support / "config.zon"));
   EXPECT_EQ(test::read_file(support / "config_default.zon").substr(0, 3), ".{ ");
 }
 
 TEST_F(TempFolder, ExportIntoAFolderNamedLikeTheFile) {
   fs::create_directory(dir_ / "config.json");
-  export_bindings(dir_.string(), true, fallback());
+  export_bindings(dir_.string(), true, sample());
   EXPECT_TRUE(fs::is_directory(dir_ / "config.json"));
-  EXPECT_EQ(test::read_file(dir_ / "config_default.json"), json::write_hotkeys(fallback()));
+  EXPECT_EQ(test::read_file(dir_ / "config_default.json"), json::write_hotkeys(sample()));
 }
 
 TEST_F(TempFolder, ExportStopsWhenTheFolderCannotBeMade) {
   const fs::path deep = root_ / "missing" / "support";
   testing::internal::CaptureStderr();
-  export_bindings(deep.string(), true, fallback());
+  export_bindings(deep.string(), true, sample());
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "export failed: error.FileNotFound\n");
   EXPECT_FALSE(fs::exists(deep));
 }

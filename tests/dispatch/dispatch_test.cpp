@@ -218,8 +218,3 @@ TEST_F(Interpreter, CommandsLeaveTheProcessArenaAsItWas) {
 }
 
 }  // namespace
-
-// A loaded binding table is never freed: its list object lives in the process arena, whose
-// blocks LeakSanitizer does not scan, so the list's elements look unreferenced once a reload
-// has replaced the table.
-extern "C" const char* __lsan_default_suppressions() { return "leak:zimbrel::config::load_bindings\n"; }

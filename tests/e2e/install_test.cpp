@@ -149,6 +149,18 @@ Args hiding(const TempHome& scratch) {
   return {};
 }
 
+// The suppressions LeakSanitizer reads (tests/lsan.supp, named in LSAN_OPTIONS) are hidden with
+// the sources: a daemon started in the namespace reads a copy in `scratch`.
+void suppressions_within_reach(Daemon& d, const TempHome& scratch) {
+  const std::string file = source_dir + "/tests/lsan.supp";
+  const auto options = d.env.find("LSAN_OPTIONS");
+  const std::size_t at = options == d.env.end() ? std::string::npos : options->second.find(file);
+  if (at == std::string::npos) return;
+  const std::string copy = scratch.path() + "/lsan.supp";
+  std::filesystem::copy_file(file, copy, std::filesystem::copy_options::overwrite_existing);
+  options->second.replace(at, file.size(), copy);
+}
+
 TEST(Install, TheInstalledDaemonToolsAndLibraryWorkWithTheBuildFolderOutOfReach) {
   TempHome prefix;
   TempHome scratch;
@@ -221,6 +233,7 @@ TEST(Install, TheInstalledDaemonToolsAndLibraryWorkWithTheBuildFolderOutOfReach)
     Daemon d;
     d.binary = daemon;
     d.launcher = launcher;
+    suppressions_within_reach(d, scratch);
     ASSERT_NO_FATAL_FAILURE(d.start_serving());
     EXPECT_EQ(d.request("RUN Go To Quickmarker 0"), "OK\n");
     ++reached;
@@ -236,6 +249,7 @@ TEST(Install, TheInstalledDaemonToolsAndLibraryWorkWithTheBuildFolderOutOfReach)
   Daemon d;
   d.binary = bin + "zimbrel";
   d.launcher = launcher;
+  suppressions_within_reach(d, scratch);
   ASSERT_NO_FATAL_FAILURE(d.start_serving());
   d.quit();
   EXPECT_NE(d.program->stderr_text().find("streamdeck: plugin installed -> " + prefix.path() + "/"), std::string::npos)

@@ -11,8 +11,10 @@
 // desktop's socket is in the home folder, so it does not depend on the support folder.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -90,11 +92,14 @@ struct Daemon {
     return eventually([&] { return d.request("menu").find("title=\"Quit\"") != std::string::npos; }, 10s);
   }
   // "Quit" from the status menu ends the process, which may take the desktop's reply with it:
-  // the exit status is what counts.
+  // the exit status is what counts. Another one shows the end of standard error, where a
+  // sanitizer's report stands (LeakSanitizer's as the daemon exits).
   void quit() {
     EXPECT_TRUE(menu_built());
     (void)desktop().request("pick Quit", 2s);
-    ASSERT_EQ(program->wait_exit(10s), 0);
+    const std::optional<int> status = program->wait_exit(10s);
+    const std::string err = program->stderr_text();
+    ASSERT_EQ(status, 0) << err.substr(err.size() - std::min<std::size_t>(err.size(), 8192));
   }
 
   Desktop desktop() const { return Desktop(env.at("ZIMBREL_SIM_SOCKET")); }

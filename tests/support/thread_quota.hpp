@@ -47,6 +47,9 @@ class OwnUser {
     if (quota) {
       const std::string n = std::to_string(*quota);
       d.launcher.insert(d.launcher.end(), {"/usr/bin/prlimit", "--nproc=" + n + ":" + n, "--"});
+      // LeakSanitizer checks for leaks at exit from a thread of its own, which a daemon held to its
+      // quota cannot start: its leaks are looked for in the daemons that run without one.
+      d.env["LSAN_OPTIONS"] += ":detect_leaks=0";
     }
     ASSERT_NO_FATAL_FAILURE(d.start());
   }
