@@ -10,7 +10,9 @@
 
 namespace zimbrel::config {
 
-// Reads the bindings of the folder `dir`:
+// Reads the bindings of the folder `dir` (`config.import_config`'s reading, at start-up and at
+// each reload, of `config_dir()`; the list is the caller's, so a table the registry replaces can
+// be freed):
 // - "config.zon" when an entry of that name exists (of any kind), else "config.json";
 // - the folder or the chosen file cannot be opened or read: that error (FileNotFound when
 //   neither file exists); the caller keeps the bindings in force. An entry that is not a
