@@ -1,8 +1,8 @@
 // The library's own lines while standard error takes nothing, each case in a process of its own
 // whose standard error is a pipe that the case reads itself: no call waits for its line, what
 // overflows the library's queue is counted in one line, and with no thread to be had the caller
-// writes only what standard error takes at once. The lines are those of command numbers the
-// library does not know, which it says without a service to talk to.
+// writes only what standard error takes at once; and what waits when the process ends. The lines
+// are those of command numbers the library does not know, which it says without a service.
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
@@ -13,7 +13,9 @@
 
 #include "ptsl.h"
 #include "ptsl_testing.hpp"
+#include "support/files.hpp"
 #include "support/pipe_case.hpp"
+#include "support/support.hpp"
 
 namespace zimbrel::test {
 namespace {
@@ -86,6 +88,20 @@ TEST(PtslLines, NoCallWaitsForStandardErrorAndWhatOverflowsTheQueueIsCounted) { 
 TEST(PtslLines, WithNoThreadToBeHadACallWritesOnlyWhatStandardErrorTakesAtOnce) {
   if (::geteuid() != 0) GTEST_SKIP() << "needs root: the case takes a user id of its own";
   passes(no_thread_case);
+}
+
+// A program that ends right after a request the library refused (ptsl-send) still says why: what
+// waits in the library's queue is written as the process ends.
+TEST(PtslLines, AProgramThatEndsRightAfterARefusalStillSaysWhy) {
+  for (int i = 0; i < 20; ++i) {
+    TempHome home;
+    const std::string out = home.path() + "/out";
+    auto run = Program::start(PTSL_SEND, base_env(home.path()), {"60"}, out);  // a number it does not know
+    ASSERT_TRUE(run) << run.error();
+    EXPECT_EQ((*run)->wait_exit(10s), 1);
+    EXPECT_EQ((*run)->stderr_text(), "ptsl_send: unknown command_id 60\n") << "run " << i;
+    EXPECT_EQ(read_file(out), "no reply\n");
+  }
 }
 
 }  // namespace
