@@ -14,7 +14,6 @@
 #include <condition_variable>
 #include <cstddef>
 #include <mutex>
-#include <new>
 #include <optional>
 #include <string>
 #include <string_view>

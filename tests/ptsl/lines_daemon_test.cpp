@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cstddef>
-#include <cstdio>
 #include <functional>
 #include <sstream>
 #include <string>
@@ -20,6 +19,7 @@
 #include "script.hpp"
 #include "support/daemon.hpp"
 #include "support/files.hpp"
+#include "support/left_out.hpp"
 #include "support/repeated_lines.hpp"
 #include "support/support.hpp"
 
@@ -43,13 +43,7 @@ std::size_t said_or_counted(const std::string& text, std::string_view begins) {
   std::istringstream in(text);
   for (std::string l; std::getline(in, l);) {
     l.erase(0, l.find_first_not_of('.'));  // the first line after the bytes that filled the pipe
-    std::size_t count = 0;
-    if (l.starts_with(begins)) {
-      ++n;
-    } else if (std::sscanf(l.c_str(), "ptsl: %zu line", &count) == 1 &&
-               l.ends_with(" left out: standard error did not take them")) {
-      n += count;
-    }
+    n += l.starts_with(begins) ? 1 : left_out_count(l, ptsl_count).value_or(0);
   }
   return n;
 }

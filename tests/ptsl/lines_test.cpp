@@ -7,13 +7,14 @@
 #include <sys/resource.h>
 
 #include <cstdint>
-#include <cstdio>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "ptsl.h"
 #include "ptsl_testing.hpp"
 #include "support/files.hpp"
+#include "support/left_out.hpp"
 #include "support/pipe_case.hpp"
 #include "support/support.hpp"
 
@@ -49,18 +50,15 @@ std::string line(int n) { return "ptsl_send: unknown command_id " + std::to_stri
   // The rest counted: in one line, or in two when the thread began to run only once lines were
   // being left out, and said the count so far before the rest were.
   const std::string_view rest = text.substr(at);
-  int counted = 0;
+  std::size_t counted = 0;
   std::size_t from = 0;
   for (std::size_t end; (end = rest.find('\n', from)) != std::string_view::npos && end + 1 < rest.size();
        from = end + 1) {
-    int n = 0;
-    const std::string count(rest.substr(from, end + 1 - from));
-    c.expect(std::sscanf(count.c_str(), "ptsl: %d lines left out: standard error did not take them\n", &n) == 1 &&
-                 count == "ptsl: " + std::to_string(n) + " lines left out: standard error did not take them\n",
-             "not a count after the lines kept: " + count);
-    counted += n;
+    const std::optional<std::size_t> n = left_out_count(rest.substr(from, end - from), ptsl_count);
+    c.expect(n.has_value(), "not a count after the lines kept: " + std::string(rest.substr(from, end - from)));
+    counted += *n;
   }
-  c.expect(counted == sent - kept && rest.substr(from) == line(sent),
+  c.expect(counted == std::size_t(sent - kept) && rest.substr(from) == line(sent),
            "not the count of the rest, then the line after it: after " + std::to_string(kept) + " lines kept came:\n" +
                std::string(rest.substr(0, 500)));
   c.pass();
