@@ -152,6 +152,26 @@ TEST(Startup, StaleSocketIsReplacedButNeverAFile) {
   }
 }
 
+// A socket the daemon may not ask (one its user may not connect to, as a daemon run as another
+// user leaves it) is kept, and the daemon says why it could not ask it, then runs without one.
+TEST(Startup, ASocketThatCannotBeAskedIsKeptAndTheLineNamesWhy) {
+  if (auto why = OwnUser::cannot()) GTEST_SKIP() << *why;
+  const OwnUser user;
+  Daemon d;
+  ASSERT_NO_FATAL_FAILURE(leave_stale_socket(d.socket()));
+  ASSERT_EQ(::chmod(d.socket().c_str(), 0), 0);
+  const ino_t inode = inode_of(d.socket());
+  ASSERT_NO_FATAL_FAILURE(user.start(d));
+  const std::string line = "socket listen failed: the socket " + d.socket() +
+                           " is kept: it cannot be asked whether a daemon listens there: error.AccessDenied\n";
+  ASSERT_TRUE(d.program->wait_stderr(line, 10s)) << d.program->stderr_text();
+  ASSERT_TRUE(d.desktop().ready(5s));
+  EXPECT_EQ(d.program->stderr_text(), line);
+  EXPECT_EQ(inode_of(d.socket()), inode);
+  EXPECT_FALSE(d.program->wait_exit(0ms).has_value()) << "it runs on without a control socket";
+  d.quit();
+}
+
 // A socket that answers is another's, lock or no lock: a listener that takes no lock (an older
 // build, another program) keeps its socket file, and the daemon ends as a second daemon does.
 // One whose queue is full answers too, without keeping start-up waiting.

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <optional>
 #include <string>
 
 #include "base/error.hpp"
@@ -79,14 +80,19 @@ ControlSocket open_control_socket(std::string_view support_dir, std::string* pat
 
   // c. Clear a stale socket: only one that refuses a connection, lock or no lock, since what
   //    listens here need not hold the lock. One that answers is kept, and this daemon ends;
-  //    anything else (not a socket, or a socket that cannot be asked) is left alone, and bind
-  //    then fails.
+  //    anything else (not a socket, or a socket that cannot be asked) is left alone, and this
+  //    daemon runs without a control socket.
   bool alive = false;
+  std::optional<Error> unasked;  // why a socket found there could not be asked
   struct stat st;
   if (::lstat(path.c_str(), &st) == 0 && S_ISSOCK(st.st_mode)) {
     const Status answer = knock(path);
     alive = answer.has_value();
-    if (!answer && answer.error() == Error::ConnectionRefused) ::unlink(path.c_str());
+    if (!answer && answer.error() == Error::ConnectionRefused) {
+      ::unlink(path.c_str());
+    } else if (!answer) {
+      unasked = answer.error();
+    }
   }
 
   // d. Too long for the address.
@@ -96,7 +102,15 @@ ControlSocket open_control_socket(std::string_view support_dir, std::string* pat
     return {};
   }
 
-  // e. Listen.
+  // e. Listen. A socket that could not be asked (one this user may not connect to, left by a
+  //    daemon run as another user) is kept, and the line says why it could not be asked.
+  if (unasked) {
+    log::write(
+        log::format("socket listen failed: the socket {} is kept: it cannot be asked whether a daemon "
+                    "listens there: error.{}\n",
+                    path, error_name(*unasked)));
+    return {};
+  }
   Result<int> fd = alive ? fail(Error::AddressInUse) : listen_on(path);
   if (!fd) {
     log::failed("socket listen failed: ", fd.error());
