@@ -3,7 +3,8 @@
 // error, reconnecting: ...", "ptsl_send: transport error: ...") goes on and ends at once, so its
 // retry reaches the scripting service (a fake service on the production port), no command is
 // refused for want of a command place, and the command threads are gone again; once standard
-// error is read, every line is there or counted.
+// error is read, every line is there or counted. gRPC's own lines, at its debug level, hold up no
+// command either.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -46,6 +47,16 @@ std::size_t said_or_counted(const std::string& text, std::string_view begins) {
     n += l.starts_with(begins) ? 1 : left_out_count(l, ptsl_count).value_or(0);
   }
   return n;
+}
+
+// The lines of `text` that hold `part`.
+std::string lines_with(const std::string& text, std::string_view part) {
+  std::string found;
+  std::istringstream in(text);
+  for (std::string l; std::getline(in, l);) {
+    if (l.find(part) != std::string::npos) found += l + "\n";
+  }
+  return found;
 }
 
 // The daemon once one Pro Tools command has run while standard error was read, so that the
@@ -147,6 +158,44 @@ TEST(PtslLinesDaemon, ProToolsDownForManyCommandsThenUpTheNextCommandsReachIt) {
     EXPECT_EQ(count_of(d.program->stderr_text(), "TooManyCommands"), 0u);
     d.quit();
   }
+}
+
+// gRPC's own lines, asked for with GRPC_VERBOSITY=debug, wait in the library's queue too: with
+// standard error full and nothing on the service's port, 60 version-ups 50 ms apart each end at
+// once, none is refused for want of a command place, and no thread is left behind. Each of gRPC's
+// lines is one line of the library's form.
+TEST(PtslLinesDaemon, GrpcsOwnLinesHoldUpNoCommand) {
+  if (!ptsl_fake::FakeServer::start(31416)) GTEST_SKIP() << "port 31416 is taken on this machine";
+  Daemon d;
+  d.env["GRPC_VERBOSITY"] = "debug";
+  const Warm warm = start_and_fill(d, /*nonblocking=*/false, [] { return true; });
+  ASSERT_FALSE(HasFatalFailure());
+
+  for (std::size_t i = 0; i < commands; ++i) {
+    ASSERT_EQ(d.request(version_up), "OK\n") << i;
+    std::this_thread::sleep_for(50ms);
+  }
+  expect_threads_back(d, warm.idle);
+  EXPECT_TRUE(eventually(
+      [&] { return told(d.program->stderr_text(), "socket exec failed: error.SendFailed").failures == 1 + commands; },
+      20s, 20ms))
+      << lines_with(d.program->stderr_text(), "socket exec failed");
+  EXPECT_EQ(count_of(d.program->stderr_text(), "TooManyCommands"), 0u);
+
+  std::size_t grpc_lines = 0;
+  std::istringstream in(d.program->stderr_text());
+  for (std::string l; std::getline(in, l);) {
+    l.erase(0, l.find_first_not_of('.'));  // the first line after the bytes that filled the pipe
+    const std::size_t at = l.find("grpc: ");
+    if (at == std::string::npos) continue;
+    EXPECT_EQ(at, 0u) << "inside another line: " << l;
+    EXPECT_TRUE(l.size() > 9 && std::string_view("DIE").find(l[6]) != std::string_view::npos && l[7] == ' ' &&
+                l.find(".cc:", 8) != std::string::npos)
+        << l;
+    ++grpc_lines;
+  }
+  EXPECT_GT(grpc_lines, 0u) << "gRPC said nothing at its debug level";
+  d.quit();
 }
 
 }  // namespace

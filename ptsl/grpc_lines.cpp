@@ -1,0 +1,71 @@
+// gRPC's own log lines (those GRPC_VERBOSITY and GRPC_TRACE let through) go where the library's
+// other lines go: its queue, written by its thread, so that no command waits on them. Left to
+// itself, gRPC writes each one to standard error from whichever thread logs it, a command's
+// among them, and waits there while nobody reads.
+//
+// A line reads "grpc: <E|I|D> <file>:<line>: <message>", the message escaped as every text from
+// outside the program is (a message of several lines stays one), and cut to a bound, so that
+// each line fits one write that a pipe keeps whole.
+#include <grpc/support/log.h>
+
+#include <string>
+#include <string_view>
+
+#include "base/utf8.hpp"
+#include "stderr_line.hpp"
+
+namespace ptsl {
+
+namespace {
+
+// What of a message is kept: enough for any message gRPC writes but a dump, which is cut. Even
+// escaped whole (4 bytes a byte at most), it leaves a line within PIPE_BUF, which a pipe takes in
+// one write, for any of gRPC's file names.
+constexpr std::size_t message_bytes = 1000;
+
+char severity_letter(gpr_log_severity severity) {
+  switch (severity) {
+    case GPR_LOG_SEVERITY_DEBUG: return 'D';
+    case GPR_LOG_SEVERITY_INFO: return 'I';
+    case GPR_LOG_SEVERITY_ERROR: return 'E';
+  }
+  return '?';
+}
+
+// Where a text of valid or invalid UTF-8 may be cut at or before `at` without splitting a
+// character: never on a continuation byte.
+std::size_t cut_point(std::string_view text, std::size_t at) {
+  while (at > 0 && at < text.size() && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80) --at;
+  return at;
+}
+
+void on_grpc_line(gpr_log_func_args* args) {
+  try {
+    std::string_view file = args->file != nullptr ? args->file : "";
+    file.remove_prefix(file.rfind('/') == std::string_view::npos ? 0 : file.rfind('/') + 1);
+    std::string_view message = args->message != nullptr ? args->message : "";
+    const bool cut = message.size() > message_bytes;
+    if (cut) message = message.substr(0, cut_point(message, message_bytes));
+
+    std::string line = "grpc: ";
+    line += severity_letter(args->severity);
+    line += ' ';
+    zimbrel::utf8::append_escaped(line, file);
+    line += ':';
+    line += std::to_string(args->line);
+    line += ": ";
+    zimbrel::utf8::append_escaped(line, message);
+    if (cut) line += " [cut]";
+    line += '\n';
+    write_stderr_line(line);
+  } catch (...) {
+    // Out of memory for the line: it is lost, and gRPC goes on.
+  }
+}
+
+// Set as the library is loaded, before anything in it calls gRPC.
+__attribute__((constructor)) void route_grpc_lines() { gpr_set_log_function(on_grpc_line); }
+
+}  // namespace
+
+}  // namespace ptsl

@@ -1,0 +1,57 @@
+// gRPC's own lines in a program that loaded the library: each comes through the library's queue
+// as one line of the library's form, its message escaped and cut to a bound.
+#include <grpc/grpc.h>
+#include <grpc/support/log.h>
+#include <gtest/gtest.h>
+#include <limits.h>
+
+#include <cstdint>
+#include <string>
+
+#include "ptsl.h"
+#include "support/pipe_case.hpp"
+
+namespace zimbrel::test {
+namespace {
+
+struct Message {
+  const char* what;
+  std::string text;      // as gRPC logs it
+  std::string expected;  // the line written
+};
+
+Message messages[] = {
+    {"a message of several lines, with a terminal's escape", "first\nsecond \x1b[31mred",
+     "grpc: E file.cc:42: first\\nsecond \\x1b[31mred\n"},
+    {"a message longer than what is kept", "head" + std::string(2000, 'x'),
+     "grpc: E file.cc:42: head" + std::string(996, 'x') + " [cut]\n"},
+    {"a message as long as what is kept, each byte an escape", std::string(1000, '\x01'),
+     [] {
+       std::string line = "grpc: E file.cc:42: ";
+       for (int i = 0; i < 1000; ++i) line += "\\x01";
+       return line + "\n";
+     }()},
+};
+
+[[noreturn]] void grpc_lines_case() {
+  Case c;
+  size_t len = 0;
+  int32_t is_error = 0;
+  (void)ptsl_send(-1, nullptr, 0, &len, &is_error);  // the library's lines now go through its queue
+  c.expect(c.read_until("ptsl_send: unknown command_id -1\n"), "the library said nothing");
+  grpc_init();  // gRPC says nothing before it starts, as the library's first connect starts it
+  std::size_t from = c.read().size();
+  for (const Message& m : messages) {
+    gpr_log("src/core/somewhere/file.cc", 42, GPR_LOG_SEVERITY_ERROR, "%s", m.text.c_str());
+    c.expect(c.read_until(m.expected), m.what);
+    const std::string line = c.read().substr(from);
+    from = c.read().size();
+    c.expect(line == m.expected && line.size() <= PIPE_BUF, std::string(m.what) + ": not the one line expected");
+  }
+  c.pass();
+}
+
+TEST(PtslGrpcLines, EachOfGrpcsLinesIsOneEscapedLineOfTheLibrarysFormCutToABound) { passes(grpc_lines_case); }
+
+}  // namespace
+}  // namespace zimbrel::test
