@@ -1,9 +1,14 @@
 #include "stderr_line.hpp"
 
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
 #include <string>
 
 #include "base/line_queue.hpp"
 #include "base/never_destroyed.hpp"
+#include "base/os/nonblocking_write.hpp"
 #include "base/utf8.hpp"
 
 namespace ptsl {
@@ -49,5 +54,21 @@ void write_stderr_line(std::string_view prefix, std::string_view outside) {
 }
 
 bool finish_lines(std::chrono::milliseconds bound) noexcept { return queue().finish(bound); }
+
+bool write_stderr_directly(std::string_view text, std::chrono::steady_clock::time_point until) noexcept {
+  const zimbrel::base::os::NonblockingWriter err = zimbrel::base::os::nonblocking_writer(STDERR_FILENO);
+  while (!text.empty()) {
+    const ssize_t n = err.write(text.data(), text.size());
+    if (n > 0) {
+      text.remove_prefix(std::size_t(n));
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if ((n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) || !err) return false;
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(until - std::chrono::steady_clock::now()).count();
+    if (left <= 0 || !err.wait_for_room(int(std::min<long long>(left, 60'000)))) return false;
+  }
+  return true;
+}
 
 }  // namespace ptsl

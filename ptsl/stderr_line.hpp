@@ -21,4 +21,9 @@ void write_stderr_line(std::string_view prefix, std::string_view outside);
 // Writes what waits and waits for it, no longer than `bound`; whether everything was written.
 bool finish_lines(std::chrono::milliseconds bound) noexcept;
 
+// Writes `text` to standard error itself, not through the queue, by writes that cannot wait,
+// waiting for room between them until `until`; whether all of it was written. Allocates nothing:
+// for the line of a fault that ends the process, which may be the want of memory.
+bool write_stderr_directly(std::string_view text, std::chrono::steady_clock::time_point until) noexcept;
+
 }  // namespace ptsl

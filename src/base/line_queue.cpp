@@ -7,6 +7,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <thread>
+
+#include "base/os/nonblocking_write.hpp"
 
 namespace zimbrel::base {
 
@@ -16,8 +19,8 @@ namespace {
 constexpr std::size_t kept_capacity = std::size_t{64} << 10;
 
 // How much of `text` goes to standard error in one write: whole lines, at most PIPE_BUF bytes,
-// which a pipe never splits nor lets another writer's bytes into, and takes without waiting
-// when it reports room. A line longer than that goes in pieces of PIPE_BUF.
+// which a pipe never splits nor lets another writer's bytes into, and which a non-blocking write
+// puts in whole or not at all. A line longer than that goes in pieces of PIPE_BUF.
 std::size_t piece_of(std::string_view text) noexcept {
   if (text.size() <= PIPE_BUF) return text.size();
   const std::size_t end = text.substr(0, PIPE_BUF).rfind('\n');
@@ -42,7 +45,8 @@ void write_all(std::string_view text) noexcept {
   }
 }
 
-// Whether standard error reports room now (or an error, which a write would say at once).
+// Whether standard error reports room now (or an error, which a write would say at once). No
+// promise of room to the next write: only a look, for how long to go on waiting.
 bool room() noexcept {
   pollfd err{STDERR_FILENO, POLLOUT, 0};
   int ready = 0;
@@ -190,8 +194,9 @@ void LineQueue::serve() noexcept {
   }
 }
 
-// With no thread to write: the caller writes what waits, piece by piece, as long as standard
-// error reports room at once (or, with `until`, until then). Whether everything was written.
+// With no thread to write: the caller writes what waits, piece by piece, by writes that cannot
+// wait (base/os/nonblocking_write.hpp), as far as standard error takes them at once, or with
+// `until`, waiting for room until then. Whether everything was written.
 bool LineQueue::write_here(std::optional<Clock::time_point> until) noexcept {
   for (;;) {
     bool done = true;
@@ -209,9 +214,15 @@ bool LineQueue::write_here(std::optional<Clock::time_point> until) noexcept {
   }
 }
 
-// Under `writing_`: the pieces of what waits, while standard error takes them.
+// Under `writing_`: the pieces of what waits, while standard error takes them. A poll's room is
+// no promise (another writer of the same pipe may take it first, a terminal reports room while
+// less than a piece fits), so no write here is one that could wait: what does not go at once
+// stays where it is, for the next try or the thread.
 bool LineQueue::write_pieces(std::optional<Clock::time_point> until) noexcept {
   char piece[PIPE_BUF];
+  // Found on the first piece of each try, not kept: standard error may be another by the next.
+  std::optional<os::NonblockingWriter> err;
+  bool room_reported = false;
   for (;;) {
     std::size_t n = 0;
     {
@@ -221,17 +232,19 @@ bool LineQueue::write_pieces(std::optional<Clock::time_point> until) noexcept {
       n = piece_of(pending_);
       std::memcpy(piece, pending_.data(), n);
     }
-    pollfd err{STDERR_FILENO, POLLOUT, 0};
-    const auto left = until ? std::chrono::ceil<std::chrono::milliseconds>(*until - Clock::now()).count() : 0;
-    const int ready = ::poll(&err, 1, int(std::clamp<long long>(left, 0, 60'000)));
-    if (ready == 0 || (ready < 0 && errno != EINTR)) return false;
-    if (ready < 0) continue;
-    ssize_t wrote = ::write(STDERR_FILENO, piece, n);
-    if (wrote < 0) {
-      if (errno == EINTR) continue;
-      if (errno == EAGAIN) return false;
-      wrote = ssize_t(n);  // standard error is closed: what waits is dropped, as a write drops it
+    if (!err) err.emplace(os::nonblocking_writer(STDERR_FILENO));
+    ssize_t wrote = err->write(piece, n);
+    if (wrote < 0 && errno == EINTR) continue;
+    if (wrote == 0 || (wrote < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))) {
+      if (!until || !*err) return false;
+      const auto left = std::chrono::ceil<std::chrono::milliseconds>(*until - Clock::now()).count();
+      if (left <= 0) return false;
+      // Room reported and taken again before the write: a moment before the next look.
+      if (room_reported) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      room_reported = err->wait_for_room(int(std::min<long long>(left, 60'000)));
+      continue;
     }
+    if (wrote < 0) wrote = ssize_t(n);  // standard error is closed: what waits is dropped, as a write drops it
     std::lock_guard guard(lock_);
     drop_written(std::size_t(wrote));
   }

@@ -7,8 +7,10 @@
 // Each write holds whole lines, at most PIPE_BUF bytes, which a pipe never splits nor lets another
 // writer's bytes into; a line longer than that goes in pieces of PIPE_BUF. A non-blocking standard
 // error is waited on for room, not taken as closed. With no thread to be had (a thread quota), a
-// caller writes what waits in the thread's place, only while standard error reports room at once,
-// and what is left waits for the next line, which tries the thread again.
+// caller writes what waits in the thread's place, but only by writes that cannot wait
+// (base/os/nonblocking_write.hpp): as far as standard error takes them at once. What is left, and
+// all of it where no such write is to be had (a blocking pipe on macOS, a terminal of another
+// user), waits for the next line, which tries the thread again, or is counted past the bound.
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -77,7 +79,9 @@ class LineQueue {
 
   // Writes what waits, every timed text among it, and waits until it is written, no longer than
   // `bound` (with `while_room`, only as long as standard error has room, so a standard error that
-  // takes nothing ends it at once); whether everything was written.
+  // takes nothing ends it at once); whether everything was written. With no thread, the caller
+  // writes in its place by writes that cannot wait, waiting for room between them up to `bound`
+  // (with `while_room`, not at all).
   bool finish(std::chrono::milliseconds bound, bool while_room = false) noexcept;
 
  private:

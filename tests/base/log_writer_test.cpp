@@ -1,7 +1,7 @@
 // The daemon's log queue, each case in a process of its own (a death test) whose standard error
-// is a pipe that the case reads itself: the bound on what waits and the count of what it left
-// out, a line longer than a pipe keeps whole, a process that cannot have a thread for the log,
-// then can, and two callers starting the thread at once.
+// is a pipe that the case reads itself: its repeated failures' lines and counts past the bound and
+// with no thread for the log, a line longer than a pipe keeps whole, and two callers starting the
+// thread at once.
 #include "base/log_writer.hpp"
 
 #include <dlfcn.h>
@@ -59,34 +59,28 @@ using namespace std::chrono_literals;
 using test::Case;
 using test::passes;
 
-// Standard error blocked from the start: the lines that fit the bound wait and are written once it
-// is read, in order, then the count of those left out, then what came after them; at the end,
-// the count of a run that is not due yet.
-[[noreturn]] void overflow_case() {
+// The log's own wiring of its queue: its bound, the form of its count and its repeated failures,
+// whose lines are never left out. (The bound and the count of plain lines, and its callers with
+// no thread to be had: tests/base/line_queue_test.cpp, beside the PTSL library's.) Standard error
+// blocked from the start: a text as large as the bound is taken whole, the next is left out and
+// counted, a repeated failure's line is not; at the end, the count of a run that is not due yet.
+[[noreturn]] void repeated_failures_past_the_bound_case() {
   ::unsetenv("CLICOLOR_FORCE");
   Case c;
   queue_lines();
   c.fill();
-  // Lines of 64 bytes: the bound holds a whole number of them, the first among them already
-  // being written, and the rest are left out.
-  const auto line = [](int n) {
-    std::string text = "line " + std::to_string(n) + " ";
-    return text.append(63 - text.size(), '.') + "\n";
-  };
-  constexpr int kept = int(queue_bytes / 64);
-  constexpr int extra = 100;
-  for (int n = 0; n < kept + extra; ++n) write(line(n));
+  const std::string dump = std::string(queue_bytes - 1, '.') + "\n";
+  write(dump);  // taken whole: less than the bound waited
+  write("left out\n");
   repeated_failure("never left out: ", Error::TooManyCommands);
-  c.expect(c.read_until("100 lines left out of the log: standard error did not take them\n"), "no count");
+  c.expect(c.read_until("never left out: error.TooManyCommands\n"), "no repeated failure");
   write("after\n");
   c.expect(c.read_until("after\n"), "no line after the count");
-  std::string expected;
-  for (int n = 0; n < kept; ++n) expected += line(n);
-  expected +=
-      "warning: 100 lines left out of the log: standard error did not take them\n"
-      "never left out: error.TooManyCommands\n"
-      "after\n";
-  c.expect(c.read() == expected, "not the lines kept, the count and the repeated failure, in order");
+  const std::string expected = dump +
+                               "warning: 1 line left out of the log: standard error did not take them\n"
+                               "never left out: error.TooManyCommands\n"
+                               "after\n";
+  c.expect(c.read() == expected, "not the text kept, the count and the repeated failure, in order");
   // The end says a count that is due only a second after its run's line at once.
   repeated_failure("at the end: ", Error::TooManyCommands);
   repeated_failure("at the end: ", Error::TooManyCommands);
@@ -98,40 +92,38 @@ using test::passes;
   c.pass();
 }
 
-TEST(LogQueue, WhatOverflowsTheBoundIsLeftOutAndCountedInOneLineWhereItWasLeftOut) { passes(overflow_case); }
+TEST(LogQueue, ARepeatedFailuresLineIsNeverLeftOutAndTheEndSaysItsCountBeforeItIsDue) {
+  passes(repeated_failures_past_the_bound_case);
+}
 
-// A thread quota that the process has reached before its log's thread could start: every caller
-// writes what standard error takes at once, in order, and never waits on it; what it cannot
-// write waits, the repeated failures' counts too, for the next caller or for the thread, which
-// starts at the first line after the quota is lifted.
-[[noreturn]] void no_thread_case() {
+// A thread quota that the process has reached before its log's thread could start: a repeated
+// failure's line is written by its caller as far as standard error takes it at once; its count
+// waits, past a full pipe, for the thread, which starts at the first line after the quota is
+// lifted and says it when due.
+[[noreturn]] void repeated_failures_without_a_thread_case() {
   Case c;
   const rlimit limit = c.no_threads();
   queue_lines();
-  write("one\n");
   repeated_failure("refused: ", Error::ThreadQuotaExceeded);
   repeated_failure("refused: ", Error::ThreadQuotaExceeded);
-  c.expect(c.read() == "one\nrefused: error.ThreadQuotaExceeded\n", "not written by the callers");
+  c.expect(c.read() == "refused: error.ThreadQuotaExceeded\n", "not written by the caller");
   c.fill();
-  write("two\n");  // returns at once, the pipe being full
-  repeated_failure("refused: ", Error::ThreadQuotaExceeded);
-  c.expect(c.read() == "one\nrefused: error.ThreadQuotaExceeded\n", "written past a full pipe");
-  // The quota lifted: the next line starts the thread, which writes what waited once the
-  // pipe is read, the count a second after the first refusal.
+  repeated_failure("refused: ", Error::ThreadQuotaExceeded);  // returns at once, the pipe being full
+  c.expect(c.read() == "refused: error.ThreadQuotaExceeded\n", "written past a full pipe");
   c.expect(::setrlimit(RLIMIT_NPROC, &limit) == 0, "the quota not lifted");
-  write("three\n");
+  write("next\n");
   c.expect(c.read_until("(2 more since the last line)\n"), "no count");
   c.expect(c.read() ==
-               "one\nrefused: error.ThreadQuotaExceeded\ntwo\nthree\n"
+               "refused: error.ThreadQuotaExceeded\nnext\n"
                "refused: error.ThreadQuotaExceeded (2 more since the last line)\n",
            "not what waited, in order");
   c.expect(finish(), "the end found lines still waiting");
   c.pass();
 }
 
-TEST(LogQueue, WithNoThreadToBeHadCallersWriteWithoutWaitingAndTheThreadStartsOnceItCan) {
+TEST(LogQueue, WithNoThreadToBeHadARepeatedFailuresCountWaitsForTheThread) {
   if (::geteuid() != 0) GTEST_SKIP() << "needs root: the case takes a user id of its own";
-  passes(no_thread_case);
+  passes(repeated_failures_without_a_thread_case);
 }
 
 // A line longer than a pipe takes in one write goes in pieces, all of it, in its place among the

@@ -2,16 +2,24 @@
 // side, give the same outcome.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <stdlib.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <utility>
 
 #include "base/os/cloexec_socket.hpp"
+#include "base/os/nonblocking_write.hpp"
 #include "base/os/peer_uid.hpp"
 #include "base/os/rename_no_replace.hpp"
 #include "base/unix_socket.hpp"
@@ -131,6 +139,265 @@ TEST(PeerUid, TheUserAtTheOtherEndOfAConnectionAndNoneElsewhere) {
   EXPECT_EQ(peer_uid(pipe_ends[0]), std::nullopt);
   ::close(pipe_ends[0]);
   ::close(pipe_ends[1]);
+}
+
+using Way = NonblockingWriter::Way;
+
+struct WriterForm {
+  const char* label;
+  NonblockingWriter (*make)(int);
+  bool own_descriptions;  // a pipe, a FIFO or a terminal gets a description of the caller's own
+};
+#if defined(__linux__)
+constexpr bool own_descriptions_here = true;
+#else
+constexpr bool own_descriptions_here = false;
+#endif
+const WriterForm writer_forms[] = {{"this system's", &nonblocking_writer, own_descriptions_here},
+                                   {"portable", &portable::nonblocking_writer, false}};
+
+bool nonblocking(int fd) { return (::fcntl(fd, F_GETFL) & O_NONBLOCK) != 0; }
+
+// Fills what `fd` writes to, so that its next write would wait; its flags as they were.
+void fill(int fd) {
+  const int flags = ::fcntl(fd, F_GETFL);
+  ::fcntl(fd, F_SETFL, flags | O_NONBLOCK);
+  const std::string chunk(512, 'x');
+  while (::write(fd, chunk.data(), chunk.size()) > 0) {
+  }
+  while (::write(fd, "x", 1) == 1) {
+  }
+  ::fcntl(fd, F_SETFL, flags);
+}
+
+// Reads all that waits at `fd` (non-blocking), once something does (a terminal passes what is
+// written to its other side a moment later), for a second at most.
+std::string drain(int fd) {
+  pollfd in{fd, POLLIN, 0};
+  (void)::poll(&in, 1, 1000);
+  std::string got;
+  char chunk[4096];
+  for (ssize_t n; (n = ::read(fd, chunk, sizeof chunk)) > 0;) got.append(chunk, std::size_t(n));
+  return got;
+}
+
+// Whether `w` reports room while `read` is read, within a few seconds.
+bool room_once_read(const NonblockingWriter& w, int read) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (std::chrono::steady_clock::now() < until) {
+    (void)drain(read);
+    if (w.wait_for_room(10)) return true;
+  }
+  return false;
+}
+
+// A blocking writing end and its non-blocking reading end, closed with the pair.
+struct Ends {
+  int write = -1;
+  int read = -1;
+  Ends() = default;
+  Ends(const Ends&) = delete;
+  ~Ends() {
+    if (write >= 0) ::close(write);
+    if (read >= 0) ::close(read);
+  }
+};
+
+void make_pipe(Ends& e) {
+  int fds[2];
+  ASSERT_EQ(::pipe(fds), 0);
+  e.read = fds[0];
+  e.write = fds[1];
+  ::fcntl(e.read, F_SETFL, O_NONBLOCK);
+}
+
+// A terminal (a pseudo-terminal's side that programs write to, its output unprocessed), read
+// from its other side.
+void make_terminal(Ends& e) {
+  e.read = ::posix_openpt(O_RDWR | O_NOCTTY);
+  ASSERT_GE(e.read, 0);
+  ASSERT_EQ(::grantpt(e.read), 0);
+  ASSERT_EQ(::unlockpt(e.read), 0);
+  e.write = ::open(::ptsname(e.read), O_RDWR | O_NOCTTY);
+  ASSERT_GE(e.write, 0);
+  termios raw{};
+  ASSERT_EQ(::tcgetattr(e.write, &raw), 0);
+  ::cfmakeraw(&raw);
+  ASSERT_EQ(::tcsetattr(e.write, TCSANOW, &raw), 0);
+  ::fcntl(e.read, F_SETFL, O_NONBLOCK);
+}
+
+// A blocking pipe or terminal, which a write that may wait would wait on once full: a
+// description of the caller's own where the system gives one, else nothing is written; the
+// shared description stays blocking, and no write waits.
+TEST(NonblockingWrite, APipeOrATerminalIsWrittenThroughADescriptionOfItsOwnOrNotAtAll) {
+  for (const auto& form : writer_forms) {
+    for (const auto make : {&make_pipe, &make_terminal}) {
+      SCOPED_TRACE(std::string(form.label) + (make == &make_pipe ? ", a pipe" : ", a terminal"));
+      Ends e;
+      make(e);
+      ASSERT_FALSE(HasFatalFailure());
+      const NonblockingWriter w = form.make(e.write);
+      EXPECT_EQ(w.way(), form.own_descriptions ? Way::own : Way::none);
+      EXPECT_FALSE(nonblocking(e.write));
+      errno = 0;
+      if (form.own_descriptions) {
+        EXPECT_EQ(w.write("line\n", 5), 5);
+        EXPECT_EQ(drain(e.read), "line\n");
+      } else {
+        EXPECT_EQ(w.write("line\n", 5), -1);
+        EXPECT_EQ(errno, EAGAIN);
+        EXPECT_FALSE(w.wait_for_room(1000));  // at once: no waiting would let it write
+      }
+      fill(e.write);
+      errno = 0;
+      EXPECT_EQ(w.write("line\n", 5), -1);  // at once, full
+      EXPECT_EQ(errno, EAGAIN);
+      EXPECT_FALSE(w.wait_for_room(20));
+      if (form.own_descriptions) {
+        EXPECT_TRUE(room_once_read(w, e.read));
+      } else {
+        EXPECT_FALSE(drain(e.read).empty());
+        EXPECT_FALSE(w.wait_for_room(1000));
+      }
+      EXPECT_FALSE(nonblocking(e.write));
+    }
+  }
+}
+
+// What never waits as it is gets written as it is: a regular file, at the offset that its
+// other writers share; /dev/null; a socket, by sends that do not wait; a descriptor that is
+// non-blocking already (on Linux, a pipe still through a description of the caller's own).
+TEST(NonblockingWrite, WhatNeverWaitsAsItIsIsWrittenAsItIs) {
+  test::TempHome home;
+  for (const auto& form : writer_forms) {
+    SCOPED_TRACE(form.label);
+    const std::string path = home.path() + "/file";
+    const int file = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    ASSERT_GE(file, 0);
+    ASSERT_EQ(::write(file, "a", 1), 1);
+    {
+      const NonblockingWriter w = form.make(file);
+      EXPECT_EQ(w.way(), Way::write);
+      EXPECT_EQ(w.write("b", 1), 1);
+      EXPECT_TRUE(w.wait_for_room(0));
+    }
+    ASSERT_EQ(::write(file, "c", 1), 1);
+    ::close(file);
+    EXPECT_EQ(test::read_file(path), "abc");
+
+    const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(null, 0);
+    EXPECT_EQ(form.make(null).way(), Way::write);
+    EXPECT_EQ(form.make(null).write("x", 1), 1);
+    ::close(null);
+
+    int pair[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
+    {
+      const NonblockingWriter w = form.make(pair[0]);
+      EXPECT_EQ(w.way(), Way::send);
+      EXPECT_EQ(w.write("x", 1), 1);
+      while (w.write("xxxxxxxx", 8) > 0) {
+      }
+      EXPECT_EQ(errno, EAGAIN);
+      EXPECT_FALSE(nonblocking(pair[0]));
+    }
+    ::close(pair[1]);
+#if defined(MSG_NOSIGNAL)
+    // Its reader gone: the send fails, and raises no SIGPIPE that would end this process.
+    errno = 0;
+    EXPECT_EQ(form.make(pair[0]).write("x", 1), -1);
+    EXPECT_EQ(errno, EPIPE);
+#endif
+    ::close(pair[0]);
+
+    Ends e;
+    make_pipe(e);
+    ::fcntl(e.write, F_SETFL, O_NONBLOCK);
+    const NonblockingWriter w = form.make(e.write);
+    EXPECT_EQ(w.way(), form.own_descriptions ? Way::own : Way::write);
+    EXPECT_EQ(w.write("x", 1), 1);
+    fill(e.write);
+    EXPECT_EQ(w.write("x", 1), -1);
+    EXPECT_EQ(errno, EAGAIN);
+  }
+}
+
+// Its reader gone, and a closed descriptor: the write fails at once, as a write to them would. A
+// pipe is opened anew all the same, and its write fails with EPIPE (and SIGPIPE); a FIFO is not
+// (no reader, no open), and its writes fail with EPIPE alike. With no description of its own,
+// a blocking pipe or FIFO gets nothing written, its reader there or not.
+TEST(NonblockingWrite, WithItsReaderGoneOrClosedTheWriteFailsAtOnce) {
+  test::TempHome home;
+  const std::string fifo = home.path() + "/fifo";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  struct sigaction was {};
+  ASSERT_EQ(::sigaction(SIGPIPE, &ignore, &was), 0);
+  for (const auto& form : writer_forms) {
+    SCOPED_TRACE(form.label);
+    Ends pipe;
+    make_pipe(pipe);
+    ::close(std::exchange(pipe.read, -1));
+    const NonblockingWriter to_pipe = form.make(pipe.write);
+    EXPECT_EQ(to_pipe.way(), form.own_descriptions ? Way::own : Way::none);
+    errno = 0;
+    EXPECT_EQ(to_pipe.write("x", 1), -1);
+    EXPECT_EQ(errno, form.own_descriptions ? EPIPE : EAGAIN);
+
+    Ends named;
+    named.read = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    named.write = ::open(fifo.c_str(), O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(named.write, 0);
+    ::close(std::exchange(named.read, -1));
+    const NonblockingWriter to_fifo = form.make(named.write);
+    EXPECT_EQ(to_fifo.way(), form.own_descriptions ? Way::gone : Way::none);
+    errno = 0;
+    EXPECT_EQ(to_fifo.write("x", 1), -1);
+    EXPECT_EQ(errno, form.own_descriptions ? EPIPE : EAGAIN);
+
+    errno = 0;
+    EXPECT_EQ(form.make(999).write("x", 1), -1);
+    EXPECT_EQ(errno, EBADF);
+  }
+  ::sigaction(SIGPIPE, &was, nullptr);
+}
+
+// A pseudo-terminal's master side is not opened anew (that would make a new terminal): as a
+// blocking terminal on a system without descriptions of one's own, it gets nothing written.
+TEST(NonblockingWrite, APseudoTerminalsMasterSideIsNotOpenedAnew) {
+  Ends e;
+  make_terminal(e);
+  ASSERT_FALSE(HasFatalFailure());
+  const int master = ::dup(e.read);
+  ::fcntl(master, F_SETFL, 0);
+  for (const auto& form : writer_forms) {
+    SCOPED_TRACE(form.label);
+    EXPECT_EQ(form.make(master).way(), Way::none);
+  }
+  ::close(master);
+}
+
+// Made anew for each try, a writer writes to what the descriptor is then: replaced (dup2) by
+// another pipe, the lines go there.
+TEST(NonblockingWrite, AWriterMadeAfterTheDescriptorWasReplacedWritesWhereItNowGoes) {
+  for (const auto& form : writer_forms) {
+    if (!form.own_descriptions) continue;
+    SCOPED_TRACE(form.label);
+    Ends first;
+    Ends second;
+    make_pipe(first);
+    make_pipe(second);
+    const int fd = ::dup(first.write);
+    EXPECT_EQ(form.make(fd).write("one\n", 4), 4);
+    ::dup2(second.write, fd);
+    EXPECT_EQ(form.make(fd).write("two\n", 4), 4);
+    ::close(fd);
+    EXPECT_EQ(drain(first.read), "one\n");
+    EXPECT_EQ(drain(second.read), "two\n");
+  }
 }
 
 }  // namespace

@@ -1,16 +1,25 @@
 #pragma once
-// A test case run in a process of its own (a death test) whose standard error is a pipe that the
-// case reads itself: for what a process writes to standard error while nobody reads it.
+// A test case run in a process of its own (a death test) whose standard error is a pipe (or a
+// terminal) that the case reads itself: for what a process writes to standard error while nobody
+// reads it.
 //
 //   [[noreturn]] void my_case() { Case c; c.fill(); ...; c.expect(c.read_until("x\n"), "no x"); c.pass(); }
 //   TEST(Suite, Name) { passes(my_case); }
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <stdlib.h>
 #include <sys/resource.h>
+#if defined(__linux__)
+#include <sys/prctl.h>
+#endif
+#include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -32,6 +41,30 @@ class Case {
     ::fcntl(read_, F_SETFL, O_NONBLOCK);
   }
 
+  // Makes standard error a terminal instead, the writing side of a pseudo-terminal with no
+  // processing of its output, whose other side the case reads. It takes writes while that side
+  // has room for some, and a write larger than the room waits there for the reader.
+  void use_terminal() {
+    const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+    expect(master >= 0 && ::grantpt(master) == 0 && ::unlockpt(master) == 0, "no pseudo-terminal");
+    const int terminal = ::open(::ptsname(master), O_RDWR | O_NOCTTY);
+    termios raw{};
+    expect(terminal >= 0 && ::tcgetattr(terminal, &raw) == 0, "no terminal");
+    ::cfmakeraw(&raw);
+    expect(::tcsetattr(terminal, TCSANOW, &raw) == 0, "the terminal not raw");
+    ::dup2(terminal, STDERR_FILENO);
+    ::close(terminal);
+    ::close(read_);
+    read_ = master;
+    ::fcntl(read_, F_SETFL, O_NONBLOCK);
+  }
+
+  // Whether standard error reports room for a write now.
+  static bool room() {
+    pollfd err{STDERR_FILENO, POLLOUT, 0};
+    return ::poll(&err, 1, 0) == 1 && (err.revents & POLLOUT) != 0;
+  }
+
   // Fills the pipe, so that the next write to it would wait.
   void fill() {
     ::fcntl(STDERR_FILENO, F_SETFL, O_NONBLOCK);
@@ -43,14 +76,24 @@ class Case {
 
   // What the pipe has held so far, without the newlines that filled it.
   const std::string& read() {
+    while (take(4096) > 0) {
+    }
+    return text_;
+  }
+
+  // Reads at most `bytes` of what the pipe holds now, so that it has that much room again; how
+  // many it read.
+  std::size_t take(std::size_t bytes) {
     char chunk[4096];
-    for (ssize_t n; (n = ::read(read_, chunk, sizeof chunk)) > 0;) {
+    std::size_t got = 0;
+    for (ssize_t n; got < bytes && (n = ::read(read_, chunk, std::min(sizeof chunk, bytes - got))) > 0;) {
+      got += std::size_t(n);
       for (char c : std::string_view(chunk, std::size_t(n))) {
         if (c == '\n' && filled_ && (text_.empty() || text_.back() == '\n')) continue;
         text_ += c;
       }
     }
-    return text_;
+    return got;
   }
 
   // Reads until the text holds `needle`, for a few seconds at most.
@@ -68,11 +111,14 @@ class Case {
   }
 
   // Makes the process a user of its own that already has its one process, so that no thread can
-  // start (root only); returns the limit to lift the quota with.
-  rlimit no_threads() {
+  // start (root only); returns the limit to lift the quota with. Its standard error becomes that
+  // user's too, as a program's is when whoever started it made it, unless `stderr_of_another`.
+  rlimit no_threads(bool stderr_of_another = false) {
     const uid_t uid = uid_t(1'600'000'000 + ::getpid() % 100'000'000);
     rlimit limit{};
     expect(::getrlimit(RLIMIT_NPROC, &limit) == 0, "no limit to read");
+    limit_ = limit;
+    expect(stderr_of_another || ::fchown(STDERR_FILENO, uid, gid_t(uid)) == 0, "standard error not the user's");
     const rlimit quota{1, limit.rlim_max};
     expect(::setresgid(gid_t(uid), gid_t(uid), gid_t(uid)) == 0 && ::setresuid(uid, uid, uid) == 0 &&
                ::setrlimit(RLIMIT_NPROC, &quota) == 0,
@@ -85,6 +131,19 @@ class Case {
     std::_Exit(0);
   }
 
+  // Passes and ends the process as a program ends, its libraries' ends run: should one of them
+  // wait, the alarm ends the process instead, and the case fails. A thread quota is lifted first
+  // (a thread that has not started by now is not started by the end), and the process may be
+  // looked into again as before its user changed: the leak check at the end needs both.
+  [[noreturn]] void pass_by_exit() {
+    if (limit_) (void)::setrlimit(RLIMIT_NPROC, &*limit_);
+#if defined(__linux__)
+    (void)::prctl(PR_SET_DUMPABLE, 1);
+#endif
+    (void)!::write(verdict_, "passed\n", 7);
+    std::exit(0);
+  }
+
  private:
   [[noreturn]] void fail(const std::string& why) {
     (void)!::write(verdict_, why.data(), why.size());
@@ -92,6 +151,7 @@ class Case {
   }
 
   int verdict_ = -1;
+  std::optional<rlimit> limit_;  // the limit before `no_threads`
   int read_ = -1;
   bool filled_ = false;
   std::string text_;

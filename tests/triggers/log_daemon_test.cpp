@@ -204,8 +204,9 @@ TEST(DaemonLog, EveryTriggerGoesOnWhileStandardErrorIsNotReadAndItsLinesComeInOr
 }
 
 // A Pro Tools command from the socket. With nothing serving the scripting service's port, the
-// transport library says why on standard error itself, from the command's thread, in one write
-// of its own beside the log's; the daemon then says the command failed.
+// transport library says why on standard error itself: its line waits in the library's own queue
+// for the library's own thread, which writes it in one write of its own beside the log's; the
+// daemon then says the command failed.
 constexpr std::string_view pro_tools_command = R"(EXEC {"protools":{"version_up":{"tag":null}}})";
 constexpr std::string_view transport_line = "ptsl_send: transport error: transport error";
 constexpr std::string_view exec_failed = "socket exec failed: error.";
@@ -223,8 +224,8 @@ bool scripting_port_free() {
 }
 
 // Standard error a pipe read slowly, so that it is full whenever the log's thread writes, while the
-// transport library writes its own lines into it from the commands' threads: every line read is
-// whole, one of those the triggers, the commands and the log's count make.
+// transport library's thread writes the library's own lines into it: every line read is whole,
+// one of those the triggers, the commands and the log's count make.
 TEST(DaemonLog, EveryLineIsWholeWhileTheTransportLibraryWritesItsOwnIntoAPipeReadSlowly) {
   if (!scripting_port_free()) GTEST_SKIP() << "something serves port 31416 on this machine";
   Daemon d;

@@ -1,0 +1,77 @@
+// The library's fatal line under the want of memory: an internal fault ends the process, and its
+// line ("ptsl: fatal: ...") is said first, made and written without allocating, so that memory
+// running out, the very fault it reports, cannot keep it back; and a standard error that takes
+// nothing holds the end no longer than its bound.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <new>
+
+#include "ptsl.h"
+#include "ptsl_testing.hpp"
+#include "support/pipe_case.hpp"
+
+namespace {
+
+// Set: every allocation fails from now on, in this program and in the library, which takes the
+// program's operator new.
+std::atomic<bool> no_memory{false};
+
+}  // namespace
+
+void* operator new(std::size_t n) {
+  if (no_memory.load(std::memory_order_relaxed)) throw std::bad_alloc();
+  if (void* p = std::malloc(n == 0 ? 1 : n)) return p;
+  throw std::bad_alloc();
+}
+
+namespace zimbrel::test {
+namespace {
+
+bool send(int32_t command) {
+  size_t len = 0;
+  int32_t is_error = 0;
+  return ptsl_send(command, nullptr, 0, &len, &is_error) == nullptr;
+}
+
+// The library's lines started and its thread running (a refusal said first), then no memory: the
+// first request that needs the library's runtime fails to make it, and the library ends the
+// process with its line. Nothing is served where the session would go.
+TEST(PtslFatal, UnderTheWantOfMemoryTheFatalLineIsStillSaid) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_DEATH(
+      {
+        ptsl::testing::set_target("unix:/nonexistent/ptsl.sock");
+        (void)send(-1);
+        (void)ptsl::testing::flush_lines();
+        no_memory = true;
+        (void)send(18);  // a known command: it needs the runtime
+      },
+      "ptsl_send: unknown command_id -1\nptsl: fatal: out of memory\n");
+}
+
+// The same with standard error a full pipe that nobody reads: the line and the lines queued
+// before it wait for room no longer than the fault's bound, 2 seconds, and the process ends.
+TEST(PtslFatal, AFullPipeHoldsTheEndNoLongerThanItsBound) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const auto began = std::chrono::steady_clock::now();
+  EXPECT_EXIT(
+      {
+        Case c;
+        ptsl::testing::set_target("unix:/nonexistent/ptsl.sock");
+        (void)send(-1);
+        c.fill();
+        (void)send(-2);
+        no_memory = true;
+        (void)send(18);
+      },
+      ::testing::KilledBySignal(SIGABRT), "");
+  EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(6));  // 2 s, and the test's own start
+}
+
+}  // namespace
+}  // namespace zimbrel::test
