@@ -57,6 +57,7 @@ void on_grpc_line(gpr_log_func_args* args) {
     zimbrel::utf8::append_escaped(line, message);
     if (cut) line += " [cut]";
     line += '\n';
+    start_lines();  // a program may start gRPC before its first request (a service of its own)
     write_stderr_line(line);
   } catch (...) {
     // Out of memory for the line: it is lost, and gRPC goes on.

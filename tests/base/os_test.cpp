@@ -163,10 +163,15 @@ void fill(int fd) {
   const int flags = ::fcntl(fd, F_GETFL);
   ::fcntl(fd, F_SETFL, flags | O_NONBLOCK);
   const std::string chunk(512, 'x');
-  while (::write(fd, chunk.data(), chunk.size()) > 0) {
-  }
-  while (::write(fd, "x", 1) == 1) {
-  }
+  // A terminal hands what it holds on to its other side a moment later, which makes room again:
+  // full once it has reported no room for a while.
+  pollfd out{fd, POLLOUT, 0};
+  do {
+    while (::write(fd, chunk.data(), chunk.size()) > 0) {
+    }
+    while (::write(fd, "x", 1) == 1) {
+    }
+  } while (::poll(&out, 1, 100) > 0);
   ::fcntl(fd, F_SETFL, flags);
 }
 
