@@ -3,7 +3,15 @@
 #include <grpcpp/generic/generic_stub.h>
 #include <grpcpp/grpcpp.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <memory>
 #include <mutex>
+#include <optional>
+#include <stdexcept>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -72,19 +80,99 @@ const char* state_name(grpc_connectivity_state state) {
   return "unknown state";
 }
 
-// Drives the channel until it is ready or has failed, asking it to connect when idle.
-// No time-out: the connect ends when the TCP connect and the HTTP/2 handshake end.
-grpc_connectivity_state settle(grpc::Channel& channel, grpc::CompletionQueue& queue) {
-  grpc_connectivity_state state = channel.GetState(/*try_to_connect=*/true);
-  while (state == GRPC_CHANNEL_IDLE || state == GRPC_CHANNEL_CONNECTING) {
-    int tag = 0;
-    channel.NotifyOnStateChange(state, gpr_inf_future(GPR_CLOCK_MONOTONIC), &queue, &tag);
+// gRPC ends a connect attempt itself after 20 s (its connect deadline), and the loopback host name
+// resolves from the hosts file: a channel still "idle" or "connecting" well past that is waiting on
+// no server, but on gRPC's own threads (executor, resolver, timers), which do not run, as when a
+// thread quota kept them from starting. gRPC does not start them again in that process.
+constexpr std::chrono::milliseconds kDefaultConnectBound = std::chrono::seconds(30);
+std::atomic<std::int64_t> g_connect_bound_ms{kDefaultConnectBound.count()};
+
+// A channel's wait for its next state on the runtime's queue: its address is the wait's tag.
+struct StateWatch {};
+
+// The channels given up while they were still connecting, each with its state watch, which gRPC
+// still holds on the runtime's queue and may yet end: none is destroyed before its watch's event
+// has come, so nothing gRPC may touch goes, and the event is known for what it is wherever a wait
+// on the queue meets it. Guarded by the session lock, which every wait on the queue holds.
+struct Abandoned {
+  struct Channel {
+    std::shared_ptr<grpc::Channel> channel;
+    std::unique_ptr<StateWatch> watch;
+  };
+  std::vector<Channel> channels;
+  // Set when a channel is given up; cleared once the watch of one of them ends: gRPC's threads run
+  // after all (as when the hosts file had no loopback name and a name server took that long).
+  bool stalled = false;
+};
+Abandoned& abandoned() {
+  static zimbrel::base::NeverDestroyed<Abandoned> held;  // gRPC may touch what it holds until the end
+  return *held;
+}
+
+// Takes in the event of an abandoned channel's watch: that channel can go. False for any other tag.
+bool abandoned_watch_ended(void* tag) {
+  Abandoned& a = abandoned();
+  const auto it = std::ranges::find_if(
+      a.channels, [&](const Abandoned::Channel& c) { return static_cast<void*>(c.watch.get()) == tag; });
+  if (it == a.channels.end()) return false;
+  a.channels.erase(it);
+  a.stalled = false;
+  return true;
+}
+
+enum class Waited { done, timed_out, shut_down };
+
+// Waits on the queue for the event of `tag` until `deadline`, taking in the events of abandoned
+// channels' watches on the way. Any other event is a fault of this library.
+Waited wait_for(grpc::CompletionQueue& queue, void* tag, gpr_timespec deadline) {
+  for (;;) {
     void* got = nullptr;
     bool ok = false;
-    if (!queue.Next(&got, &ok)) return GRPC_CHANNEL_SHUTDOWN;
+    switch (queue.AsyncNext(&got, &ok, deadline)) {
+      case grpc::CompletionQueue::SHUTDOWN: return Waited::shut_down;
+      case grpc::CompletionQueue::TIMEOUT: return Waited::timed_out;
+      case grpc::CompletionQueue::GOT_EVENT: break;
+    }
+    if (got == tag) return Waited::done;
+    if (!abandoned_watch_ended(got)) throw std::logic_error("an event on the completion queue that nothing waits for");
+  }
+}
+
+// Drives the channel until it is ready or has failed, asking it to connect when idle; nothing when
+// it is still idle or connecting at the bound, its watch then still pending on the queue. On a
+// working transport the bound is never reached: a connect ends, ready or failed, within gRPC's own
+// connect deadline.
+std::optional<grpc_connectivity_state> settle(grpc::Channel& channel, StateWatch& watch, grpc::CompletionQueue& queue) {
+  const gpr_timespec deadline =
+      gpr_time_add(gpr_now(GPR_CLOCK_MONOTONIC),
+                   gpr_time_from_millis(g_connect_bound_ms.load(std::memory_order_relaxed), GPR_TIMESPAN));
+  grpc_connectivity_state state = channel.GetState(/*try_to_connect=*/true);
+  while (state == GRPC_CHANNEL_IDLE || state == GRPC_CHANNEL_CONNECTING) {
+    channel.NotifyOnStateChange(state, gpr_inf_future(GPR_CLOCK_MONOTONIC), &queue, &watch);
+    switch (wait_for(queue, &watch, deadline)) {
+      case Waited::timed_out: return std::nullopt;
+      case Waited::shut_down: return GRPC_CHANNEL_SHUTDOWN;
+      case Waited::done: break;
+    }
     state = channel.GetState(/*try_to_connect=*/true);
   }
   return state;
+}
+
+// What every connect says once one was given up, until gRPC is seen to run again.
+TransportError stalled_error() {
+  const auto seconds = std::chrono::ceil<std::chrono::seconds>(
+      std::chrono::milliseconds(g_connect_bound_ms.load(std::memory_order_relaxed)));
+  return TransportError{"gRPC cannot run its threads in this process (a connect stayed \"connecting\" for " +
+                        std::to_string(seconds.count()) + " s); restart the daemon to reach Pro Tools"};
+}
+
+// Whether a connect given up before is still the last word: the events of the watches given up
+// that have come meanwhile are taken in first, without waiting (no event has no tag).
+bool still_stalled(grpc::CompletionQueue& queue) {
+  if (!abandoned().stalled) return false;
+  (void)wait_for(queue, nullptr, gpr_inf_past(GPR_CLOCK_MONOTONIC));
+  return abandoned().stalled;
 }
 
 }  // namespace
@@ -92,14 +180,32 @@ grpc_connectivity_state settle(grpc::Channel& channel, grpc::CompletionQueue& qu
 struct Session::Client {
   std::shared_ptr<grpc::Channel> channel;
   grpc::GenericStub stub;
+  std::unique_ptr<StateWatch> watch = std::make_unique<StateWatch>();
 
   explicit Client(std::shared_ptr<grpc::Channel> ch) : channel(std::move(ch)), stub(channel) {}
+
+  // Drives the channel as `settle` does; a channel still connecting at the bound is given up, kept
+  // with its pending watch, and the error says so.
+  Outcome<grpc_connectivity_state> settle_or_give_up(grpc::CompletionQueue& queue) {
+    if (!watch) return stalled_error();  // given up already
+    const auto state = settle(*channel, *watch, queue);
+    if (state) return *state;
+    Abandoned& a = abandoned();
+    a.channels.push_back({channel, std::move(watch)});
+    a.stalled = true;
+    return stalled_error();
+  }
 };
 
 Session::Session(std::unique_ptr<Client> client) : client_(std::move(client)) {}
 Session::Session(Session&&) noexcept = default;
 Session& Session::operator=(Session&&) noexcept = default;
 Session::~Session() = default;
+
+void set_connect_bound(std::chrono::milliseconds bound) {
+  g_connect_bound_ms.store((bound > std::chrono::milliseconds::zero() ? bound : kDefaultConnectBound).count(),
+                           std::memory_order_relaxed);
+}
 
 std::string session_target() {
   std::lock_guard lock(g_target_mutex);
@@ -113,6 +219,8 @@ void set_session_target(std::string target) {
 
 Outcome<Session> Session::connect() {
   grpc::CompletionQueue& queue = completion_queue(runtime());
+  // Once a connect was given up, every later one fails at once, until gRPC is seen to run again.
+  if (still_stalled(queue)) return stalled_error();
 
   grpc::ChannelArguments args;
   // The daemon reads no proxy settings: without this, gRPC would route even loopback
@@ -124,11 +232,12 @@ Outcome<Session> Session::connect() {
   auto channel = grpc::CreateCustomChannel(session_target(), grpc::InsecureChannelCredentials(), args);
   if (!channel) return TransportError{"transport error"};
 
-  if (settle(*channel, queue) != GRPC_CHANNEL_READY) {
-    return TransportError{"transport error"};
-  }
+  auto client = std::make_unique<Client>(std::move(channel));
+  auto state = client->settle_or_give_up(queue);
+  if (!state) return std::move(state.error());
+  if (*state != GRPC_CHANNEL_READY) return TransportError{"transport error"};
 
-  Session session(std::make_unique<Client>(std::move(channel)));
+  Session session(std::move(client));
   auto reply = session.send_inner(ptsl::CommandId::register_connection, kRegistrationBody);
   if (!reply) return std::move(reply.error());
   if (reply->is_error) {
@@ -153,9 +262,10 @@ Outcome<Reply> Session::send_inner(ptsl::CommandId command, std::string_view bod
   request.request_body_json.assign(body);
   const std::string bytes = ptsl::encode(request);
 
-  const grpc_connectivity_state state = settle(*client_->channel, queue);
-  if (state != GRPC_CHANNEL_READY) {
-    return status_error(grpc::StatusCode::UNKNOWN, std::string("Service was not ready: ") + state_name(state));
+  auto state = client_->settle_or_give_up(queue);
+  if (!state) return std::move(state.error());  // the session is dropped, its channel given up
+  if (*state != GRPC_CHANNEL_READY) {
+    return status_error(grpc::StatusCode::UNKNOWN, std::string("Service was not ready: ") + state_name(*state));
   }
 
   grpc::Slice slice(bytes.data(), bytes.size());
@@ -167,10 +277,8 @@ Outcome<Reply> Session::send_inner(ptsl::CommandId command, std::string_view bod
   call->StartCall();
   int tag = 0;
   call->Finish(&response_buffer, &status, &tag);
-  void* got = nullptr;
-  bool ok = false;
-  // The only operation pending on the queue is this call's end.
-  if (!queue.Next(&got, &ok) || got != &tag) {
+  // However long it takes: a service that never answers holds the call, and the session lock.
+  if (wait_for(queue, &tag, gpr_inf_future(GPR_CLOCK_MONOTONIC)) != Waited::done) {
     return status_error(grpc::StatusCode::INTERNAL, "completion queue failed");
   }
   if (!status.ok()) return status_error(status.error_code(), status.error_message());

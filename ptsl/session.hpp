@@ -1,6 +1,7 @@
 #pragma once
 // One registered connection to Pro Tools' scripting service: HTTP/2 without TLS to the
 // local machine (`kEndpoint`), and the one unary method every command travels through.
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <string>
@@ -45,10 +46,13 @@ inline constexpr std::string_view kEndpoint = "http://localhost:31416";
 class Session {
  public:
   // Opens the channel now (failing at once with "transport error" when it cannot),
-  // registers, and keeps the session identifier the service hands out.
+  // registers, and keeps the session identifier the service hands out. A channel still
+  // connecting at the connect bound (set_connect_bound) is given up, and so is every connect
+  // after it, at once, while gRPC does not run.
   static Outcome<Session> connect();
 
-  // Sends one command on this session and waits for its answer, however long it takes.
+  // Sends one command on this session and waits for its answer, however long it takes (the
+  // wait for the channel to be ready, when it has to connect again, has the connect bound).
   // An error reply is a Reply with is_error set; an error means no usable reply arrived.
   Outcome<Reply> send_inner(ptsl::CommandId command, std::string_view body);
 
@@ -65,6 +69,12 @@ class Session {
   std::unique_ptr<Client> client_;
   std::string session_id_;  // empty until registered, and for good when none was given
 };
+
+// How long a connect may stay "idle" or "connecting" before it is given up (30 s unless a test
+// moved it; zero restores that). gRPC gives up a connect itself after 20 s, so only a transport
+// whose own threads do not run reaches the bound; every later connect then fails at once, until
+// the channel given up is seen to change its state.
+void set_connect_bound(std::chrono::milliseconds bound);
 
 // The gRPC target new sessions connect to (the production endpoint unless a test moved it).
 std::string session_target();

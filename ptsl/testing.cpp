@@ -22,6 +22,8 @@ void drop_session() {
   slot.session.reset();
 }
 
+void set_connect_bound(std::chrono::milliseconds bound) { ::ptsl::set_connect_bound(bound); }
+
 bool runtime_started() { return ::ptsl::runtime_started(); }
 
 bool flush_lines() { return finish_lines(std::chrono::seconds(5)); }

@@ -1,5 +1,6 @@
 #pragma once
 // Hooks for the library's own tests and tools. The daemon never calls these.
+#include <chrono>
 #include <cstdint>
 #include <string>
 
@@ -11,6 +12,9 @@ void set_target(std::string target);
 
 // Drops the current session, so the next request connects and registers again.
 void drop_session();
+
+// How long a connect may stay "connecting" before it is given up (30 s); zero restores that.
+void set_connect_bound(std::chrono::milliseconds bound);
 
 // Whether the library's runtime has been created.
 bool runtime_started();

@@ -9,7 +9,10 @@
 //   Daemon d;  user.start(d, idle - 2);         // at most that many threads
 //   Daemon e;  user.start_at_idle_count(e);     // serving, with no thread to spare
 //   user.request(e, "RUN Socket");              // a client of the daemon's own user
+//   user.limit_threads(e, 12);                  // a quota on the running daemon, and lifted:
+//   user.limit_threads(e, std::nullopt);
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -80,6 +83,24 @@ class OwnUser {
     ASSERT_TRUE(wait_for_socket(d.socket(), 10s)) << d.program->stderr_text();
     ASSERT_TRUE(eventually([&] { return thread_count(d.program->pid()) >= idle; }, 10s));
     ASSERT_TRUE(d.menu_built()) << d.program->stderr_text();
+  }
+
+  // Holds the running daemon to at most `threads` threads from now on, or, given none, lets it go
+  // again: its soft limit, set by a process of the user (root here may lack the right to set another
+  // user's limits), the hard one left as it is so that the quota can be lifted. Whether it was set.
+  bool limit_threads(const Daemon& d, std::optional<long> threads) const {
+    const pid_t pid = d.program->pid();
+    const pid_t child = ::fork();
+    if (child == 0) {
+      if (::setresgid(gid_t(uid_), gid_t(uid_), gid_t(uid_)) != 0 || ::setresuid(uid_, uid_, uid_) != 0) ::_exit(2);
+      rlimit limit{};
+      if (::prlimit(pid, RLIMIT_NPROC, nullptr, &limit) != 0) ::_exit(3);
+      limit.rlim_cur = threads ? rlim_t(*threads) : limit.rlim_max;
+      ::_exit(::prlimit(pid, RLIMIT_NPROC, &limit, nullptr) == 0 ? 0 : 4);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
   }
 
   // One request line on the control socket from a client running as the user (the daemon
