@@ -9,6 +9,7 @@
 
 #include "macos/waits.hpp"
 #include "macos/windows.hpp"
+#include "platform/clock.hpp"
 #include "support/sim_desktop.hpp"
 #include "support/stderr_capture.hpp"
 
@@ -170,6 +171,10 @@ TEST(Waits, SeeWindowsComeAndGo) {
                      "children": [{"role": "AXProgressIndicator", "description": "progress bar"}]}}}]})",
                         /*virtual_clock=*/true);
   auto& person = desk.sim().person();
+  // Time moves only by the waits' own sleeps, as if each look came right after the one before:
+  // otherwise, between two waits, the clock jumps to the dialog's closing when nothing has moved
+  // it for a moment (a loaded machine), and the second wait never sees the dialog open.
+  const platform::Polling still(desk.sim().clock());
   ASSERT_TRUE(person.open_window_later(kBundle, "Processing", 300));
   EXPECT_TRUE(waitForWindow(kBundle, "Process", 5000));
   EXPECT_TRUE(waitForDialogToClose(kBundle, 5000));
