@@ -242,6 +242,29 @@ TEST(LineQueue, WithNoThreadACallerReturnsAtOnceFromATerminalWithRoomForLessThan
   each_owner(terminal_case);
 }
 
+// With no thread, standard error a pipe of another user (`sudo -u svc zimbrel 2>&1 | tee log`),
+// which the caller cannot open anew: it writes all the same, each piece moved into the pipe whole.
+// Full, the pipe takes nothing and the lines wait; once it is read, the next line brings them, in
+// order, each once.
+[[noreturn]] void pipe_of_another_case(const Owner& o) {
+  Case c;
+  (void)c.no_threads(/*stderr_of_another=*/true);
+  o.start();
+  c.expect(o.say(0), "not refused");
+  c.expect(c.read() == o.line(0), "not written by the caller");
+  c.fill();
+  for (int n = 1; n <= 3; ++n) c.expect(o.say(n), "not refused");  // each returns at once, the pipe full
+  c.expect(c.read() == o.line(0), "written past a full pipe");
+  c.expect(o.say(4), "not refused");
+  c.expect(c.read() == o.line(0) + o.line(1) + o.line(2) + o.line(3) + o.line(4), "not what waited, in order");
+  c.pass();
+}
+
+TEST(LineQueue, WithNoThreadACallerWritesAPipeOfAnotherUserWithoutOpeningIt) {
+  needs_root();
+  each_owner(pipe_of_another_case);
+}
+
 // With no thread, standard error a terminal of another user, which the caller cannot open a
 // non-blocking description of its own of: it writes nothing, and its lines wait for the thread.
 [[noreturn]] void terminal_of_another_case(const Owner& o) {
