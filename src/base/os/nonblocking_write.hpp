@@ -70,8 +70,8 @@ class NonblockingWriter {
 
 // How `fd` is written without waiting on this system. A pipe, a FIFO or a terminal gets a
 // non-blocking description of the caller's own where the system can open it anew, so the shared
-// one's flags are never touched: on Linux through /proc/self/fd; on macOS a terminal by its name
-// and a FIFO by its path, an anonymous pipe not at all. Where it cannot be opened, a pipe or FIFO
+// one's flags are never touched: on Linux through /proc/self/fd; on macOS and the BSDs a terminal
+// by its name and (macOS) a FIFO by its path, an anonymous pipe not at all. Where it cannot be opened, a pipe or FIFO
 // on Linux (another user's: EACCES; no /proc) is written through splice, and anything else gets
 // what the portable form below finds: nothing for a terminal of another user, nor on macOS and
 // the BSDs for a blocking anonymous pipe.
