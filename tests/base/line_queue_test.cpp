@@ -142,10 +142,12 @@ TEST(LineQueue, WhatOverflowsTheOwnersBoundIsLeftOutAndCountedWhereItWasLeftOut)
 
 // A thread quota reached before the owner's thread could start: each caller writes what standard
 // error takes at once and returns; what is left waits, and is written in order by the thread,
-// which starts at the first line after the quota is lifted.
-[[noreturn]] void no_thread_case(const Owner& o) {
+// which starts at the first line after the quota is lifted. With `stderr_of_another`, standard
+// error is a pipe of another user (`sudo -u svc zimbrel 2>&1 | tee log`), which the caller cannot
+// open anew: it writes all the same.
+[[noreturn]] void no_thread_case(const Owner& o, bool stderr_of_another) {
   Case c;
-  const rlimit limit = c.no_threads();
+  const rlimit limit = c.no_threads(stderr_of_another);
   o.start();
   c.expect(o.say(0), "not refused");
   c.expect(c.read() == o.line(0), "not written by the caller");
@@ -161,7 +163,12 @@ TEST(LineQueue, WhatOverflowsTheOwnersBoundIsLeftOutAndCountedWhereItWasLeftOut)
 
 TEST(LineQueue, WithNoThreadToBeHadACallerWritesOnlyWhatStandardErrorTakesAtOnce) {
   needs_root();
-  each_owner(no_thread_case);
+  each_owner([](const Owner& o) { no_thread_case(o, false); });
+}
+
+TEST(LineQueue, WithNoThreadACallerWritesAPipeOfAnotherUserWithoutOpeningIt) {
+  needs_root();
+  each_owner([](const Owner& o) { no_thread_case(o, /*stderr_of_another=*/true); });
 }
 
 // With no thread, another writer of the same pipe takes the room the caller found, between its

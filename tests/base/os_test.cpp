@@ -2,6 +2,7 @@
 // side, give the same outcome.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <limits.h>
 #include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
@@ -24,6 +25,7 @@
 #include "base/os/rename_no_replace.hpp"
 #include "base/unix_socket.hpp"
 #include "support/files.hpp"
+#include "support/pipe_case.hpp"
 #include "support/support.hpp"
 
 namespace zimbrel::base::os {
@@ -150,8 +152,10 @@ struct WriterForm {
 };
 #if defined(__linux__)
 constexpr bool own_descriptions_here = true;
+constexpr bool splice_here = true;  // a pipe that cannot be opened anew is written through splice
 #else
 constexpr bool own_descriptions_here = false;
+constexpr bool splice_here = false;
 #endif
 const WriterForm writer_forms[] = {{"this system's", &nonblocking_writer, own_descriptions_here},
                                    {"portable", &portable::nonblocking_writer, false}};
@@ -368,6 +372,66 @@ TEST(NonblockingWrite, WithItsReaderGoneOrClosedTheWriteFailsAtOnce) {
     EXPECT_EQ(errno, EBADF);
   }
   ::sigaction(SIGPIPE, &was, nullptr);
+}
+
+// A pipe or a FIFO of another user (root's, in a process of a user of its own), which cannot be
+// opened anew: each piece goes through a pipe of the writer's own, moved in whole or not at all.
+// Full, it takes nothing, and once read, the next piece comes alone, after what came before; a
+// piece longer than PIPE_BUF goes PIPE_BUF at a time; its reader gone, the write fails with EPIPE.
+[[noreturn]] void pipe_of_another_user_case() {
+  test::Case c;
+  Ends pipe;
+  Ends pipe_unread;
+  Ends fifo;
+  Ends fifo_unread;
+  make_pipe(pipe);
+  make_pipe(pipe_unread);
+  {
+    test::TempHome home;
+    for (Ends* e : {&fifo, &fifo_unread}) {
+      const std::string path = home.path() + (e == &fifo ? "/fifo" : "/unread");
+      c.expect(::mkfifo(path.c_str(), 0600) == 0, "no FIFO");
+      e->read = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+      e->write = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+      c.expect(e->read >= 0 && e->write >= 0, "the FIFO not opened");
+    }
+  }
+  ::close(std::exchange(pipe_unread.read, -1));
+  ::close(std::exchange(fifo_unread.read, -1));
+  (void)c.no_threads(/*stderr_of_another=*/true);
+  ::signal(SIGPIPE, SIG_IGN);
+  const struct {
+    const char* label;
+    Ends& ends;
+    Ends& unread;
+  } kinds[] = {{"a pipe", pipe, pipe_unread}, {"a FIFO", fifo, fifo_unread}};
+  for (const auto& k : kinds) {
+    const std::string label = k.label;
+    const NonblockingWriter w = nonblocking_writer(k.ends.write);
+    c.expect(w.way() == Way::splice, label + ": not written through splice");
+    c.expect(w.write("one\n", 4) == 4 && drain(k.ends.read) == "one\n", label + ": not written");
+    fill(k.ends.write);
+    errno = 0;
+    c.expect(w.write("two\n", 4) == -1 && errno == EAGAIN, label + ": not EAGAIN when full");
+    c.expect(!w.wait_for_room(20), label + ": room reported when full");
+    c.expect(room_once_read(w, k.ends.read), label + ": no room once read");
+    c.expect(w.write("three\n", 6) == 6 && drain(k.ends.read) == "three\n",
+             label + ": not the next piece alone once read");
+    const std::string longer(PIPE_BUF + 1, 'b');
+    c.expect(w.write(longer.data(), longer.size()) == PIPE_BUF && drain(k.ends.read) == std::string(PIPE_BUF, 'b'),
+             label + ": not PIPE_BUF bytes of a longer piece");
+    c.expect(!nonblocking(k.ends.write), label + ": the shared description made non-blocking");
+    errno = 0;
+    c.expect(nonblocking_writer(k.unread.write).write("x", 1) == -1 && errno == EPIPE,
+             label + ": not EPIPE with its reader gone");
+  }
+  c.pass();
+}
+
+TEST(NonblockingWrite, APipeOrAFIFOOfAnotherUserIsWrittenWithoutOpeningIt) {
+  if (!splice_here) GTEST_SKIP() << "no splice here: nothing is written to them";
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root: the case takes a user id of its own";
+  test::passes(pipe_of_another_user_case);
 }
 
 // A pseudo-terminal's master side is not opened anew (that would make a new terminal): as a

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <utility>
 
 namespace zimbrel::base::os {
 
@@ -27,6 +28,7 @@ ssize_t NonblockingWriter::write(const void* data, std::size_t size) const noexc
     case Way::send: return ::send(fd_, data, size, send_flags);
     case Way::write:
     case Way::own: return ::write(fd_, data, size);
+    case Way::splice: return write_spliced(data, size);
   }
   errno = EAGAIN;
   return -1;
@@ -55,6 +57,15 @@ NonblockingWriter nonblocking_writer(int fd) noexcept {
     if (::stat("/dev/null", &null) == 0 && S_ISCHR(null.st_mode) && null.st_rdev == st.st_rdev) return {fd, Way::write};
   }
   return {};
+}
+
+NonblockingWriter reopened(int fd, const struct stat& st, const char* path) noexcept {
+  using Way = NonblockingWriter::Way;
+  UniqueFd own(::open(path, O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  if (!own && errno == ENXIO && S_ISFIFO(st.st_mode)) return {fd, Way::gone};
+  struct stat again {};
+  if (!own || ::fstat(own.get(), &again) != 0 || again.st_dev != st.st_dev || again.st_ino != st.st_ino) return {};
+  return {fd, Way::own, std::move(own)};
 }
 
 }  // namespace portable
