@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "addresses.hpp"
 #include "base/never_destroyed.hpp"
 #include "messages.hpp"
 #include "registration_reply.hpp"
@@ -80,12 +81,28 @@ const char* state_name(grpc_connectivity_state state) {
   return "unknown state";
 }
 
-// gRPC ends a connect attempt itself after 20 s (its connect deadline), and the loopback host name
-// resolves from the hosts file: a channel still "idle" or "connecting" well past that is waiting on
-// no server, but on gRPC's own threads (executor, resolver, timers), which do not run, as when a
-// thread quota kept them from starting. gRPC does not start them again in that process.
-constexpr std::chrono::milliseconds kDefaultConnectBound = std::chrono::seconds(30);
-std::atomic<std::int64_t> g_connect_bound_ms{kDefaultConnectBound.count()};
+// gRPC ends each connect attempt itself after its connect deadline, 20 s unless a test shortened it,
+// and its pick-first policy makes one attempt on each address of the target, one after another: a
+// connect on a working transport ends within that many deadlines. A channel still "idle" or
+// "connecting" well past them waits on no server, but on gRPC's own threads (executor, resolver,
+// timers), which do not run, as when a thread quota kept them from starting. gRPC does not start
+// them again in that process.
+constexpr std::chrono::milliseconds kGrpcConnectDeadline = std::chrono::seconds(20);
+constexpr std::chrono::milliseconds kConnectMargin = std::chrono::seconds(10);
+std::atomic<std::int64_t> g_connect_deadline_ms{0};  // gRPC's default unless a test set one
+std::atomic<std::int64_t> g_connect_bound_ms{0};     // from the target's addresses unless a test set one
+
+std::chrono::milliseconds connect_deadline() {
+  const std::int64_t set = g_connect_deadline_ms.load(std::memory_order_relaxed);
+  return set > 0 ? std::chrono::milliseconds(set) : kGrpcConnectDeadline;
+}
+
+// The bound on a connect to `target`: each of its addresses' deadlines and a margin.
+std::chrono::milliseconds connect_bound(std::string_view target) {
+  const std::int64_t set = g_connect_bound_ms.load(std::memory_order_relaxed);
+  if (set > 0) return std::chrono::milliseconds(set);
+  return static_cast<std::int64_t>(addresses_of(target)) * connect_deadline() + kConnectMargin;
+}
 
 // A channel's wait for its next state on the runtime's queue: its address is the wait's tag.
 struct StateWatch {};
@@ -100,9 +117,10 @@ struct Abandoned {
     std::unique_ptr<StateWatch> watch;
   };
   std::vector<Channel> channels;
-  // Set when a channel is given up; cleared once the watch of one of them ends: gRPC's threads run
-  // after all (as when the hosts file had no loopback name and a name server took that long).
-  bool stalled = false;
+  // What the connect given up last said, set as it is given up; cleared once the watch of one of
+  // them ends: gRPC's threads run after all (as when the hosts file had no loopback name and a name
+  // server took that long).
+  std::optional<std::string> stalled;
 };
 Abandoned& abandoned() {
   static zimbrel::base::NeverDestroyed<Abandoned> held;  // gRPC may touch what it holds until the end
@@ -116,7 +134,7 @@ bool abandoned_watch_ended(void* tag) {
       a.channels, [&](const Abandoned::Channel& c) { return static_cast<void*>(c.watch.get()) == tag; });
   if (it == a.channels.end()) return false;
   a.channels.erase(it);
-  a.stalled = false;
+  a.stalled.reset();
   return true;
 }
 
@@ -138,39 +156,48 @@ Waited wait_for(grpc::CompletionQueue& queue, void* tag, gpr_timespec deadline) 
   }
 }
 
-// Drives the channel until it is ready or has failed, asking it to connect when idle; nothing when
-// it is still idle or connecting at the bound, its watch then still pending on the queue. On a
-// working transport the bound is never reached: a connect ends, ready or failed, within gRPC's own
-// connect deadline.
-std::optional<grpc_connectivity_state> settle(grpc::Channel& channel, StateWatch& watch, grpc::CompletionQueue& queue) {
+// Where a channel's connect stands once driven: settled (ready or failed), or still idle or
+// connecting at the bound, its watch then still pending on the queue.
+struct Settled {
+  grpc_connectivity_state state;
+  bool at_bound = false;
+  std::chrono::steady_clock::duration waited{};
+};
+
+// Drives the channel until it is ready or has failed, asking it to connect when idle, for `bound`
+// at most. On a working transport the bound is never reached: a connect ends, ready or failed,
+// within gRPC's own connect deadline on each of the target's addresses.
+Settled settle(grpc::Channel& channel, StateWatch& watch, grpc::CompletionQueue& queue,
+               std::chrono::milliseconds bound) {
+  const auto start = std::chrono::steady_clock::now();
   const gpr_timespec deadline =
-      gpr_time_add(gpr_now(GPR_CLOCK_MONOTONIC),
-                   gpr_time_from_millis(g_connect_bound_ms.load(std::memory_order_relaxed), GPR_TIMESPAN));
+      gpr_time_add(gpr_now(GPR_CLOCK_MONOTONIC), gpr_time_from_millis(bound.count(), GPR_TIMESPAN));
   grpc_connectivity_state state = channel.GetState(/*try_to_connect=*/true);
   while (state == GRPC_CHANNEL_IDLE || state == GRPC_CHANNEL_CONNECTING) {
     channel.NotifyOnStateChange(state, gpr_inf_future(GPR_CLOCK_MONOTONIC), &queue, &watch);
     switch (wait_for(queue, &watch, deadline)) {
-      case Waited::timed_out: return std::nullopt;
-      case Waited::shut_down: return GRPC_CHANNEL_SHUTDOWN;
+      case Waited::timed_out: return {state, true, std::chrono::steady_clock::now() - start};
+      case Waited::shut_down: return {GRPC_CHANNEL_SHUTDOWN};
       case Waited::done: break;
     }
     state = channel.GetState(/*try_to_connect=*/true);
   }
-  return state;
+  return {state};
 }
 
-// What every connect says once one was given up, until gRPC is seen to run again.
-TransportError stalled_error() {
-  const auto seconds = std::chrono::ceil<std::chrono::seconds>(
-      std::chrono::milliseconds(g_connect_bound_ms.load(std::memory_order_relaxed)));
-  return TransportError{"gRPC cannot run its threads in this process (a connect stayed \"connecting\" for " +
-                        std::to_string(seconds.count()) + " s); restart the daemon to reach Pro Tools"};
+// What a connect given up says, and every connect after it until gRPC is seen to run again: the
+// state it stayed in and how long it waited.
+std::string stalled_text(grpc_connectivity_state state, std::chrono::steady_clock::duration waited) {
+  const auto seconds = std::chrono::floor<std::chrono::seconds>(waited);
+  return std::string("gRPC cannot run its threads in this process (a connect stayed \"") + state_name(state) +
+         "\" for " + std::to_string(seconds.count()) + " s); restart the daemon to reach Pro Tools";
 }
 
-// Whether a connect given up before is still the last word: the events of the watches given up
-// that have come meanwhile are taken in first, without waiting (no event has no tag).
-bool still_stalled(grpc::CompletionQueue& queue) {
-  if (!abandoned().stalled) return false;
+// What a connect given up before still says, if it is still the last word: the events of the
+// watches given up that have come meanwhile are taken in first, without waiting (no event has no
+// tag).
+std::optional<std::string> still_stalled(grpc::CompletionQueue& queue) {
+  if (!abandoned().stalled) return std::nullopt;
   (void)wait_for(queue, nullptr, gpr_inf_past(GPR_CLOCK_MONOTONIC));
   return abandoned().stalled;
 }
@@ -181,19 +208,23 @@ struct Session::Client {
   std::shared_ptr<grpc::Channel> channel;
   grpc::GenericStub stub;
   std::unique_ptr<StateWatch> watch = std::make_unique<StateWatch>();
+  std::chrono::milliseconds bound;  // on each connect of the channel
+  std::string given_up;             // what it said when it was given up
 
-  explicit Client(std::shared_ptr<grpc::Channel> ch) : channel(std::move(ch)), stub(channel) {}
+  Client(std::shared_ptr<grpc::Channel> ch, std::chrono::milliseconds b)
+      : channel(std::move(ch)), stub(channel), bound(b) {}
 
-  // Drives the channel as `settle` does; a channel still connecting at the bound is given up, kept
-  // with its pending watch, and the error says so.
+  // Drives the channel as `settle` does; a channel still idle or connecting at the bound is given
+  // up, kept with its pending watch, and the error says so.
   Outcome<grpc_connectivity_state> settle_or_give_up(grpc::CompletionQueue& queue) {
-    if (!watch) return stalled_error();  // given up already
-    const auto state = settle(*channel, *watch, queue);
-    if (state) return *state;
+    if (!watch) return TransportError{given_up};
+    const Settled settled = settle(*channel, *watch, queue, bound);
+    if (!settled.at_bound) return settled.state;
+    given_up = stalled_text(settled.state, settled.waited);
     Abandoned& a = abandoned();
     a.channels.push_back({channel, std::move(watch)});
-    a.stalled = true;
-    return stalled_error();
+    a.stalled = given_up;
+    return TransportError{given_up};
   }
 };
 
@@ -203,8 +234,11 @@ Session& Session::operator=(Session&&) noexcept = default;
 Session::~Session() = default;
 
 void set_connect_bound(std::chrono::milliseconds bound) {
-  g_connect_bound_ms.store((bound > std::chrono::milliseconds::zero() ? bound : kDefaultConnectBound).count(),
-                           std::memory_order_relaxed);
+  g_connect_bound_ms.store(std::max(bound, std::chrono::milliseconds::zero()).count(), std::memory_order_relaxed);
+}
+
+void set_connect_deadline(std::chrono::milliseconds deadline) {
+  g_connect_deadline_ms.store(std::max(deadline, std::chrono::milliseconds::zero()).count(), std::memory_order_relaxed);
 }
 
 std::string session_target() {
@@ -220,7 +254,7 @@ void set_session_target(std::string target) {
 Outcome<Session> Session::connect() {
   grpc::CompletionQueue& queue = completion_queue(runtime());
   // Once a connect was given up, every later one fails at once, until gRPC is seen to run again.
-  if (still_stalled(queue)) return stalled_error();
+  if (auto stalled = still_stalled(queue)) return TransportError{std::move(*stalled)};
 
   grpc::ChannelArguments args;
   // The daemon reads no proxy settings: without this, gRPC would route even loopback
@@ -229,10 +263,16 @@ Outcome<Session> Session::connect() {
   // Each session owns its connection, so a new session never inherits one that a dropped
   // session left backing off after a failure.
   args.SetInt(GRPC_ARG_USE_LOCAL_SUBCHANNEL_POOL, 1);
-  auto channel = grpc::CreateCustomChannel(session_target(), grpc::InsecureChannelCredentials(), args);
+  // gRPC's connect deadline on each address (its least time between two connects), left as it
+  // is but where a test shortened it.
+  if (g_connect_deadline_ms.load(std::memory_order_relaxed) > 0) {
+    args.SetInt(GRPC_ARG_MIN_RECONNECT_BACKOFF_MS, static_cast<int>(connect_deadline().count()));
+  }
+  const std::string target = session_target();
+  auto channel = grpc::CreateCustomChannel(target, grpc::InsecureChannelCredentials(), args);
   if (!channel) return TransportError{"transport error"};
 
-  auto client = std::make_unique<Client>(std::move(channel));
+  auto client = std::make_unique<Client>(std::move(channel), connect_bound(target));
   auto state = client->settle_or_give_up(queue);
   if (!state) return std::move(state.error());
   if (*state != GRPC_CHANNEL_READY) return TransportError{"transport error"};

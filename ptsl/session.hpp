@@ -70,11 +70,15 @@ class Session {
   std::string session_id_;  // empty until registered, and for good when none was given
 };
 
-// How long a connect may stay "idle" or "connecting" before it is given up (30 s unless a test
-// moved it; zero restores that). gRPC gives up a connect itself after 20 s, so only a transport
-// whose own threads do not run reaches the bound; every later connect then fails at once, until
-// the channel given up is seen to change its state.
+// How long a connect may stay "idle" or "connecting" before it is given up: gRPC's connect
+// deadline on each address of the target (addresses.hpp) and a margin, so only a transport whose
+// own threads do not run reaches it; every later connect then fails at once, until the channel
+// given up is seen to change its state. A test may set the bound itself (zero restores it).
 void set_connect_bound(std::chrono::milliseconds bound);
+
+// gRPC's connect deadline on each address of the channels made from now on, and with it the
+// bound: 20 s, gRPC's own, unless a test shortened it (zero restores it).
+void set_connect_deadline(std::chrono::milliseconds deadline);
 
 // The gRPC target new sessions connect to (the production endpoint unless a test moved it).
 std::string session_target();

@@ -24,6 +24,8 @@ void drop_session() {
 
 void set_connect_bound(std::chrono::milliseconds bound) { ::ptsl::set_connect_bound(bound); }
 
+void set_connect_deadline(std::chrono::milliseconds deadline) { ::ptsl::set_connect_deadline(deadline); }
+
 bool runtime_started() { return ::ptsl::runtime_started(); }
 
 bool flush_lines() { return finish_lines(std::chrono::seconds(5)); }

@@ -13,8 +13,14 @@ void set_target(std::string target);
 // Drops the current session, so the next request connects and registers again.
 void drop_session();
 
-// How long a connect may stay "connecting" before it is given up (30 s); zero restores that.
+// How long a connect may stay "idle" or "connecting" before it is given up, whatever the target's
+// addresses; zero restores the bound that follows them (gRPC's connect deadline on each, and a
+// margin).
 void set_connect_bound(std::chrono::milliseconds bound);
+
+// gRPC's connect deadline on each address of the channels made from now on (20 s, its own), which
+// the bound follows; zero restores it.
+void set_connect_deadline(std::chrono::milliseconds deadline);
 
 // Whether the library's runtime has been created.
 bool runtime_started();

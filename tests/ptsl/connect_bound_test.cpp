@@ -1,20 +1,24 @@
-// The bound on a connect, moved from its 30 s to a few seconds so that a channel gRPC keeps
-// "connecting" for its own 20 s (a listener that takes the connection and never speaks HTTP/2)
-// reaches it: the connect is given up with its line, the connects after it fail at once with the
-// same line until the channel given up changes its state, and the next one then reaches the
-// service. The channel given up is kept, its state watch pending, until the process ends (the
-// AddressSanitizer build looks for leaks then). A service that never answers a call still holds
-// it past the bound. Each case runs in a process of its own.
+// The bound on a connect. On a working transport it is never reached: listeners that take the
+// connection and never speak HTTP/2, behind each address of the target, are each given up by gRPC
+// after its connect deadline (shortened here to a second, the bound following it), and the command
+// ends as gRPC ends it, the next one connecting anew. Moved below gRPC's own 20 s, the bound stands
+// for a gRPC whose threads do not run: the connect is given up with its line, the connects after it
+// fail at once with the same line until the channel given up changes its state, and the next one
+// then reaches the service. The channel given up is kept, its state watch pending, until the
+// process ends (the AddressSanitizer build looks for leaks then). A service that never answers a
+// call still holds it past the bound. Each case runs in a process of its own.
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 
 #include <atomic>
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <thread>
+#include <vector>
 
 #include "base/unique_fd.hpp"
 #include "fake_server.hpp"
@@ -53,25 +57,58 @@ Result send(int32_t command, std::string_view body) {
 
 // A loopback port whose listener takes connections (the system does, into its queue) and never
 // reads nor writes: gRPC waits there for the server's HTTP/2 settings, "connecting", until its own
-// connect deadline (20 s).
+// connect deadline (20 s). On 127.0.0.1 with a free port, or on another loopback address with a
+// port given.
 class SilentListener {
  public:
-  SilentListener() : fd_(::socket(AF_INET, SOCK_STREAM, 0)) {
+  explicit SilentListener(std::uint32_t address = INADDR_LOOPBACK, std::uint16_t port = 0)
+      : fd_(::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0)) {
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    addr.sin_addr.s_addr = htonl(address);
+    addr.sin_port = htons(port);
     socklen_t len = sizeof addr;
     if (::bind(fd_.get(), reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(fd_.get(), 16) != 0 ||
         ::getsockname(fd_.get(), reinterpret_cast<sockaddr*>(&addr), &len) != 0)
       return;
-    target_ = "ipv4:127.0.0.1:" + std::to_string(ntohs(addr.sin_port));
+    port_ = ntohs(addr.sin_port);
+    target_ = "ipv4:127.0.0.1:" + std::to_string(port_);
   }
   const std::string& target() const { return target_; }  // empty when it could not listen
+  std::uint16_t port() const { return port_; }
+
+  // The connections taken so far: accepted, and held open without a word.
+  std::size_t connections() {
+    for (int fd; (fd = ::accept4(fd_.get(), nullptr, nullptr, SOCK_CLOEXEC)) >= 0;) held_.emplace_back(fd);
+    return held_.size();
+  }
 
  private:
   zimbrel::base::UniqueFd fd_;
   std::string target_;
+  std::uint16_t port_ = 0;
+  std::vector<zimbrel::base::UniqueFd> held_;
 };
+
+TEST(PtslConnectBound, ASilentServiceBehindTwoAddressesEndsAsGrpcEndsItAndTheNextCommandConnectsAnew) {
+  SilentListener first;
+  ASSERT_FALSE(first.target().empty());
+  SilentListener second(INADDR_LOOPBACK + 1, first.port());  // 127.0.0.2, the same port
+  ASSERT_FALSE(second.target().empty());
+  ptsl::testing::set_connect_deadline(1s);  // gRPC's 20 s on each address, shortened
+  ptsl::testing::set_target("ipv4:127.0.0.1:" + std::to_string(first.port()) +
+                            ",127.0.0.2:" + std::to_string(first.port()));
+
+  for (int round = 0; round < 2; ++round) {
+    const std::size_t before[] = {first.connections(), second.connections()};
+    const Result r = send(38, "{}");
+    EXPECT_TRUE(r.null) << round;
+    EXPECT_EQ(r.err, "ptsl_send: transport error: transport error\n") << round;
+    // gRPC tried each address, and again for the second command: it connected anew.
+    EXPECT_GT(first.connections(), before[0]) << round;
+    EXPECT_GT(second.connections(), before[1]) << round;
+  }
+}
 
 constexpr auto bound = 2s;
 const std::string given_up =

@@ -1,6 +1,8 @@
 // The real daemon held to a thread quota at its first Pro Tools command, as a user of its own:
 // gRPC cannot start its own threads, so the connect never leaves "connecting". The command still
-// ends, with its line, once the connect has waited its bound; the quota lifted meanwhile, the
+// ends, with its line, once the connect has waited its bound (gRPC's 20 s connect deadline on each
+// address of the loopback name, and 10 s: run in a mount namespace whose hosts file gives the name
+// two addresses, the test shows the longest wait there); the quota lifted meanwhile, the
 // commands that waited behind it and those sent after it end at once with the line that says
 // what to do (gRPC does not start its threads again in that process), none is refused for want of
 // a command place, and their threads end.
@@ -8,6 +10,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <regex>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -26,10 +29,12 @@ constexpr std::string_view version_up = R"(EXEC {"protools":{"version_up":{"tag"
 // A command that ends at once and leaves its pool thread parked.
 constexpr std::string_view keypress = R"(EXEC {"macos":{"command":"keypress","key":"a","modifiers":["cmd"]}})";
 const std::string failed = "socket exec failed: error.SendFailed";
-const std::string stalled =
-    "ptsl_send: transport error: gRPC cannot run its threads in this process (a connect stayed \"connecting\" for "
-    "30 s); restart the daemon to reach Pro Tools\n";
-constexpr auto bound = 30s;  // the library's bound on a connect that cannot go on
+// The line of a connect given up, with the seconds it says it waited.
+const std::regex stalled_line(
+    "ptsl_send: transport error: gRPC cannot run its threads in this process \\(a connect stayed "
+    "\"(idle|connecting)\" for ([0-9]+) s\\); restart the daemon to reach Pro Tools\n");
+constexpr auto least_bound = 30s;  // gRPC's 20 s on the one address of the loopback name, and 10 s
+constexpr auto most_bound = 70s;   // on up to three
 
 TEST(PtslQuotaDaemon, GrpcWithoutItsThreadsEveryProToolsCommandEndsWithItsLine) {
   if (auto why = OwnUser::cannot()) GTEST_SKIP() << *why;
@@ -70,8 +75,17 @@ TEST(PtslQuotaDaemon, GrpcWithoutItsThreadsEveryProToolsCommandEndsWithItsLine) 
   // The first one ends with its line once its connect has waited the bound, and those behind it
   // at once after it.
   std::string err;
-  EXPECT_TRUE(eventually([&] { return (err = d.program->stderr_text()).contains(stalled); }, bound + 15s, 10ms)) << err;
+  std::smatch line;
+  EXPECT_TRUE(eventually([&] { return std::regex_search(err = d.program->stderr_text(), line, stalled_line); },
+                         most_bound + 15s, 10ms))
+      << err;
   const auto took = std::chrono::ceil<std::chrono::milliseconds>(std::chrono::steady_clock::now() - sent);
+  ASSERT_FALSE(line.empty()) << err;
+  const std::string stalled = line.str();
+  const std::chrono::seconds bound(std::stol(line[2].str()));
+  EXPECT_EQ(line[1].str(), "connecting") << stalled;
+  EXPECT_GE(bound, least_bound) << stalled;
+  EXPECT_LE(bound, most_bound) << stalled;
   EXPECT_GE(took, bound) << "the first command ended before the bound: " << err;
   EXPECT_LE(took, bound + 10s);
   EXPECT_TRUE(eventually([&] { return told(d.program->stderr_text(), failed).failures == 1 + behind; }, 10s, 10ms))
@@ -99,6 +113,7 @@ TEST(PtslQuotaDaemon, GrpcWithoutItsThreadsEveryProToolsCommandEndsWithItsLine) 
   EXPECT_TRUE(eventually([&] { return thread_count(pid) <= threads + 1; }, 15s, 20ms))
       << thread_count(pid) << " threads, " << threads << " before";
   d.quit();
+  RecordProperty("bound_s", std::to_string(bound.count()));
   RecordProperty("first_command_ms", std::to_string(took.count()));
   RecordProperty("later_commands_ms", std::to_string(ended.count()));
 }
