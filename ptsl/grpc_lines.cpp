@@ -33,9 +33,14 @@ char severity_letter(gpr_log_severity severity) {
 }
 
 // Where a text of valid or invalid UTF-8 may be cut at or before `at` without splitting a
-// character: never on a continuation byte.
+// character: back over the continuation bytes of the one `at` falls in, three at most. Past that
+// they belong to no character (the text is not UTF-8 there), and it is cut at `at` itself.
 std::size_t cut_point(std::string_view text, std::size_t at) {
-  while (at > 0 && at < text.size() && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80) --at;
+  auto continues = [&](std::size_t i) { return (static_cast<unsigned char>(text[i]) & 0xC0) == 0x80; };
+  if (at >= text.size()) return at;
+  for (std::size_t back = 0; back < 4 && at >= back; ++back) {
+    if (!continues(at - back)) return at - back;
+  }
   return at;
 }
 

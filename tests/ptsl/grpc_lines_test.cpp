@@ -14,6 +14,12 @@
 namespace zimbrel::test {
 namespace {
 
+std::string repeat(std::string_view text, int n) {
+  std::string out;
+  for (int i = 0; i < n; ++i) out += text;
+  return out;
+}
+
 struct Message {
   const char* what;
   std::string text;      // as gRPC logs it
@@ -26,11 +32,11 @@ Message messages[] = {
     {"a message longer than what is kept", "head" + std::string(2000, 'x'),
      "grpc: E file.cc:42: head" + std::string(996, 'x') + " [cut]\n"},
     {"a message as long as what is kept, each byte an escape", std::string(1000, '\x01'),
-     [] {
-       std::string line = "grpc: E file.cc:42: ";
-       for (int i = 0; i < 1000; ++i) line += "\\x01";
-       return line + "\n";
-     }()},
+     [] { return "grpc: E file.cc:42: " + repeat("\\x01", 1000) + "\n"; }()},
+    {"a message cut inside a character", "ab" + repeat("\u20ac", 700),
+     "grpc: E file.cc:42: ab" + repeat("\u20ac", 332) + " [cut]\n"},
+    {"a message of continuation bytes alone, longer than what is kept", std::string(2000, '\x80'),
+     "grpc: E file.cc:42: " + repeat("\\x80", 1000) + " [cut]\n"},
 };
 
 [[noreturn]] void grpc_lines_case() {
