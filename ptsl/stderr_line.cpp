@@ -46,6 +46,8 @@ void start_lines() noexcept {
 
 void write_stderr_line(std::string_view line) noexcept { queue().write(line); }
 
+void write_stderr_line_at_once(std::string_view line) noexcept { queue().write_at_once(line); }
+
 void write_stderr_line(std::string_view prefix, std::string_view outside) {
   std::string line(prefix);
   zimbrel::utf8::append_escaped(line, outside);

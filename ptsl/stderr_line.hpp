@@ -15,6 +15,11 @@ void start_lines() noexcept;
 
 // One or more whole lines, queued (written at once before `start_lines`).
 void write_stderr_line(std::string_view line) noexcept;
+// One line of at most PIPE_BUF bytes that must not wait for the thread (gRPC's error lines: gRPC
+// may end the process right after one): written before the call returns by a write that cannot
+// wait, wherever standard error takes it at once, so it may pass lines still queued; only what
+// does not go at once is queued.
+void write_stderr_line_at_once(std::string_view line) noexcept;
 // Writes `prefix`, then `outside` (a reply or a message of the peer) escaped, and a line end.
 void write_stderr_line(std::string_view prefix, std::string_view outside);
 

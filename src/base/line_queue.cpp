@@ -89,6 +89,39 @@ void LineQueue::write(std::string_view text) noexcept {
   hand_over(wake);
 }
 
+void LineQueue::write_at_once(std::string_view text) noexcept {
+  if (!queueing_.load(std::memory_order_acquire)) return write_all(text);
+  {
+    // Held, no write of the queue is under way, and none starts before the rest of a line cut
+    // short is put ahead of what waits.
+    std::unique_lock writing(writing_, std::try_to_lock);
+    if (writing) {
+      const os::NonblockingWriter err = os::nonblocking_writer(STDERR_FILENO);
+      ssize_t wrote = 0;
+      while ((wrote = err.write(text.data(), text.size())) < 0 && errno == EINTR) {
+      }
+      if (wrote < 0 && errno != EAGAIN && errno != EWOULDBLOCK) return;  // closed: dropped, as a write drops it
+      if (wrote > 0) {
+        if (std::size_t(wrote) == text.size()) return;
+        bool wake = false;
+        {
+          std::lock_guard guard(lock_);
+          const std::string_view rest = text.substr(std::size_t(wrote));
+          try {
+            pending_.insert(0, rest);
+            wake = waiting_;
+          } catch (const std::bad_alloc&) {
+            left_out_ += lines_in(rest);
+          }
+        }
+        writing.unlock();
+        return hand_over(wake);
+      }
+    }
+  }
+  write(text);
+}
+
 bool LineQueue::finish(std::chrono::milliseconds bound, bool while_room) noexcept {
   const Clock::time_point until = Clock::now() + bound;
   bool wake = false;

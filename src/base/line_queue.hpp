@@ -63,6 +63,13 @@ class LineQueue {
   // `text`, one or more whole lines: queued, or written at once before `queue_lines`.
   void write(std::string_view text) noexcept;
 
+  // `text`, whole lines of at most PIPE_BUF bytes in all, for a line that must not wait for the
+  // thread (one that comes just before the process may end): written before the call returns,
+  // by a write that cannot wait, wherever standard error takes it at once and no write of the
+  // queue is under way, so it may pass lines still waiting. What does not go at once is queued as
+  // `write` queues it, the rest of a line cut short (a terminal's partial write) ahead of all.
+  void write_at_once(std::string_view text) noexcept;
+
   // Runs `append(what_waits)` under the queue's lock, after the count of lines left out, for a
   // text that is never left out (the owner keeps it bounded itself); `append` returns whether
   // the thread must look at what waits now.

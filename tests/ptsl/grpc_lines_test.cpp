@@ -1,12 +1,19 @@
 // gRPC's own lines in a program that loaded the library: each comes through the library's queue
-// as one line of the library's form, its message escaped and cut to a bound.
+// as one line of the library's form, its message escaped and cut to a bound; an error line is
+// written before gRPC's call returns, so gRPC's own end on a fault (its line, then abort) is said.
 #include <grpc/grpc.h>
 #include <grpc/support/log.h>
 #include <gtest/gtest.h>
 #include <limits.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstdint>
+#include <cstdlib>
 #include <string>
+#include <string_view>
 
 #include "ptsl.h"
 #include "support/pipe_case.hpp"
@@ -58,6 +65,40 @@ Message messages[] = {
 }
 
 TEST(PtslGrpcLines, EachOfGrpcsLinesIsOneEscapedLineOfTheLibrarysFormCutToABound) { passes(grpc_lines_case); }
+
+// gRPC's end on an internal fault (GPR_ASSERT: its error line, then abort()), in a program that
+// loaded the library, standard error a pipe that the test reads: the line comes every time.
+TEST(PtslGrpcLines, GrpcsLineBeforeItsOwnAbortComesEveryTime) {
+  int said = 0;
+  std::string last;
+  for (int run = 0; run < 20; ++run) {
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      ::dup2(fds[1], STDERR_FILENO);
+      ::close(fds[0]);
+      ::close(fds[1]);
+      grpc_init();
+      GPR_ASSERT(false);
+      std::_Exit(1);
+    }
+    ::close(fds[1]);
+    std::string text;
+    char chunk[4096];
+    for (ssize_t n; (n = ::read(fds[0], chunk, sizeof chunk)) != 0 && (n > 0 || errno == EINTR);) {
+      if (n > 0) text.append(chunk, std::size_t(n));
+    }
+    ::close(fds[0]);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGABRT) << "run " << run << ": " << text;
+    if (text.starts_with("grpc: E grpc_lines_test.cpp:") && text.ends_with(": assertion failed: false\n")) ++said;
+    last = text;
+  }
+  EXPECT_EQ(said, 20) << "the last run's standard error:\n" << last;
+}
 
 }  // namespace
 }  // namespace zimbrel::test
