@@ -133,20 +133,23 @@ class Case {
   }
 
   [[noreturn]] void pass() {
-    (void)!::write(verdict_, "passed\n", 7);
+    say_passed();
     std::_Exit(0);
   }
 
-  // Passes and ends the process as a program ends, its libraries' ends run: should one of them
-  // wait, the alarm ends the process instead, and the case fails. A thread quota is lifted first
-  // (a thread that has not started by now is not started by the end), and the process may be
-  // looked into again as before its user changed: the leak check at the end needs both.
-  [[noreturn]] void pass_by_exit() {
+  // Says that the case passed, should the process then end with status 0.
+  void say_passed() { (void)!::write(verdict_, "passed\n", 7); }
+
+  // Ends the process as a program ends, its libraries' ends run; the case passes if it was said to
+  // (`say_passed`), before or during those ends. Should one of them wait, the alarm ends the
+  // process instead, and the case fails. A thread quota is lifted first (a thread that has not
+  // started by now is not started by the end), and the process may be looked into again as before
+  // its user changed: the leak check at the end needs both.
+  [[noreturn]] void end_by_exit() {
     if (limit_) (void)::setrlimit(RLIMIT_NPROC, &*limit_);
 #if defined(__linux__)
     (void)::prctl(PR_SET_DUMPABLE, 1);
 #endif
-    (void)!::write(verdict_, "passed\n", 7);
     std::exit(0);
   }
 
