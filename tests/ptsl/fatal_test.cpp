@@ -4,6 +4,7 @@
 // that cannot wait and the library's thread writes it; and a standard error that takes nothing
 // holds the end no longer than its bound.
 #include <gtest/gtest.h>
+#include <setjmp.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -93,23 +94,14 @@ constexpr OfAnother of_another[] = {
     {"a full terminal of another user", true, true},
 };
 
-Case* the_case = nullptr;
 const OfAnother* the_row = nullptr;
-std::chrono::steady_clock::time_point fault_at;
+sigjmp_buf aborted;
 
-void on_abort(int) {
-  no_memory = false;
-  Case& c = *the_case;
-  const auto took = std::chrono::steady_clock::now() - fault_at;
-  c.expect(took < std::chrono::seconds(3), std::string(the_row->what) + ": the process did not end within the bound");
-  c.expect(the_row->full || c.read().ends_with("ptsl_send: unknown command_id -1\nptsl: fatal: out of memory\n"),
-           std::string(the_row->what) + ": no fatal line");
-  c.pass();
-}
+// Back to the case, whose checks may allocate, which a signal's handler may not.
+void on_abort(int) { siglongjmp(aborted, 1); }
 
 [[noreturn]] void of_another_case() {
   Case c;
-  the_case = &c;
   if (the_row->terminal) c.use_terminal();
   ptsl::testing::set_target("unix:/nonexistent/ptsl.sock");
   (void)send(-1);  // the library's thread runs
@@ -117,11 +109,19 @@ void on_abort(int) {
   c.own_user(/*stderr_of_another=*/true);
   if (the_row->full) c.fill();
   (void)::signal(SIGABRT, on_abort);
-  fault_at = std::chrono::steady_clock::now();
-  no_memory = true;
-  (void)send(18);
+  const auto fault_at = std::chrono::steady_clock::now();
+  if (sigsetjmp(aborted, 1) == 0) {
+    no_memory = true;
+    (void)send(18);
+    no_memory = false;
+    c.expect(false, "the fault did not end the process");
+  }
   no_memory = false;
-  c.expect(false, "the fault did not end the process");
+  const std::string what = the_row->what;
+  c.expect(std::chrono::steady_clock::now() - fault_at < std::chrono::seconds(3),
+           what + ": the process did not end within the bound");
+  c.expect(the_row->full || c.read().ends_with("ptsl_send: unknown command_id -1\nptsl: fatal: out of memory\n"),
+           what + ": no fatal line");
   c.pass();
 }
 
