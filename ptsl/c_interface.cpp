@@ -24,14 +24,15 @@ uint8_t* refuse(size_t* out_len, int32_t* out_is_error) {
 
 // No internal fault may cross into the caller: it ends the process here, and so never
 // leaves the session lock held. Its line is written first, 2 seconds at most in all: the lines
-// already queued get up to one of them, then the fault's own line goes directly, in one write
-// when standard error has room, waiting for room up to the rest.
+// already queued get up to one of them, then the fault's own line goes by a write that cannot
+// wait, in one write when standard error has room, waiting for room up to the rest; where the
+// caller has no such write, the library's thread writes it, and it is waited for up to the rest.
 [[noreturn]] void fatal(const char* what) {
   const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
   char line[256];  // no allocation: the fault may be the want of memory
   if (std::snprintf(line, sizeof line, "ptsl: fatal: %s\n", what) >= int(sizeof line)) line[sizeof line - 2] = '\n';
   (void)ptsl::finish_lines(std::chrono::seconds(1));
-  (void)ptsl::write_stderr_directly(line, until);
+  (void)ptsl::write_fatal_line(line, until);
   std::abort();
 }
 

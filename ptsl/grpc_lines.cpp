@@ -1,7 +1,9 @@
 // gRPC's own log lines (those GRPC_VERBOSITY and GRPC_TRACE let through) go where the library's
 // other lines go: its queue, written by its thread, so that no command waits on them. Left to
 // itself, gRPC writes each one to standard error from whichever thread logs it, a command's
-// among them, and waits there while nobody reads.
+// among them, and waits there while nobody reads. An error line is written at once where standard
+// error takes it without waiting, and only queued where it does not. The log function is the
+// process's: a program that loads the library and uses gRPC itself gets its own lines so too.
 //
 // A line reads "grpc: <E|I|D> <file>:<line>: <message>", the message escaped as every text from
 // outside the program is (a message of several lines stays one), and cut to a bound, so that
@@ -33,9 +35,14 @@ char severity_letter(gpr_log_severity severity) {
 }
 
 // Where a text of valid or invalid UTF-8 may be cut at or before `at` without splitting a
-// character: never on a continuation byte.
+// character: back over the continuation bytes of the one `at` falls in, three at most. Past that
+// they belong to no character (the text is not UTF-8 there), and it is cut at `at` itself.
 std::size_t cut_point(std::string_view text, std::size_t at) {
-  while (at > 0 && at < text.size() && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80) --at;
+  auto continues = [&](std::size_t i) { return (static_cast<unsigned char>(text[i]) & 0xC0) == 0x80; };
+  if (at >= text.size()) return at;
+  for (std::size_t back = 0; back < 4 && at >= back; ++back) {
+    if (!continues(at - back)) return at - back;
+  }
   return at;
 }
 
@@ -58,7 +65,13 @@ void on_grpc_line(gpr_log_func_args* args) {
     if (cut) line += " [cut]";
     line += '\n';
     start_lines();  // a program may start gRPC before its first request (a service of its own)
-    write_stderr_line(line);
+    // gRPC ends the process on an internal fault right after its error line (GPR_ASSERT): such a
+    // line goes before the call returns wherever standard error takes it at once.
+    if (args->severity == GPR_LOG_SEVERITY_ERROR) {
+      write_stderr_line_at_once(line);
+    } else {
+      write_stderr_line(line);
+    }
   } catch (...) {
     // Out of memory for the line: it is lost, and gRPC goes on.
   }

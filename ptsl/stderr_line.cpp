@@ -46,6 +46,8 @@ void start_lines() noexcept {
 
 void write_stderr_line(std::string_view line) noexcept { queue().write(line); }
 
+void write_stderr_line_at_once(std::string_view line) noexcept { queue().write_at_once(line); }
+
 void write_stderr_line(std::string_view prefix, std::string_view outside) {
   std::string line(prefix);
   zimbrel::utf8::append_escaped(line, outside);
@@ -55,8 +57,9 @@ void write_stderr_line(std::string_view prefix, std::string_view outside) {
 
 bool finish_lines(std::chrono::milliseconds bound) noexcept { return queue().finish(bound); }
 
-bool write_stderr_directly(std::string_view text, std::chrono::steady_clock::time_point until) noexcept {
+bool write_fatal_line(std::string_view text, std::chrono::steady_clock::time_point until) noexcept {
   const zimbrel::base::os::NonblockingWriter err = zimbrel::base::os::nonblocking_writer(STDERR_FILENO);
+  if (!err) return queue().write_last(text, until);
   while (!text.empty()) {
     const ssize_t n = err.write(text.data(), text.size());
     if (n > 0) {

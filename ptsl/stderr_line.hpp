@@ -15,15 +15,24 @@ void start_lines() noexcept;
 
 // One or more whole lines, queued (written at once before `start_lines`).
 void write_stderr_line(std::string_view line) noexcept;
+// One line of at most PIPE_BUF bytes that must not wait for the thread (gRPC's error lines: gRPC
+// may end the process right after one): written before the call returns by a write that cannot
+// wait, wherever standard error takes it at once, so it may pass lines still queued; only what
+// does not go at once is queued.
+void write_stderr_line_at_once(std::string_view line) noexcept;
 // Writes `prefix`, then `outside` (a reply or a message of the peer) escaped, and a line end.
 void write_stderr_line(std::string_view prefix, std::string_view outside);
 
 // Writes what waits and waits for it, no longer than `bound`; whether everything was written.
 bool finish_lines(std::chrono::milliseconds bound) noexcept;
 
-// Writes `text` to standard error itself, not through the queue, by writes that cannot wait,
-// waiting for room between them until `until`; whether all of it was written. Allocates nothing:
-// for the line of a fault that ends the process, which may be the want of memory.
-bool write_stderr_directly(std::string_view text, std::chrono::steady_clock::time_point until) noexcept;
+// The line of a fault that ends the process, at most 256 bytes, ahead of the lines still queued:
+// written to standard error by the caller, not through the queue, by writes that cannot wait,
+// waiting for room between them until `until`. Where the caller has no such write
+// (base/os/nonblocking_write.hpp: on Linux a terminal of another user, say), it is handed to the
+// library's thread instead, through a slot kept for it, and waited for until `until`. Allocates
+// nothing: the fault may be the want of memory. Whether all of it was written; with neither such
+// a write nor the thread, nothing is.
+bool write_fatal_line(std::string_view line, std::chrono::steady_clock::time_point until) noexcept;
 
 }  // namespace ptsl

@@ -89,6 +89,51 @@ void LineQueue::write(std::string_view text) noexcept {
   hand_over(wake);
 }
 
+void LineQueue::write_at_once(std::string_view text) noexcept {
+  if (!queueing_.load(std::memory_order_acquire)) return write_all(text);
+  {
+    // Held, no write of the queue is under way, and none starts before the rest of a line cut
+    // short is put ahead of what waits.
+    std::unique_lock writing(writing_, std::try_to_lock);
+    if (writing) {
+      const os::NonblockingWriter err = os::nonblocking_writer(STDERR_FILENO);
+      ssize_t wrote = 0;
+      while ((wrote = err.write(text.data(), text.size())) < 0 && errno == EINTR) {
+      }
+      if (wrote < 0 && errno != EAGAIN && errno != EWOULDBLOCK) return;  // closed: dropped, as a write drops it
+      if (wrote > 0) {
+        if (std::size_t(wrote) == text.size()) return;
+        bool wake = false;
+        {
+          std::lock_guard guard(lock_);
+          const std::string_view rest = text.substr(std::size_t(wrote));
+          try {
+            pending_.insert(0, rest);
+            wake = waiting_;
+          } catch (const std::bad_alloc&) {
+            left_out_ += lines_in(rest);
+          }
+        }
+        writing.unlock();
+        return hand_over(wake);
+      }
+    }
+  }
+  write(text);
+}
+
+bool LineQueue::write_last(std::string_view line, Clock::time_point until) noexcept {
+  if (!thread_.running()) return false;
+  std::unique_lock guard(lock_);
+  if (last_size_ == 0) {  // a second fault at the same time waits for the first one's line
+    last_size_ = std::max<std::size_t>(std::min(line.size(), sizeof last_), 1);
+    std::memcpy(last_, line.data(), std::min(line.size(), sizeof last_));
+    last_[last_size_ - 1] = '\n';
+    if (waiting_) changed_.notify_one();
+  }
+  return drained_.wait_until(guard, until, [&] { return last_written_; });
+}
+
 bool LineQueue::finish(std::chrono::milliseconds bound, bool while_room) noexcept {
   const Clock::time_point until = Clock::now() + bound;
   bool wake = false;
@@ -153,14 +198,31 @@ void LineQueue::drop_written(std::size_t n) noexcept {
   if (timed_ != nullptr) timed_->taken(n);
 }
 
+// Whether the last line waits for the thread. Under the lock.
+bool LineQueue::last_waits() const noexcept { return last_size_ != 0 && !last_written_; }
+
+// On the queue's thread, under `writing_`: the last line, if it waits.
+void LineQueue::write_last_here() noexcept {
+  {
+    std::lock_guard guard(lock_);
+    if (!last_waits()) return;
+  }
+  write_all(std::string_view(last_, last_size_));  // set once and never changed: read without the lock
+  {
+    std::lock_guard guard(lock_);
+    last_written_ = true;
+  }
+  drained_.notify_all();
+}
+
 // On the queue's thread: waits for lines, takes all that wait and writes them without the lock,
-// so that a write that blocks holds back no caller.
+// so that a write that blocks holds back no caller. The last line goes before anything else.
 void LineQueue::serve() noexcept {
   std::string batch;
   std::unique_lock guard(lock_);
   for (;;) {
     const std::optional<Clock::time_point> next = gather();
-    if (pending_.empty()) {
+    if (pending_.empty() && !last_waits()) {
       drained_.notify_all();
       waiting_ = true;
       if (next) {
@@ -174,6 +236,7 @@ void LineQueue::serve() noexcept {
     // A caller that wrote in this thread's place before it ran may still be at it.
     guard.unlock();
     std::unique_lock writing(writing_);
+    write_last_here();
     guard.lock();
     if (pending_.empty()) continue;
     batch.swap(pending_);
@@ -184,8 +247,11 @@ void LineQueue::serve() noexcept {
       const std::size_t n = piece_of(std::string_view(batch).substr(at));
       write_all(std::string_view(batch).substr(at, n));
       at += n;
-      std::lock_guard told(lock_);
-      in_flight_ -= n;
+      {
+        std::lock_guard told(lock_);
+        in_flight_ -= n;
+      }
+      write_last_here();
     }
     writing.unlock();
     batch.clear();

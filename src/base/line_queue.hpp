@@ -63,6 +63,21 @@ class LineQueue {
   // `text`, one or more whole lines: queued, or written at once before `queue_lines`.
   void write(std::string_view text) noexcept;
 
+  // `text`, whole lines of at most PIPE_BUF bytes in all, for a line that must not wait for the
+  // thread (one that comes just before the process may end): written before the call returns,
+  // by a write that cannot wait, wherever standard error takes it at once and no write of the
+  // queue is under way, so it may pass lines still waiting. What does not go at once is queued as
+  // `write` queues it, the rest of a line cut short (a terminal's partial write) ahead of all.
+  void write_at_once(std::string_view text) noexcept;
+
+  // The last line of a process that ends on a fault, for a caller that has no write that cannot
+  // wait: handed to the thread through a slot kept for it, so nothing is allocated (the fault may
+  // be the want of memory), and written by the thread before anything else that waits, once the
+  // piece it may be writing is done. Waits until it is written, no longer than `until`; whether
+  // it was. With no thread, false at once. A line longer than the slot is cut to it.
+  static constexpr std::size_t last_line_bytes = 256;
+  bool write_last(std::string_view line, Clock::time_point until) noexcept;
+
   // Runs `append(what_waits)` under the queue's lock, after the count of lines left out, for a
   // text that is never left out (the owner keeps it bounded itself); `append` returns whether
   // the thread must look at what waits now.
@@ -93,6 +108,8 @@ class LineQueue {
   void serve() noexcept;
   bool write_here(std::optional<Clock::time_point> until) noexcept;
   bool write_pieces(std::optional<Clock::time_point> until) noexcept;
+  bool last_waits() const noexcept;
+  void write_last_here() noexcept;
 
   const std::size_t bound_;
   const LeftOut left_out_line_;
@@ -103,12 +120,15 @@ class LineQueue {
   std::timed_mutex writing_;
   std::mutex lock_;                  // guards everything below; never held while writing
   std::condition_variable changed_;  // a line was added, or a timed text became due, or the end came
-  std::condition_variable drained_;  // the thread found nothing left to write
+  std::condition_variable drained_;  // the thread found nothing left to write, or wrote the last line
   std::string pending_;              // the lines waiting, in order
   std::size_t in_flight_ = 0;        // bytes the thread took out of `pending_` and has not written yet
   std::size_t left_out_ = 0;         // lines left out since the last count
   bool waiting_ = false;             // the thread waits for `changed_`
   bool finishing_ = false;           // the process is ending: every timed text is said at once
+  char last_[last_line_bytes];       // the last line; set once, never changed after
+  std::size_t last_size_ = 0;        // its size, once it is set
+  bool last_written_ = false;        // the thread has written it
   BackgroundThread thread_;          // last: it may run as soon as it is started
 };
 

@@ -80,8 +80,15 @@ bool ptsl_say(int n) {
   return out == nullptr && len == 0 && is_error == 1;
 }
 
-// The library's end: the process's own, which writes what waits as long as standard error takes it.
-void ptsl_end(Case& c, const std::string&, const std::string&) { c.pass_by_exit(); }
+// The library's end: the process's own, which writes what waits as long as standard error takes
+// it. The case passes only once the end has tried its write, and the rival has taken the room.
+void ptsl_end(Case& c, const std::string&, const std::string&) {
+  arm_stderr_rival([&c] {
+    c.fill();
+    c.say_passed();
+  });
+  c.end_by_exit();
+}
 
 const Owner owners[] = {
     {"the daemon's log", &log::queue_lines, &log_line, &log_say, log::queue_bytes, log_count, 1, &log_end},

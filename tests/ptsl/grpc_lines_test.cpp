@@ -1,18 +1,31 @@
 // gRPC's own lines in a program that loaded the library: each comes through the library's queue
-// as one line of the library's form, its message escaped and cut to a bound.
+// as one line of the library's form, its message escaped and cut to a bound; an error line is
+// written before gRPC's call returns, so gRPC's own end on a fault (its line, then abort) is said.
 #include <grpc/grpc.h>
 #include <grpc/support/log.h>
 #include <gtest/gtest.h>
 #include <limits.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstdint>
+#include <cstdlib>
 #include <string>
+#include <string_view>
 
 #include "ptsl.h"
 #include "support/pipe_case.hpp"
 
 namespace zimbrel::test {
 namespace {
+
+std::string repeat(std::string_view text, int n) {
+  std::string out;
+  for (int i = 0; i < n; ++i) out += text;
+  return out;
+}
 
 struct Message {
   const char* what;
@@ -26,11 +39,11 @@ Message messages[] = {
     {"a message longer than what is kept", "head" + std::string(2000, 'x'),
      "grpc: E file.cc:42: head" + std::string(996, 'x') + " [cut]\n"},
     {"a message as long as what is kept, each byte an escape", std::string(1000, '\x01'),
-     [] {
-       std::string line = "grpc: E file.cc:42: ";
-       for (int i = 0; i < 1000; ++i) line += "\\x01";
-       return line + "\n";
-     }()},
+     [] { return "grpc: E file.cc:42: " + repeat("\\x01", 1000) + "\n"; }()},
+    {"a message cut inside a character", "ab" + repeat("\u20ac", 700),
+     "grpc: E file.cc:42: ab" + repeat("\u20ac", 332) + " [cut]\n"},
+    {"a message of continuation bytes alone, longer than what is kept", std::string(2000, '\x80'),
+     "grpc: E file.cc:42: " + repeat("\\x80", 1000) + " [cut]\n"},
 };
 
 [[noreturn]] void grpc_lines_case() {
@@ -52,6 +65,40 @@ Message messages[] = {
 }
 
 TEST(PtslGrpcLines, EachOfGrpcsLinesIsOneEscapedLineOfTheLibrarysFormCutToABound) { passes(grpc_lines_case); }
+
+// gRPC's end on an internal fault (GPR_ASSERT: its error line, then abort()), in a program that
+// loaded the library, standard error a pipe that the test reads: the line comes every time.
+TEST(PtslGrpcLines, GrpcsLineBeforeItsOwnAbortComesEveryTime) {
+  int said = 0;
+  std::string last;
+  for (int run = 0; run < 20; ++run) {
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      ::dup2(fds[1], STDERR_FILENO);
+      ::close(fds[0]);
+      ::close(fds[1]);
+      grpc_init();
+      GPR_ASSERT(false);
+      std::_Exit(1);
+    }
+    ::close(fds[1]);
+    std::string text;
+    char chunk[4096];
+    for (ssize_t n; (n = ::read(fds[0], chunk, sizeof chunk)) != 0 && (n > 0 || errno == EINTR);) {
+      if (n > 0) text.append(chunk, std::size_t(n));
+    }
+    ::close(fds[0]);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGABRT) << "run " << run << ": " << text;
+    if (text.starts_with("grpc: E grpc_lines_test.cpp:") && text.ends_with(": assertion failed: false\n")) ++said;
+    last = text;
+  }
+  EXPECT_EQ(said, 20) << "the last run's standard error:\n" << last;
+}
 
 }  // namespace
 }  // namespace zimbrel::test

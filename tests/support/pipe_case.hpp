@@ -110,37 +110,46 @@ class Case {
     if (!ok) fail(std::string(what) + "; standard error held:\n" + text_.substr(0, 2000));
   }
 
-  // Makes the process a user of its own that already has its one process, so that no thread can
-  // start (root only); returns the limit to lift the quota with. Its standard error becomes that
-  // user's too, as a program's is when whoever started it made it, unless `stderr_of_another`.
-  rlimit no_threads(bool stderr_of_another = false) {
+  // Makes the process, every thread of it, a user of its own (root only). Its standard error
+  // becomes that user's too, as a program's is when whoever started it made it, unless
+  // `stderr_of_another`.
+  void own_user(bool stderr_of_another = false) {
     const uid_t uid = uid_t(1'600'000'000 + ::getpid() % 100'000'000);
+    expect(stderr_of_another || ::fchown(STDERR_FILENO, uid, gid_t(uid)) == 0, "standard error not the user's");
+    expect(::setresgid(gid_t(uid), gid_t(uid), gid_t(uid)) == 0 && ::setresuid(uid, uid, uid) == 0,
+           "no user of its own");
+  }
+
+  // The same, and that user already has its one process, so that no thread can start; returns
+  // the limit to lift the quota with.
+  rlimit no_threads(bool stderr_of_another = false) {
     rlimit limit{};
     expect(::getrlimit(RLIMIT_NPROC, &limit) == 0, "no limit to read");
     limit_ = limit;
-    expect(stderr_of_another || ::fchown(STDERR_FILENO, uid, gid_t(uid)) == 0, "standard error not the user's");
+    own_user(stderr_of_another);
     const rlimit quota{1, limit.rlim_max};
-    expect(::setresgid(gid_t(uid), gid_t(uid), gid_t(uid)) == 0 && ::setresuid(uid, uid, uid) == 0 &&
-               ::setrlimit(RLIMIT_NPROC, &quota) == 0,
-           "no user and quota of its own");
+    expect(::setrlimit(RLIMIT_NPROC, &quota) == 0, "no quota of its own");
     return limit;
   }
 
   [[noreturn]] void pass() {
-    (void)!::write(verdict_, "passed\n", 7);
+    say_passed();
     std::_Exit(0);
   }
 
-  // Passes and ends the process as a program ends, its libraries' ends run: should one of them
-  // wait, the alarm ends the process instead, and the case fails. A thread quota is lifted first
-  // (a thread that has not started by now is not started by the end), and the process may be
-  // looked into again as before its user changed: the leak check at the end needs both.
-  [[noreturn]] void pass_by_exit() {
+  // Says that the case passed, should the process then end with status 0.
+  void say_passed() { (void)!::write(verdict_, "passed\n", 7); }
+
+  // Ends the process as a program ends, its libraries' ends run; the case passes if it was said to
+  // (`say_passed`), before or during those ends. Should one of them wait, the alarm ends the
+  // process instead, and the case fails. A thread quota is lifted first (a thread that has not
+  // started by now is not started by the end), and the process may be looked into again as before
+  // its user changed: the leak check at the end needs both.
+  [[noreturn]] void end_by_exit() {
     if (limit_) (void)::setrlimit(RLIMIT_NPROC, &*limit_);
 #if defined(__linux__)
     (void)::prctl(PR_SET_DUMPABLE, 1);
 #endif
-    (void)!::write(verdict_, "passed\n", 7);
     std::exit(0);
   }
 
