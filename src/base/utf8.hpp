@@ -65,9 +65,10 @@ void append(Out& out, char32_t cp) {
 
 // Appends `text` to `out` (a container of char) as a terminal may show it: a control
 // character (U+0000-U+001F, U+007F, U+0080-U+009F) becomes an escape ("\n", "\r", "\t",
-// "\x1b", "\u009b") and so does a byte that begins no well-formed sequence ("\xff"); all
-// else is copied unchanged. Text from outside the program can then neither steer the
-// terminal nor break the line it is shown in.
+// "\x1b", "\u009b") and so does a byte that begins no well-formed sequence ("\xff"); a
+// backslash is doubled ("\\"), so that the text's own backslash-x-1-b is told apart from an
+// escaped ESC; all else is copied unchanged. Text from outside the program can then neither
+// steer the terminal, nor break the line it is shown in, nor pass for an escape.
 template <class Out>
 void append_escaped(Out& out, std::string_view text) {
   constexpr char hex[] = "0123456789abcdef";
@@ -79,9 +80,9 @@ void append_escaped(Out& out, std::string_view text) {
   for (std::size_t i = 0; i < text.size();) {
     const auto b = static_cast<unsigned char>(text[i]);
     if (b < 0x80) {
-      if (b == '\n' || b == '\r' || b == '\t') {
+      if (b == '\n' || b == '\r' || b == '\t' || b == '\\') {
         out.push_back('\\');
-        out.push_back(b == '\n' ? 'n' : b == '\r' ? 'r' : 't');
+        out.push_back(b == '\n' ? 'n' : b == '\r' ? 'r' : b == '\t' ? 't' : '\\');
       } else if (b < 0x20 || b == 0x7F) {
         escape('x', b, 2);
       } else {

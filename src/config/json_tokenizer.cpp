@@ -1,5 +1,7 @@
 #include "config/json_tokenizer.hpp"
 
+#include <new>
+
 #include "base/utf8.hpp"
 
 namespace zimbrel::config::json {
@@ -36,7 +38,13 @@ bool Tokenizer::in_object() const noexcept {
 }
 
 Status Tokenizer::push(bool object) {
-  if (depth_ >= max_depth) return failed(Error::SyntaxError);
+  if (depth_ / 64 == stack_.size()) {
+    try {
+      stack_.push_back(0);
+    } catch (const std::bad_alloc&) {
+      return failed(Error::OutOfMemory);
+    }
+  }
   const std::uint64_t bit = std::uint64_t{1} << (depth_ % 64);
   if (object)
     stack_[depth_ / 64] |= bit;

@@ -6,14 +6,17 @@
 // Numbers are handed out as their raw text. The grammar (commas, colons, nesting) is
 // checked here, so a reader only ever sees a well-formed sequence of tokens.
 //
-// Errors: SyntaxError for malformed text (also text after the document, and nesting
-// deeper than `max_depth`), UnexpectedEndOfInput when the text ends inside the document.
-// After an error every further call returns the same error.
-#include <array>
+// Nesting has no limit of its own: the open containers take one bit each, so their stack
+// grows with the text (one eighth of its length at most).
+//
+// Errors: SyntaxError for malformed text (also text after the document), UnexpectedEndOfInput
+// when the text ends inside the document, OutOfMemory when the stack of open containers
+// cannot grow. After an error every further call returns the same error.
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/error.hpp"
 
@@ -44,9 +47,6 @@ struct Token {
 
 class Tokenizer {
  public:
-  // Containers may nest this deep; one more is a SyntaxError.
-  static constexpr std::size_t max_depth = 512;
-
   explicit Tokenizer(std::string_view input) noexcept : input_(input) {}
 
   // Takes the next token.
@@ -96,7 +96,7 @@ class Tokenizer {
   Token pending_;
   std::string scratch_;
   // One bit per open container: set for an object.
-  std::array<std::uint64_t, (max_depth + 63) / 64> stack_{};
+  std::vector<std::uint64_t> stack_;
   bool in_object() const noexcept;
 };
 

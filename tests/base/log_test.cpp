@@ -76,8 +76,10 @@ TEST(Log, TextFromOutsideIsEscaped) {
     std::string shown;
   };
   const Case cases[] = {
-      {"Plain name, with ümlauts and a \\ backslash", "Plain name, with ümlauts and a \\ backslash"},
+      {"Plain name, with ümlauts", "Plain name, with ümlauts"},
+      // The text's own backslash is doubled: its backslash-x-1-b is not an escaped ESC.
       {"red\x1b[31m", "red\\x1b[31m"},
+      {"red\\x1b[31m, C:\\", "red\\\\x1b[31m, C:\\\\"},
       {"two\nlines\r\tand a bell\x07, nul\0, del\x7f"s, "two\\nlines\\r\\tand a bell\\x07, nul\\x00, del\\x7f"},
       {"C1 \xc2\x9b"
        "2J, not C1 \xc2\xa0",

@@ -213,16 +213,19 @@ TEST(JsonCommandReading, EquivalentForms) {
   }
 }
 
-TEST(JsonCommandReading, SkipsDeepUnknownMembersButBoundsNesting) {
+TEST(JsonCommandReading, SkipsUnknownMembersHoweverDeepTheyNest) {
   auto with_depth = [](std::size_t depth) {
-    return R"({"ucs":{"minimal":true,"x":)" + std::string(depth, '[') + std::string(depth, ']') + "}}";
+    return R"({"ucs":{"x":)" + std::string(depth, '[') + std::string(depth, ']') + R"(,"minimal":true}})";
   };
-  // Two levels are the command and its record; 510 more stay within the bound.
-  const auto deep = read_command(with_depth(510), request_policy);
-  ASSERT_TRUE(deep) << error_name(deep.error());
-  EXPECT_TRUE(std::get<ucs::ucs::Command>(deep->value).minimal);
-  EXPECT_EQ(read_command(with_depth(511), request_policy), fail(Error::SyntaxError));
-  EXPECT_EQ(read_command(with_depth(100000), request_policy), fail(Error::SyntaxError));
+  for (const std::size_t depth : {1, 510, 511, 100'000}) {
+    const auto deep = read_command(with_depth(depth), request_policy);
+    ASSERT_TRUE(deep) << depth << ": " << error_name(deep.error());
+    EXPECT_TRUE(std::get<ucs::ucs::Command>(deep->value).minimal) << depth;
+  }
+  // One bracket short: the member's value takes in the rest, and its syntax fails.
+  std::string short_one = with_depth(100'000);
+  short_one.erase(short_one.find(']'), 1);
+  EXPECT_EQ(read_command(short_one, request_policy), fail(Error::SyntaxError));
   EXPECT_EQ(read_command(with_depth(10), file_policy), fail(Error::UnknownField));
 }
 

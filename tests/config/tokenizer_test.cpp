@@ -100,19 +100,43 @@ TEST(JsonTokenizer, HandsOutKeysDecodedStringsAndRawNumbers) {
   EXPECT_EQ(texts[5], "-12.50e1");
 }
 
-TEST(JsonTokenizer, LimitsNestingWithoutRecursion) {
-  auto nested = [](std::size_t depth) { return std::string(depth, '[') + std::string(depth, ']'); };
-  EXPECT_EQ(scan_all(nested(Tokenizer::max_depth)), std::nullopt);
-  EXPECT_EQ(scan_all(nested(Tokenizer::max_depth + 1)), Error::SyntaxError);
-  // Skipping a deep value takes no stack of its own.
-  const std::string doc = "{\"a\":" + std::string(500, '[') + std::string(500, ']') + ",\"b\":1}";
-  Tokenizer t(doc);
+// `depth` containers, one inside the other, every third an object (so that the kinds change
+// within and across the words of the tokenizer's stack), each closed by its own bracket.
+std::string nested(std::size_t depth) {
+  std::string open, close;
+  for (std::size_t level = 0; level < depth; ++level) {
+    const bool object = level % 3 == 0;
+    open += object ? "{\"k\":" : "[";
+    close += object ? '}' : ']';
+  }
+  return open + "0" + std::string(close.rbegin(), close.rend());
+}
+
+TEST(JsonTokenizer, NestsWithoutLimitOrRecursion) {
+  const std::size_t depth = 100'000;
+  const std::string doc = nested(depth);
+  std::string swapped = doc;  // the innermost container closed by the other kind's bracket
+  const std::size_t inner = doc.find_first_of("]}");
+  swapped[inner] = doc[inner] == ']' ? '}' : ']';
+  const Case cases[] = {
+      {doc, {}},
+      {swapped, Error::SyntaxError},
+      {doc.substr(0, doc.size() - 1), Error::UnexpectedEndOfInput},
+      {doc + "]", Error::SyntaxError},
+  };
+  for (const Case& c : cases) EXPECT_EQ(scan_all(c.text), c.error) << c.text.size() << " bytes";
+  // Skipped whole, with the members around it read.
+  const std::string member = "{\"a\":" + doc + ",\"b\":1}";
+  Tokenizer t(member);
   ASSERT_TRUE(t.next());
   ASSERT_TRUE(t.next());
   EXPECT_TRUE(t.skip_value());
   auto k = t.next();
   ASSERT_TRUE(k);
   EXPECT_EQ(k->text, "b");
+  EXPECT_TRUE(t.next());
+  EXPECT_TRUE(t.next());
+  EXPECT_TRUE(t.finish());
 }
 
 TEST(JsonTokenizer, PeekDoesNotTakeAndErrorsStick) {

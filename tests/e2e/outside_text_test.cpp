@@ -1,6 +1,7 @@
 // Text that users and other programs put into the daemon's log lines (binding names, element
 // identifiers) reaches its standard error escaped: it can neither steer the terminal nor add
-// a line of its own. Ordinary text is written as it is.
+// a line of its own, and its own backslashes are doubled, so that it cannot pass for an escape.
+// Ordinary text is written as it is.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -15,7 +16,8 @@ TEST(OutsideText, ControlCharactersInLogLinesAreEscaped) {
   Daemon d;
   d.write_config("config.json", R"([
     {"name": "Plain name", "key": "p", "modifiers": ["cmd"], "command": {"config": "Reload"}},
-    {"name": "Red\u001b[31m\nforged line\u0007", "key": "r", "modifiers": ["cmd"], "command": {"config": "Reload"}}
+    {"name": "Red\u001b[31m\nforged line\u0007", "key": "r", "modifiers": ["cmd"], "command": {"config": "Reload"}},
+    {"name": "Red\\x1b[31m\\nforged line\\x07", "key": "l", "modifiers": ["cmd"], "command": {"config": "Reload"}}
   ])");
   ASSERT_NO_FATAL_FAILURE(d.start_serving());
   Desktop desktop = d.desktop();
@@ -26,6 +28,8 @@ TEST(OutsideText, ControlCharactersInLogLinesAreEscaped) {
   const Case cases[] = {
       {"key p cmd", "Plain name\n"},
       {"key r cmd", "Red\\x1b[31m\\nforged line\\x07\n"},
+      // A name that spells the escapes out itself is shown apart from the one above.
+      {"key l cmd", "Red\\\\x1b[31m\\\\nforged line\\\\x07\n"},
       {R"(EXEC {"protools":{"menu":{"find":{"id":"\u001b[31mX\u009b2J\r"}}}})",
        "ax_find_by_id: '\\x1b[31mX\\u009b2J\\r' not found\n"},
   };

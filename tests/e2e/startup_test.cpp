@@ -172,6 +172,23 @@ TEST(Startup, ASocketThatCannotBeAskedIsKeptAndTheLineNamesWhy) {
   d.quit();
 }
 
+// A socket removed between the daemon's look at the path and its question (another program's,
+// here a listener that takes no lock, whose socket is removed as the daemon connects) leaves
+// the path free: the daemon listens there, and says nothing of the socket.
+TEST(Startup, ASocketGoneBeforeItIsAskedLeavesItsPathFreeForTheDaemon) {
+  Daemon d;
+  auto bound = unix_socket::bind(d.socket());
+  ASSERT_TRUE(bound);
+  const UniqueFd listening(*bound);
+  ASSERT_EQ(::listen(listening.get(), 16), 0);
+  d.env["LD_PRELOAD"] = GONE_AT_CONNECT;
+  d.env["ZIMBREL_TEST_GONE_AT_CONNECT"] = d.socket();
+  ASSERT_NO_FATAL_FAILURE(d.start_serving());
+  EXPECT_EQ(d.request("SCHEMA").substr(0, 1), "{");
+  EXPECT_EQ(d.program->stderr_text().find("socket"), std::string::npos) << d.program->stderr_text();
+  d.quit();
+}
+
 // A socket that answers is another's, lock or no lock: a listener that takes no lock (an older
 // build, another program) keeps its socket file, and the daemon ends as a second daemon does.
 // One whose queue is full answers too, without keeping start-up waiting.

@@ -216,6 +216,10 @@ TEST_F(SocketDaemon, RequestLinesGetExactlyTheirReplies) {
       {"EXEC 42\n", false, "ERR parse\n"},
       {"EXEC {\"config\":\"Reload\"} {\"config\":\"Reload\"}\n", false, "ERR parse\n"},
       {"EXEC {\"config\":\"Reload\"} x\n", false, "ERR parse\n"},
+      // A member the command does not know is passed over however deep it nests.
+      {"EXEC {\"ucs\":{\"zz\":[[[1]]]}}\n", false, "OK\n"},
+      {"EXEC {\"ucs\":{\"zz\":" + std::string(1500, '[') + std::string(1500, ']') + "}}\n", false, "OK\n"},
+      {"EXEC {\"ucs\":{\"zz\":" + std::string(1500, '[') + std::string(1499, ']') + "}}\n", false, "ERR parse\n"},
       {"EXECUTE\n", false, "ERR bad request\n"},
       {"SCHEMA please\n", false, "ERR bad request\n"},
       {std::string(4095, 'A') + "\n", false, "ERR bad request\n"},

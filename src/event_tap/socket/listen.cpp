@@ -79,9 +79,10 @@ ControlSocket open_control_socket(std::string_view support_dir, std::string* pat
   if (path_out != nullptr) *path_out = path;
 
   // c. Clear a stale socket: only one that refuses a connection, lock or no lock, since what
-  //    listens here need not hold the lock. One that answers is kept, and this daemon ends;
-  //    anything else (not a socket, or a socket that cannot be asked) is left alone, and this
-  //    daemon runs without a control socket.
+  //    listens here need not hold the lock. One that answers is kept, and this daemon ends; one
+  //    gone by the time it is asked has left the path free; anything else (not a socket, or a
+  //    socket that cannot be asked) is left alone, and this daemon runs without a control
+  //    socket.
   bool alive = false;
   std::optional<Error> unasked;  // why a socket found there could not be asked
   struct stat st;
@@ -90,7 +91,7 @@ ControlSocket open_control_socket(std::string_view support_dir, std::string* pat
     alive = answer.has_value();
     if (!answer && answer.error() == Error::ConnectionRefused) {
       ::unlink(path.c_str());
-    } else if (!answer) {
+    } else if (!answer && answer.error() != Error::FileNotFound) {
       unasked = answer.error();
     }
   }
