@@ -78,9 +78,10 @@ TEST(PtslFatal, AFullPipeHoldsTheEndNoLongerThanItsBound) {
 }
 
 // Standard error a pipe or a terminal that root made, the process then a user of its own: it may
-// not open a description of its own of it, so the caller has no write that cannot wait, and the
-// library's thread, which runs, writes the fatal line. Read, it comes; full, the process ends
-// all the same, within the fault's bound (2 seconds). The abort is caught to read what came.
+// not open a description of its own of it. A pipe is still written without waiting (through
+// splice); a terminal leaves the caller no write that cannot wait, and the library's thread,
+// which runs, writes the fatal line. Read, it comes; full, the process ends all the same, within
+// the fault's bound (2 seconds). The abort is caught to read what came.
 struct OfAnother {
   const char* what;
   bool terminal;
