@@ -83,8 +83,11 @@ function(zimbrel_test name)
   if(ARG_LABELS)
     list(APPEND properties LABELS "${ARG_LABELS}")
   endif()
+  # A test that holds a lock runs alone among those that share it: they are started first (their
+  # cost above every other's, where CTest has no times of its own yet, as in a fresh build), so
+  # that their one-at-a-time chain overlaps the rest of the suite rather than trailing it.
   if(ARG_LOCKS)
-    list(APPEND properties RESOURCE_LOCK "${ARG_LOCKS}")
+    list(APPEND properties RESOURCE_LOCK "${ARG_LOCKS}" COST 1000)
   endif()
   if(ARG_ENVIRONMENT)
     list(APPEND properties ENVIRONMENT "${ARG_ENVIRONMENT}")
