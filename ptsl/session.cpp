@@ -9,13 +9,10 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
-#include <optional>
-#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "addresses.hpp"
 #include "base/never_destroyed.hpp"
 #include "messages.hpp"
 #include "registration_reply.hpp"
@@ -81,125 +78,23 @@ const char* state_name(grpc_connectivity_state state) {
   return "unknown state";
 }
 
-// gRPC ends each connect attempt itself after its connect deadline, 20 s unless a test shortened it,
-// and its pick-first policy makes one attempt on each address of the target, one after another: a
-// connect on a working transport ends within that many deadlines. A channel still "idle" or
-// "connecting" well past them waits on no server, but on gRPC's own threads (executor, resolver,
-// timers), which do not run, as when a thread quota kept them from starting. gRPC does not start
-// them again in that process.
-constexpr std::chrono::milliseconds kGrpcConnectDeadline = std::chrono::seconds(20);
-constexpr std::chrono::milliseconds kConnectMargin = std::chrono::seconds(10);
-std::atomic<std::int64_t> g_connect_deadline_ms{0};  // gRPC's default unless a test set one
-std::atomic<std::int64_t> g_connect_bound_ms{0};     // from the target's addresses unless a test set one
-
-std::chrono::milliseconds connect_deadline() {
-  const std::int64_t set = g_connect_deadline_ms.load(std::memory_order_relaxed);
-  return set > 0 ? std::chrono::milliseconds(set) : kGrpcConnectDeadline;
-}
-
-// The bound on a connect to `target`: each of its addresses' deadlines and a margin.
-std::chrono::milliseconds connect_bound(std::string_view target) {
-  const std::int64_t set = g_connect_bound_ms.load(std::memory_order_relaxed);
-  if (set > 0) return std::chrono::milliseconds(set);
-  return static_cast<std::int64_t>(addresses_of(target)) * connect_deadline() + kConnectMargin;
-}
+// gRPC's connect deadline on each address, unless a test shortened it.
+std::atomic<std::int64_t> g_connect_deadline_ms{0};
 
 // A channel's wait for its next state on the runtime's queue: its address is the wait's tag.
 struct StateWatch {};
 
-// The channels given up while they were still connecting, each with its state watch, which gRPC
-// still holds on the runtime's queue and may yet end: none is destroyed before its watch's event
-// has come, so nothing gRPC may touch goes, and the event is known for what it is wherever a wait
-// on the queue meets it. Guarded by the session lock, which every wait on the queue holds.
-struct Abandoned {
-  struct Channel {
-    std::shared_ptr<grpc::Channel> channel;
-    std::unique_ptr<StateWatch> watch;
-  };
-  std::vector<Channel> channels;
-  // What the connect given up last said, set as it is given up; cleared once the watch of one of
-  // them ends: gRPC's threads run after all (as when the hosts file had no loopback name and a name
-  // server took that long).
-  std::optional<std::string> stalled;
-};
-Abandoned& abandoned() {
-  static zimbrel::base::NeverDestroyed<Abandoned> held;  // gRPC may touch what it holds until the end
-  return *held;
-}
-
-// Takes in the event of an abandoned channel's watch: that channel can go. False for any other tag.
-bool abandoned_watch_ended(void* tag) {
-  Abandoned& a = abandoned();
-  const auto it = std::ranges::find_if(
-      a.channels, [&](const Abandoned::Channel& c) { return static_cast<void*>(c.watch.get()) == tag; });
-  if (it == a.channels.end()) return false;
-  a.channels.erase(it);
-  a.stalled.reset();
-  return true;
-}
-
-enum class Waited { done, timed_out, shut_down };
-
-// Waits on the queue for the event of `tag` until `deadline`, taking in the events of abandoned
-// channels' watches on the way. Any other event is a fault of this library.
-Waited wait_for(grpc::CompletionQueue& queue, void* tag, gpr_timespec deadline) {
-  for (;;) {
-    void* got = nullptr;
-    bool ok = false;
-    switch (queue.AsyncNext(&got, &ok, deadline)) {
-      case grpc::CompletionQueue::SHUTDOWN: return Waited::shut_down;
-      case grpc::CompletionQueue::TIMEOUT: return Waited::timed_out;
-      case grpc::CompletionQueue::GOT_EVENT: break;
-    }
-    if (got == tag) return Waited::done;
-    if (!abandoned_watch_ended(got)) throw std::logic_error("an event on the completion queue that nothing waits for");
-  }
-}
-
-// Where a channel's connect stands once driven: settled (ready or failed), or still idle or
-// connecting at the bound, its watch then still pending on the queue.
-struct Settled {
-  grpc_connectivity_state state;
-  bool at_bound = false;
-  std::chrono::steady_clock::duration waited{};
-};
-
-// Drives the channel until it is ready or has failed, asking it to connect when idle, for `bound`
-// at most. On a working transport the bound is never reached: a connect ends, ready or failed,
-// within gRPC's own connect deadline on each of the target's addresses.
-Settled settle(grpc::Channel& channel, StateWatch& watch, grpc::CompletionQueue& queue,
-               std::chrono::milliseconds bound) {
-  const auto start = std::chrono::steady_clock::now();
-  const gpr_timespec deadline =
-      gpr_time_add(gpr_now(GPR_CLOCK_MONOTONIC), gpr_time_from_millis(bound.count(), GPR_TIMESPAN));
+// Drives the channel until it is ready or has failed, asking it to connect when idle. gRPC ends a
+// connect itself, ready or failed, once its threads run (runtime.hpp): it gives each address it
+// tries its connect deadline.
+grpc_connectivity_state settle(grpc::Channel& channel, StateWatch& watch, Runtime& rt) {
   grpc_connectivity_state state = channel.GetState(/*try_to_connect=*/true);
   while (state == GRPC_CHANNEL_IDLE || state == GRPC_CHANNEL_CONNECTING) {
-    channel.NotifyOnStateChange(state, gpr_inf_future(GPR_CLOCK_MONOTONIC), &queue, &watch);
-    switch (wait_for(queue, &watch, deadline)) {
-      case Waited::timed_out: return {state, true, std::chrono::steady_clock::now() - start};
-      case Waited::shut_down: return {GRPC_CHANNEL_SHUTDOWN};
-      case Waited::done: break;
-    }
+    channel.NotifyOnStateChange(state, gpr_inf_future(GPR_CLOCK_MONOTONIC), &completion_queue(rt), &watch);
+    if (wait_for(rt, &watch, gpr_inf_future(GPR_CLOCK_MONOTONIC)) != Waited::done) return GRPC_CHANNEL_SHUTDOWN;
     state = channel.GetState(/*try_to_connect=*/true);
   }
-  return {state};
-}
-
-// What a connect given up says, and every connect after it until gRPC is seen to run again: the
-// state it stayed in and how long it waited.
-std::string stalled_text(grpc_connectivity_state state, std::chrono::steady_clock::duration waited) {
-  const auto seconds = std::chrono::floor<std::chrono::seconds>(waited);
-  return std::string("gRPC cannot run its threads in this process (a connect stayed \"") + state_name(state) +
-         "\" for " + std::to_string(seconds.count()) + " s); restart the daemon to reach Pro Tools";
-}
-
-// What a connect given up before still says, if it is still the last word: the events of the
-// watches given up that have come meanwhile are taken in first, without waiting (no event has no
-// tag).
-std::optional<std::string> still_stalled(grpc::CompletionQueue& queue) {
-  if (!abandoned().stalled) return std::nullopt;
-  (void)wait_for(queue, nullptr, gpr_inf_past(GPR_CLOCK_MONOTONIC));
-  return abandoned().stalled;
+  return state;
 }
 
 }  // namespace
@@ -207,35 +102,15 @@ std::optional<std::string> still_stalled(grpc::CompletionQueue& queue) {
 struct Session::Client {
   std::shared_ptr<grpc::Channel> channel;
   grpc::GenericStub stub;
-  std::unique_ptr<StateWatch> watch = std::make_unique<StateWatch>();
-  std::chrono::milliseconds bound;  // on each connect of the channel
-  std::string given_up;             // what it said when it was given up
+  StateWatch watch;
 
-  Client(std::shared_ptr<grpc::Channel> ch, std::chrono::milliseconds b)
-      : channel(std::move(ch)), stub(channel), bound(b) {}
-
-  // Drives the channel as `settle` does; a channel still idle or connecting at the bound is given
-  // up, kept with its pending watch, and the error says so.
-  Outcome<grpc_connectivity_state> settle_or_give_up(grpc::CompletionQueue& queue) {
-    if (!watch) return TransportError{given_up};
-    const Settled settled = settle(*channel, *watch, queue, bound);
-    if (!settled.at_bound) return settled.state;
-    given_up = stalled_text(settled.state, settled.waited);
-    Abandoned& a = abandoned();
-    a.channels.push_back({channel, std::move(watch)});
-    a.stalled = given_up;
-    return TransportError{given_up};
-  }
+  explicit Client(std::shared_ptr<grpc::Channel> ch) : channel(std::move(ch)), stub(channel) {}
 };
 
 Session::Session(std::unique_ptr<Client> client) : client_(std::move(client)) {}
 Session::Session(Session&&) noexcept = default;
 Session& Session::operator=(Session&&) noexcept = default;
 Session::~Session() = default;
-
-void set_connect_bound(std::chrono::milliseconds bound) {
-  g_connect_bound_ms.store(std::max(bound, std::chrono::milliseconds::zero()).count(), std::memory_order_relaxed);
-}
 
 void set_connect_deadline(std::chrono::milliseconds deadline) {
   g_connect_deadline_ms.store(std::max(deadline, std::chrono::milliseconds::zero()).count(), std::memory_order_relaxed);
@@ -252,9 +127,9 @@ void set_session_target(std::string target) {
 }
 
 Outcome<Session> Session::connect() {
-  grpc::CompletionQueue& queue = completion_queue(runtime());
-  // Once a connect was given up, every later one fails at once, until gRPC is seen to run again.
-  if (auto stalled = still_stalled(queue)) return TransportError{std::move(*stalled)};
+  Runtime& rt = runtime();
+  // A connect would never end where gRPC's threads do not run: it fails at once, until they do.
+  if (auto stalled = grpc_stalled(rt)) return TransportError{std::move(*stalled)};
 
   grpc::ChannelArguments args;
   // The daemon reads no proxy settings: without this, gRPC would route even loopback
@@ -263,19 +138,17 @@ Outcome<Session> Session::connect() {
   // Each session owns its connection, so a new session never inherits one that a dropped
   // session left backing off after a failure.
   args.SetInt(GRPC_ARG_USE_LOCAL_SUBCHANNEL_POOL, 1);
-  // gRPC's connect deadline on each address (its least time between two connects), left as it
-  // is but where a test shortened it.
-  if (g_connect_deadline_ms.load(std::memory_order_relaxed) > 0) {
-    args.SetInt(GRPC_ARG_MIN_RECONNECT_BACKOFF_MS, static_cast<int>(connect_deadline().count()));
+  // gRPC's connect deadline on each address: the least time it gives a connect attempt before it
+  // gives the attempt up (20 s), left as it is but where a test shortened it.
+  if (const std::int64_t deadline = g_connect_deadline_ms.load(std::memory_order_relaxed); deadline > 0) {
+    args.SetInt(GRPC_ARG_MIN_RECONNECT_BACKOFF_MS, static_cast<int>(deadline));
   }
   const std::string target = session_target();
   auto channel = grpc::CreateCustomChannel(target, grpc::InsecureChannelCredentials(), args);
   if (!channel) return TransportError{"transport error"};
 
-  auto client = std::make_unique<Client>(std::move(channel), connect_bound(target));
-  auto state = client->settle_or_give_up(queue);
-  if (!state) return std::move(state.error());
-  if (*state != GRPC_CHANNEL_READY) return TransportError{"transport error"};
+  auto client = std::make_unique<Client>(std::move(channel));
+  if (settle(*client->channel, client->watch, rt) != GRPC_CHANNEL_READY) return TransportError{"transport error"};
 
   Session session(std::move(client));
   auto reply = session.send_inner(ptsl::CommandId::register_connection, kRegistrationBody);
@@ -291,7 +164,7 @@ Outcome<Session> Session::connect() {
 }
 
 Outcome<Reply> Session::send_inner(ptsl::CommandId command, std::string_view body) {
-  grpc::CompletionQueue& queue = completion_queue(runtime());
+  Runtime& rt = runtime();
 
   ptsl::Request request;
   request.header.command = static_cast<std::int32_t>(command);
@@ -302,10 +175,8 @@ Outcome<Reply> Session::send_inner(ptsl::CommandId command, std::string_view bod
   request.request_body_json.assign(body);
   const std::string bytes = ptsl::encode(request);
 
-  auto state = client_->settle_or_give_up(queue);
-  if (!state) return std::move(state.error());  // the session is dropped, its channel given up
-  if (*state != GRPC_CHANNEL_READY) {
-    return status_error(grpc::StatusCode::UNKNOWN, std::string("Service was not ready: ") + state_name(*state));
+  if (const auto state = settle(*client_->channel, client_->watch, rt); state != GRPC_CHANNEL_READY) {
+    return status_error(grpc::StatusCode::UNKNOWN, std::string("Service was not ready: ") + state_name(state));
   }
 
   grpc::Slice slice(bytes.data(), bytes.size());
@@ -313,12 +184,12 @@ Outcome<Reply> Session::send_inner(ptsl::CommandId command, std::string_view bod
   grpc::ByteBuffer response_buffer;
   grpc::Status status;
   grpc::ClientContext context;
-  auto call = client_->stub.PrepareUnaryCall(&context, kMethod, request_buffer, &queue);
+  auto call = client_->stub.PrepareUnaryCall(&context, kMethod, request_buffer, &completion_queue(rt));
   call->StartCall();
   int tag = 0;
   call->Finish(&response_buffer, &status, &tag);
   // However long it takes: a service that never answers holds the call, and the session lock.
-  if (wait_for(queue, &tag, gpr_inf_future(GPR_CLOCK_MONOTONIC)) != Waited::done) {
+  if (wait_for(rt, &tag, gpr_inf_future(GPR_CLOCK_MONOTONIC)) != Waited::done) {
     return status_error(grpc::StatusCode::INTERNAL, "completion queue failed");
   }
   if (!status.ok()) return status_error(status.error_code(), status.error_message());

@@ -45,14 +45,12 @@ inline constexpr std::string_view kEndpoint = "http://localhost:31416";
 
 class Session {
  public:
-  // Opens the channel now (failing at once with "transport error" when it cannot),
-  // registers, and keeps the session identifier the service hands out. A channel still
-  // connecting at the connect bound (set_connect_bound) is given up, and so is every connect
-  // after it, at once, while gRPC does not run.
+  // Opens the channel now (failing at once with "transport error" when it cannot), registers,
+  // and keeps the session identifier the service hands out. Where gRPC's threads do not run
+  // (runtime.hpp), fails at once with the text that says so.
   static Outcome<Session> connect();
 
-  // Sends one command on this session and waits for its answer, however long it takes (the
-  // wait for the channel to be ready, when it has to connect again, has the connect bound).
+  // Sends one command on this session and waits for its answer, however long it takes.
   // An error reply is a Reply with is_error set; an error means no usable reply arrived.
   Outcome<Reply> send_inner(ptsl::CommandId command, std::string_view body);
 
@@ -70,14 +68,8 @@ class Session {
   std::string session_id_;  // empty until registered, and for good when none was given
 };
 
-// How long a connect may stay "idle" or "connecting" before it is given up: gRPC's connect
-// deadline on each address of the target (addresses.hpp) and a margin, so only a transport whose
-// own threads do not run reaches it; every later connect then fails at once, until the channel
-// given up is seen to change its state. A test may set the bound itself (zero restores it).
-void set_connect_bound(std::chrono::milliseconds bound);
-
-// gRPC's connect deadline on each address of the channels made from now on, and with it the
-// bound: 20 s, gRPC's own, unless a test shortened it (zero restores it).
+// gRPC's connect deadline on each address of the channels made from now on: 20 s, gRPC's own,
+// unless a test shortened it (zero restores it).
 void set_connect_deadline(std::chrono::milliseconds deadline);
 
 // The gRPC target new sessions connect to (the production endpoint unless a test moved it).

@@ -22,9 +22,9 @@ void drop_session() {
   slot.session.reset();
 }
 
-void set_connect_bound(std::chrono::milliseconds bound) { ::ptsl::set_connect_bound(bound); }
-
 void set_connect_deadline(std::chrono::milliseconds deadline) { ::ptsl::set_connect_deadline(deadline); }
+
+void set_probe_wait(std::chrono::milliseconds wait) { ::ptsl::set_probe_wait(wait); }
 
 bool runtime_started() { return ::ptsl::runtime_started(); }
 

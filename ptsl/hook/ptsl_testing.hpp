@@ -13,14 +13,14 @@ void set_target(std::string target);
 // Drops the current session, so the next request connects and registers again.
 void drop_session();
 
-// How long a connect may stay "idle" or "connecting" before it is given up, whatever the target's
-// addresses; zero restores the bound that follows them (gRPC's connect deadline on each, and a
-// margin).
-void set_connect_bound(std::chrono::milliseconds bound);
-
-// gRPC's connect deadline on each address of the channels made from now on (20 s, its own), which
-// the bound follows; zero restores it.
+// gRPC's connect deadline on each address of the channels made from now on (20 s, its own: the
+// least time it gives a connect attempt); zero restores it.
 void set_connect_deadline(std::chrono::milliseconds deadline);
+
+// How long the first connect waits for the timer that shows gRPC's threads run, from the moment
+// it is armed (50 ms ahead): shorter than that, the timer fires after the connect has said gRPC
+// cannot run. Zero restores the wait (the timer's lead and 5 s).
+void set_probe_wait(std::chrono::milliseconds wait);
 
 // Whether the library's runtime has been created.
 bool runtime_started();

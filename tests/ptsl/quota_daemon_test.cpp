@@ -1,11 +1,9 @@
 // The real daemon held to a thread quota at its first Pro Tools command, as a user of its own:
-// gRPC cannot start its own threads, so the connect never leaves "connecting". The command still
-// ends, with its line, once the connect has waited its bound (gRPC's 20 s connect deadline on each
-// address of the loopback name, and 10 s: run in a mount namespace whose hosts file gives the name
-// two addresses, the test shows the longest wait there); the quota lifted meanwhile, the
-// commands that waited behind it and those sent after it end at once with the line that says
-// what to do (gRPC does not start its threads again in that process), none is refused for want of
-// a command place, and their threads end.
+// gRPC cannot start its own threads, so no timer of its fires and no connect would ever end. The
+// command ends within seconds with its line, once the library has waited its grace for a timer of
+// gRPC's; the quota lifted meanwhile, the commands that waited behind it and those sent after it
+// end at once with the line that says what to do (gRPC does not start its threads again in that
+// process), none is refused for want of a command place, and their threads end.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -29,12 +27,12 @@ constexpr std::string_view version_up = R"(EXEC {"protools":{"version_up":{"tag"
 // A command that ends at once and leaves its pool thread parked.
 constexpr std::string_view keypress = R"(EXEC {"macos":{"command":"keypress","key":"a","modifiers":["cmd"]}})";
 const std::string failed = "socket exec failed: error.SendFailed";
-// The line of a connect given up, with the seconds it says it waited.
+// The line of a connect that found gRPC's timers stopped, with the seconds it says it waited.
 const std::regex stalled_line(
-    "ptsl_send: transport error: gRPC cannot run its threads in this process \\(a connect stayed "
-    "\"(idle|connecting)\" for ([0-9]+) s\\); restart the daemon to reach Pro Tools\n");
-constexpr auto least_bound = 30s;  // gRPC's 20 s on the one address of the loopback name, and 10 s
-constexpr auto most_bound = 70s;   // on up to three
+    "ptsl_send: transport error: gRPC cannot run its threads in this process \\(its timer due in 50 ms had "
+    "not fired after ([0-9]+\\.[0-9]) s\\); restart the daemon, with no limit on its threads, to reach Pro "
+    "Tools\n");
+constexpr auto grace = 5s;  // the library's wait for gRPC's timer past its due time
 
 TEST(PtslQuotaDaemon, GrpcWithoutItsThreadsEveryProToolsCommandEndsWithItsLine) {
   if (auto why = OwnUser::cannot()) GTEST_SKIP() << *why;
@@ -59,10 +57,11 @@ TEST(PtslQuotaDaemon, GrpcWithoutItsThreadsEveryProToolsCommandEndsWithItsLine) 
   ASSERT_TRUE(user.limit_threads(d, threads));
   const auto sent = std::chrono::steady_clock::now();
   ASSERT_EQ(user.request(d, version_up), "OK\n");
-  // The library loaded, and gRPC started with the runtime, under the quota; then it is lifted.
+  // The library loaded, and gRPC started with the runtime, under the quota; then it is lifted,
+  // while the first command still waits for gRPC's timer.
   ASSERT_TRUE(
       eventually([&] { return proc_text("/proc/" + std::to_string(pid) + "/maps").contains("libgrpc"); }, 10s, 10ms));
-  std::this_thread::sleep_for(5s);
+  std::this_thread::sleep_for(2s);
   EXPECT_EQ(thread_count(pid), threads) << "the quota did not hold";
   ASSERT_TRUE(user.limit_threads(d, std::nullopt));
 
@@ -72,22 +71,21 @@ TEST(PtslQuotaDaemon, GrpcWithoutItsThreadsEveryProToolsCommandEndsWithItsLine) 
   constexpr std::size_t behind = 10;
   for (std::size_t i = 0; i < behind; ++i) ASSERT_EQ(user.request(d, version_up), "OK\n") << i;
 
-  // The first one ends with its line once its connect has waited the bound, and those behind it
-  // at once after it.
+  // The first one ends with its line once the library has waited its grace for gRPC's timer, and
+  // those behind it at once after it.
   std::string err;
   std::smatch line;
   EXPECT_TRUE(eventually([&] { return std::regex_search(err = d.program->stderr_text(), line, stalled_line); },
-                         most_bound + 15s, 10ms))
+                         grace + 15s, 10ms))
       << err;
   const auto took = std::chrono::ceil<std::chrono::milliseconds>(std::chrono::steady_clock::now() - sent);
   ASSERT_FALSE(line.empty()) << err;
   const std::string stalled = line.str();
-  const std::chrono::seconds bound(std::stol(line[2].str()));
-  EXPECT_EQ(line[1].str(), "connecting") << stalled;
-  EXPECT_GE(bound, least_bound) << stalled;
-  EXPECT_LE(bound, most_bound) << stalled;
-  EXPECT_GE(took, bound) << "the first command ended before the bound: " << err;
-  EXPECT_LE(took, bound + 10s);
+  const std::chrono::duration<double> waited(std::stod(line[1].str()));
+  EXPECT_GE(waited, grace) << stalled;
+  EXPECT_LT(waited, grace + 2s) << stalled;
+  EXPECT_GE(took, waited) << "the first command ended before its wait: " << err;
+  EXPECT_LE(took, grace + 5s);
   EXPECT_TRUE(eventually([&] { return told(d.program->stderr_text(), failed).failures == 1 + behind; }, 10s, 10ms))
       << d.program->stderr_text();
 
@@ -106,14 +104,14 @@ TEST(PtslQuotaDaemon, GrpcWithoutItsThreadsEveryProToolsCommandEndsWithItsLine) 
       << count_of(err, stalled) << " lines, " << service->request_count() << " requests to the service:\n"
       << err;
   const auto ended = std::chrono::ceil<std::chrono::milliseconds>(std::chrono::steady_clock::now() - then);
-  EXPECT_LT(ended, bound / 3) << "the commands after the first waited";
+  EXPECT_LT(ended, 10s) << "the commands after the first waited";
   EXPECT_EQ(count_of(err, "TooManyCommands"), 0u) << err;
   // The pool's threads end once idle for ten seconds; the library's line thread, started once the
   // quota was lifted, stays.
   EXPECT_TRUE(eventually([&] { return thread_count(pid) <= threads + 1; }, 15s, 20ms))
       << thread_count(pid) << " threads, " << threads << " before";
   d.quit();
-  RecordProperty("bound_s", std::to_string(bound.count()));
+  RecordProperty("waited_s", line[1].str());
   RecordProperty("first_command_ms", std::to_string(took.count()));
   RecordProperty("later_commands_ms", std::to_string(ended.count()));
 }

@@ -120,17 +120,18 @@ class Case {
            "no user of its own");
   }
 
-  // The same, and that user already has its one process, so that no thread can start; returns
-  // the limit to lift the quota with.
-  rlimit no_threads(bool stderr_of_another = false) {
+  // The same, and that user may have no more than `threads` threads, those of this process among
+  // them (with one, no thread can start); returns the limit to lift the quota with.
+  rlimit threads_at_most(long threads, bool stderr_of_another = false) {
     rlimit limit{};
     expect(::getrlimit(RLIMIT_NPROC, &limit) == 0, "no limit to read");
     limit_ = limit;
     own_user(stderr_of_another);
-    const rlimit quota{1, limit.rlim_max};
+    const rlimit quota{rlim_t(threads), limit.rlim_max};
     expect(::setrlimit(RLIMIT_NPROC, &quota) == 0, "no quota of its own");
     return limit;
   }
+  rlimit no_threads(bool stderr_of_another = false) { return threads_at_most(1, stderr_of_another); }
 
   [[noreturn]] void pass() {
     say_passed();
