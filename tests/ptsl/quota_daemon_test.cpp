@@ -81,7 +81,8 @@ TEST(PtslQuotaDaemon, GrpcWithoutItsThreadsEveryProToolsCommandEndsWithItsLine) 
   const auto took = std::chrono::ceil<std::chrono::milliseconds>(std::chrono::steady_clock::now() - sent);
   ASSERT_FALSE(line.empty()) << err;
   const std::string stalled = line.str();
-  const std::chrono::duration<double> waited(std::stod(line[1].str()));
+  const std::string waited_s = line[1].str();  // `line` points into `err`, which changes below
+  const std::chrono::duration<double> waited(std::stod(waited_s));
   EXPECT_GE(waited, grace) << stalled;
   EXPECT_LT(waited, grace + 2s) << stalled;
   EXPECT_GE(took, waited) << "the first command ended before its wait: " << err;
@@ -111,7 +112,7 @@ TEST(PtslQuotaDaemon, GrpcWithoutItsThreadsEveryProToolsCommandEndsWithItsLine) 
   EXPECT_TRUE(eventually([&] { return thread_count(pid) <= threads + 1; }, 15s, 20ms))
       << thread_count(pid) << " threads, " << threads << " before";
   d.quit();
-  RecordProperty("waited_s", line[1].str());
+  RecordProperty("waited_s", waited_s);
   RecordProperty("first_command_ms", std::to_string(took.count()));
   RecordProperty("later_commands_ms", std::to_string(ended.count()));
 }
