@@ -18,7 +18,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <ostream>
+#include <regex>
 #include <set>
 #include <string>
 #include <string_view>
@@ -155,10 +157,17 @@ constexpr std::string_view executor = "default-executo";
 constexpr std::string_view resolver = "resolver-execut";
 constexpr std::string_view timer = "grpc_global_tim";
 
-const std::string stalled_prefix =
-    "ptsl_send: transport error: gRPC cannot run its threads in this process (its timer due in 50 ms had not "
-    "fired after ";
+// The line of a connect that found gRPC's timers stopped: the timer's lead (50 ms, or more where
+// the thread was held as it armed it) and the seconds waited.
+const std::regex stalled_line(
+    "ptsl_send: transport error: gRPC cannot run its threads in this process \\(its timer due in [0-9]+ ms had "
+    "not fired after [0-9]+\\.[0-9] s\\); restart the daemon, with no limit on its threads, to reach Pro "
+    "Tools\n");
 const std::string stalled_suffix = " s); restart the daemon, with no limit on its threads, to reach Pro Tools\n";
+
+std::size_t stalled_lines(const std::string& text) {
+  return std::size_t(std::distance(std::sregex_iterator(text.begin(), text.end(), stalled_line), {}));
+}
 
 // A process held to `spare` threads more than it has once the library's own line thread runs, from
 // before gRPC starts: with none, or only enough for gRPC's executors, its timers never run, and
@@ -192,8 +201,7 @@ void PrintTo(const QuotaCase& c, std::ostream* os) { *os << c.spare << " spare t
   c.expect(quota_case.spare > 2 || !timers, "a timer of gRPC's started beyond the quota");
   if (quota_case.stalled) {
     c.expect(c.read_until(stalled_suffix), "no line");
-    const std::string& err = c.read();
-    c.expect(err.contains(stalled_prefix), "not the line");
+    c.expect(stalled_lines(c.read()) == 1, "not the line");
     c.expect(took >= std::chrono::seconds(5), "it did not wait its grace");
     c.expect(took < std::chrono::seconds(8), "the first command took past its grace and a margin");
     (void)::setrlimit(RLIMIT_NPROC, &limit);
@@ -201,7 +209,7 @@ void PrintTo(const QuotaCase& c, std::ostream* os) { *os << c.spare << " spare t
     for (int i = 0; i < 3; ++i) c.expect(ptsl_send(38, nullptr, 0, &len, &is_error) == nullptr, "reached");
     c.expect(Clock::now() - start < std::chrono::seconds(1), "the commands after the first waited");
     (void)ptsl::testing::flush_lines();
-    c.expect(count_of(c.read(), stalled_suffix) == 4, "not one line a command");
+    c.expect(stalled_lines(c.read()) == 4, "not one line a command");
   } else {
     c.expect(timers, "no timer of gRPC's started");
     c.expect(c.read_until("ptsl_send: transport error: transport error\n"), "not gRPC's own end");
@@ -236,7 +244,8 @@ TEST(PtslConnect, AVerdictGivenBeforeTheTimerFiredGoesOnceItFires) {
   ptsl::testing::set_probe_wait(std::chrono::milliseconds(1));
   const Result first = send(38, "{}");
   EXPECT_TRUE(first.null);
-  EXPECT_TRUE(first.err.starts_with(stalled_prefix)) << first.err;
+  EXPECT_EQ(stalled_lines(first.err), 1u) << first.err;
+  EXPECT_EQ(first.err.find("ptsl_send: transport error: gRPC cannot run its threads"), 0u) << first.err;
   EXPECT_EQ(server->request_count(), 0u);
   std::this_thread::sleep_for(std::chrono::milliseconds(500));  // the timer was due 50 ms after it was armed
   const Result next = send(38, R"({"n":1})");

@@ -29,7 +29,7 @@ constexpr std::string_view keypress = R"(EXEC {"macos":{"command":"keypress","ke
 const std::string failed = "socket exec failed: error.SendFailed";
 // The line of a connect that found gRPC's timers stopped, with the seconds it says it waited.
 const std::regex stalled_line(
-    "ptsl_send: transport error: gRPC cannot run its threads in this process \\(its timer due in 50 ms had "
+    "ptsl_send: transport error: gRPC cannot run its threads in this process \\(its timer due in [0-9]+ ms had "
     "not fired after ([0-9]+\\.[0-9]) s\\); restart the daemon, with no limit on its threads, to reach Pro "
     "Tools\n");
 constexpr auto grace = 5s;  // the library's wait for gRPC's timer past its due time
