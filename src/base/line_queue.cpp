@@ -69,7 +69,14 @@ void LineQueue::queue_lines() noexcept {
 
 void LineQueue::write(std::string_view text) noexcept {
   if (!queueing_.load(std::memory_order_acquire)) return write_all(text);
+  (void)queue_text(text);
+}
+
+// `text` added to what waits, or counted past the bound, and handed over; the number of the
+// thread's batch that takes it, if it was added.
+std::optional<std::uint64_t> LineQueue::queue_text(std::string_view text) noexcept {
   bool wake = false;
+  std::optional<std::uint64_t> batch;
   {
     std::lock_guard guard(lock_);
     // Bounded by what waits, not by the text: one larger than the bound (a dump of a large
@@ -81,16 +88,21 @@ void LineQueue::write(std::string_view text) noexcept {
       try {
         pending_.append(text);
         wake = waiting_;
+        batch = batches_taken_ + 1;
       } catch (const std::bad_alloc&) {
         left_out_ += lines_in(text);
       }
     }
   }
   hand_over(wake);
+  return batch;
 }
 
-void LineQueue::write_at_once(std::string_view text) noexcept {
+void LineQueue::write_at_once(std::string_view text, std::chrono::milliseconds wait) noexcept {
   if (!queueing_.load(std::memory_order_acquire)) return write_all(text);
+  const Clock::time_point until = Clock::now() + wait;
+  std::optional<std::uint64_t> batch;
+  bool queue = true;
   {
     // Held, no write of the queue is under way, and none starts before the rest of a line cut
     // short is put ahead of what waits.
@@ -102,24 +114,38 @@ void LineQueue::write_at_once(std::string_view text) noexcept {
       }
       if (wrote < 0 && errno != EAGAIN && errno != EWOULDBLOCK) return;  // closed: dropped, as a write drops it
       if (wrote > 0) {
-        if (std::size_t(wrote) == text.size()) return;
+        queue = false;
         bool wake = false;
         {
           std::lock_guard guard(lock_);
+          if (std::size_t(wrote) == text.size()) return;
           const std::string_view rest = text.substr(std::size_t(wrote));
           try {
             pending_.insert(0, rest);
             wake = waiting_;
+            batch = batches_taken_ + 1;
           } catch (const std::bad_alloc&) {
             left_out_ += lines_in(rest);
           }
         }
         writing.unlock();
-        return hand_over(wake);
+        hand_over(wake);
       }
     }
   }
-  write(text);
+  if (queue) batch = queue_text(text);
+  if (batch) wait_written(*batch, until);
+}
+
+// After `write_at_once` queued its text in the thread's batch `batch`: waits until the thread has
+// written that batch, no longer than `until`. A wait that ran out is not begun again until the
+// batch it ran out on is written: a standard error that took nothing in that time holds one
+// caller, not each. With no thread, at once: the caller wrote what standard error took.
+void LineQueue::wait_written(std::uint64_t batch, Clock::time_point until) noexcept {
+  if (!thread_.running()) return;
+  std::unique_lock guard(lock_);
+  if (batches_done_ < given_up_) return;
+  if (!drained_.wait_until(guard, until, [&] { return batches_done_ >= batch; })) given_up_ = batch;
 }
 
 bool LineQueue::write_last(std::string_view line, Clock::time_point until) noexcept {
@@ -240,6 +266,7 @@ void LineQueue::serve() noexcept {
     guard.lock();
     if (pending_.empty()) continue;
     batch.swap(pending_);
+    ++batches_taken_;
     if (timed_ != nullptr) timed_->taken(batch.size());
     in_flight_ = batch.size();
     guard.unlock();
@@ -257,6 +284,8 @@ void LineQueue::serve() noexcept {
     batch.clear();
     if (batch.capacity() > kept_capacity) std::string().swap(batch);
     guard.lock();
+    ++batches_done_;
+    drained_.notify_all();
   }
 }
 
