@@ -118,6 +118,7 @@ void LineQueue::write_at_once(std::string_view text, std::chrono::milliseconds w
         bool wake = false;
         {
           std::lock_guard guard(lock_);
+          mid_line_ = text[std::size_t(wrote) - 1] != '\n';
           if (std::size_t(wrote) == text.size()) return;
           const std::string_view rest = text.substr(std::size_t(wrote));
           try {
@@ -126,6 +127,7 @@ void LineQueue::write_at_once(std::string_view text, std::chrono::milliseconds w
             batch = batches_taken_ + 1;
           } catch (const std::bad_alloc&) {
             left_out_ += lines_in(rest);
+            mid_line_ = false;  // the rest is lost: the next line begins where this one broke off
           }
         }
         writing.unlock();
@@ -224,8 +226,9 @@ void LineQueue::drop_written(std::size_t n) noexcept {
   if (timed_ != nullptr) timed_->taken(n);
 }
 
-// Whether the last line waits for the thread. Under the lock.
-bool LineQueue::last_waits() const noexcept { return last_size_ != 0 && !last_written_; }
+// Whether the last line waits for the thread, and may go now: standard error is at the start of a
+// line. Under the lock.
+bool LineQueue::last_waits() const noexcept { return last_size_ != 0 && !last_written_ && !mid_line_; }
 
 // On the queue's thread, under `writing_`: the last line, if it waits.
 void LineQueue::write_last_here() noexcept {
@@ -277,6 +280,7 @@ void LineQueue::serve() noexcept {
       {
         std::lock_guard told(lock_);
         in_flight_ -= n;
+        mid_line_ = batch[at - 1] != '\n';
       }
       write_last_here();
     }
@@ -341,6 +345,7 @@ bool LineQueue::write_pieces(std::optional<Clock::time_point> until) noexcept {
     }
     if (wrote < 0) wrote = ssize_t(n);  // standard error is closed: what waits is dropped, as a write drops it
     std::lock_guard guard(lock_);
+    mid_line_ = piece[wrote - 1] != '\n';
     drop_written(std::size_t(wrote));
   }
 }

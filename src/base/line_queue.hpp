@@ -79,8 +79,10 @@ class LineQueue {
   // The last line of a process that ends on a fault, for a caller that has no write that cannot
   // wait: handed to the thread through a slot kept for it, so nothing is allocated (the fault may
   // be the want of memory), and written by the thread before anything else that waits, once the
-  // piece it may be writing is done. Waits until it is written, no longer than `until`; whether
-  // it was. With no thread, false at once. A line longer than the slot is cut to it.
+  // piece it may be writing is done and standard error is at the start of a line (a line longer
+  // than PIPE_BUF, or one a terminal took part of, is finished first). Waits until it is written,
+  // no longer than `until`; whether it was. With no thread, false at once. A line longer than the
+  // slot is cut to it.
   static constexpr std::size_t last_line_bytes = 256;
   bool write_last(std::string_view line, Clock::time_point until) noexcept;
 
@@ -133,6 +135,7 @@ class LineQueue {
   std::size_t in_flight_ = 0;        // bytes the thread took out of `pending_` and has not written yet
   std::size_t left_out_ = 0;         // lines left out since the last count
   bool waiting_ = false;             // the thread waits for `changed_`
+  bool mid_line_ = false;            // the last write to standard error ended inside a line
   std::uint64_t batches_taken_ = 0;  // the batches the thread has taken out of `pending_`
   std::uint64_t batches_done_ = 0;   // those it has written
   std::uint64_t given_up_ = 0;       // the batch a wait of `write_at_once` ran out on
