@@ -1,6 +1,7 @@
 // gRPC's own lines in a program that loaded the library: each comes through the library's queue
 // as one line of the library's form, its message escaped and cut to a bound; an error line is
-// written before gRPC's call returns, so gRPC's own end on a fault (its line, then abort) is said.
+// written, or waited for within a bound, before gRPC's call returns, so gRPC's own end on a fault
+// (its line, then abort) is said.
 #include <grpc/grpc.h>
 #include <grpc/support/log.h>
 #include <gtest/gtest.h>
