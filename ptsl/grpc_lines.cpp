@@ -2,8 +2,9 @@
 // other lines go: its queue, written by its thread, so that no command waits on them. Left to
 // itself, gRPC writes each one to standard error from whichever thread logs it, a command's
 // among them, and waits there while nobody reads. An error line is written at once where standard
-// error takes it without waiting, and only queued where it does not. The log function is the
-// process's: a program that loads the library and uses gRPC itself gets its own lines so too.
+// error takes it without waiting; where it does not, it is queued and waited for, a second at
+// most. The log function is the process's: a program that loads the library and uses gRPC itself
+// gets its own lines so too.
 //
 // A line reads "grpc: <E|I|D> <file>:<line>: <message>", the message escaped as every text from
 // outside the program is (a message of several lines stays one), and cut to a bound, so that
@@ -66,7 +67,7 @@ void on_grpc_line(gpr_log_func_args* args) {
     line += '\n';
     start_lines();  // a program may start gRPC before its first request (a service of its own)
     // gRPC ends the process on an internal fault right after its error line (GPR_ASSERT): such a
-    // line goes before the call returns wherever standard error takes it at once.
+    // line is written, or waited for within a bound, before the call returns.
     if (args->severity == GPR_LOG_SEVERITY_ERROR) {
       write_stderr_line_at_once(line);
     } else {

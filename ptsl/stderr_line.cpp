@@ -19,6 +19,10 @@ namespace {
 // what happened while standard error took nothing.
 constexpr std::size_t queue_bytes = std::size_t{64} << 10;
 
+// How long a line that must not wait for the thread, but had to, is waited for: as long as the
+// lines queued before the fatal line are.
+constexpr std::chrono::milliseconds at_once_wait = std::chrono::seconds(1);
+
 void left_out_line(std::size_t n, std::string& out) {
   out += "ptsl: ";
   out += std::to_string(n);
@@ -46,7 +50,7 @@ void start_lines() noexcept {
 
 void write_stderr_line(std::string_view line) noexcept { queue().write(line); }
 
-void write_stderr_line_at_once(std::string_view line) noexcept { queue().write_at_once(line); }
+void write_stderr_line_at_once(std::string_view line) noexcept { queue().write_at_once(line, at_once_wait); }
 
 void write_stderr_line(std::string_view prefix, std::string_view outside) {
   std::string line(prefix);

@@ -17,8 +17,10 @@ void start_lines() noexcept;
 void write_stderr_line(std::string_view line) noexcept;
 // One line of at most PIPE_BUF bytes that must not wait for the thread (gRPC's error lines: gRPC
 // may end the process right after one): written before the call returns by a write that cannot
-// wait, wherever standard error takes it at once, so it may pass lines still queued; only what
-// does not go at once is queued.
+// wait, wherever standard error takes it at once, so it may pass lines still queued. What does
+// not go at once (no such write to be had: on Linux a terminal of another user; or the thread
+// writing, or standard error full) is queued, and while the thread runs the caller waits until
+// the thread has written it, and the lines queued before it, a second at most.
 void write_stderr_line_at_once(std::string_view line) noexcept;
 // Writes `prefix`, then `outside` (a reply or a message of the peer) escaped, and a line end.
 void write_stderr_line(std::string_view prefix, std::string_view outside);

@@ -69,7 +69,14 @@ void LineQueue::queue_lines() noexcept {
 
 void LineQueue::write(std::string_view text) noexcept {
   if (!queueing_.load(std::memory_order_acquire)) return write_all(text);
+  (void)queue_text(text);
+}
+
+// `text` added to what waits, or counted past the bound, and handed over; the number of the
+// thread's batch that takes it, if it was added.
+std::optional<std::uint64_t> LineQueue::queue_text(std::string_view text) noexcept {
   bool wake = false;
+  std::optional<std::uint64_t> batch;
   {
     std::lock_guard guard(lock_);
     // Bounded by what waits, not by the text: one larger than the bound (a dump of a large
@@ -81,16 +88,21 @@ void LineQueue::write(std::string_view text) noexcept {
       try {
         pending_.append(text);
         wake = waiting_;
+        batch = batches_taken_ + 1;
       } catch (const std::bad_alloc&) {
         left_out_ += lines_in(text);
       }
     }
   }
   hand_over(wake);
+  return batch;
 }
 
-void LineQueue::write_at_once(std::string_view text) noexcept {
+void LineQueue::write_at_once(std::string_view text, std::chrono::milliseconds wait) noexcept {
   if (!queueing_.load(std::memory_order_acquire)) return write_all(text);
+  const Clock::time_point until = Clock::now() + wait;
+  std::optional<std::uint64_t> batch;
+  bool queue = true;
   {
     // Held, no write of the queue is under way, and none starts before the rest of a line cut
     // short is put ahead of what waits.
@@ -102,24 +114,40 @@ void LineQueue::write_at_once(std::string_view text) noexcept {
       }
       if (wrote < 0 && errno != EAGAIN && errno != EWOULDBLOCK) return;  // closed: dropped, as a write drops it
       if (wrote > 0) {
-        if (std::size_t(wrote) == text.size()) return;
+        queue = false;
         bool wake = false;
         {
           std::lock_guard guard(lock_);
+          mid_line_ = text[std::size_t(wrote) - 1] != '\n';
+          if (std::size_t(wrote) == text.size()) return;
           const std::string_view rest = text.substr(std::size_t(wrote));
           try {
             pending_.insert(0, rest);
             wake = waiting_;
+            batch = batches_taken_ + 1;
           } catch (const std::bad_alloc&) {
             left_out_ += lines_in(rest);
+            mid_line_ = false;  // the rest is lost: the next line begins where this one broke off
           }
         }
         writing.unlock();
-        return hand_over(wake);
+        hand_over(wake);
       }
     }
   }
-  write(text);
+  if (queue) batch = queue_text(text);
+  if (batch) wait_written(*batch, until);
+}
+
+// After `write_at_once` queued its text in the thread's batch `batch`: waits until the thread has
+// written that batch, no longer than `until`. A wait that ran out is not begun again until the
+// batch it ran out on is written: a standard error that took nothing in that time holds one
+// caller, not each. With no thread, at once: the caller wrote what standard error took.
+void LineQueue::wait_written(std::uint64_t batch, Clock::time_point until) noexcept {
+  if (!thread_.running()) return;
+  std::unique_lock guard(lock_);
+  if (batches_done_ < given_up_) return;
+  if (!drained_.wait_until(guard, until, [&] { return batches_done_ >= batch; })) given_up_ = batch;
 }
 
 bool LineQueue::write_last(std::string_view line, Clock::time_point until) noexcept {
@@ -198,8 +226,9 @@ void LineQueue::drop_written(std::size_t n) noexcept {
   if (timed_ != nullptr) timed_->taken(n);
 }
 
-// Whether the last line waits for the thread. Under the lock.
-bool LineQueue::last_waits() const noexcept { return last_size_ != 0 && !last_written_; }
+// Whether the last line waits for the thread, and may go now: standard error is at the start of a
+// line. Under the lock.
+bool LineQueue::last_waits() const noexcept { return last_size_ != 0 && !last_written_ && !mid_line_; }
 
 // On the queue's thread, under `writing_`: the last line, if it waits.
 void LineQueue::write_last_here() noexcept {
@@ -240,6 +269,7 @@ void LineQueue::serve() noexcept {
     guard.lock();
     if (pending_.empty()) continue;
     batch.swap(pending_);
+    ++batches_taken_;
     if (timed_ != nullptr) timed_->taken(batch.size());
     in_flight_ = batch.size();
     guard.unlock();
@@ -250,6 +280,7 @@ void LineQueue::serve() noexcept {
       {
         std::lock_guard told(lock_);
         in_flight_ -= n;
+        mid_line_ = batch[at - 1] != '\n';
       }
       write_last_here();
     }
@@ -257,6 +288,8 @@ void LineQueue::serve() noexcept {
     batch.clear();
     if (batch.capacity() > kept_capacity) std::string().swap(batch);
     guard.lock();
+    ++batches_done_;
+    drained_.notify_all();
   }
 }
 
@@ -312,6 +345,7 @@ bool LineQueue::write_pieces(std::optional<Clock::time_point> until) noexcept {
     }
     if (wrote < 0) wrote = ssize_t(n);  // standard error is closed: what waits is dropped, as a write drops it
     std::lock_guard guard(lock_);
+    mid_line_ = piece[wrote - 1] != '\n';
     drop_written(std::size_t(wrote));
   }
 }

@@ -15,6 +15,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
+#include <cstdint>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -67,14 +68,21 @@ class LineQueue {
   // thread (one that comes just before the process may end): written before the call returns,
   // by a write that cannot wait, wherever standard error takes it at once and no write of the
   // queue is under way, so it may pass lines still waiting. What does not go at once is queued as
-  // `write` queues it, the rest of a line cut short (a terminal's partial write) ahead of all.
-  void write_at_once(std::string_view text) noexcept;
+  // `write` queues it, the rest of a line cut short (a terminal's partial write) ahead of all; then,
+  // while the thread runs, the caller waits until the thread has written it, and so every line
+  // queued before it, no longer than `wait`. A wait that runs out holds no later caller until
+  // the thread has written that text. For an owner without a `Timed` only: the rest put ahead of
+  // what waits is not told to one, whose count of what waits ahead of its texts it would break
+  // (no owner has both).
+  void write_at_once(std::string_view text, std::chrono::milliseconds wait) noexcept;
 
   // The last line of a process that ends on a fault, for a caller that has no write that cannot
   // wait: handed to the thread through a slot kept for it, so nothing is allocated (the fault may
   // be the want of memory), and written by the thread before anything else that waits, once the
-  // piece it may be writing is done. Waits until it is written, no longer than `until`; whether
-  // it was. With no thread, false at once. A line longer than the slot is cut to it.
+  // piece it may be writing is done and standard error is at the start of a line (a line longer
+  // than PIPE_BUF, or one a terminal took part of, is finished first). Waits until it is written,
+  // no longer than `until`; whether it was. With no thread, false at once. A line longer than the
+  // slot is cut to it.
   static constexpr std::size_t last_line_bytes = 256;
   bool write_last(std::string_view line, Clock::time_point until) noexcept;
 
@@ -100,6 +108,8 @@ class LineQueue {
   bool finish(std::chrono::milliseconds bound, bool while_room = false) noexcept;
 
  private:
+  std::optional<std::uint64_t> queue_text(std::string_view text) noexcept;
+  void wait_written(std::uint64_t batch, Clock::time_point until) noexcept;
   void hand_over(bool wake) noexcept;
   void say_left_out() noexcept;
   std::optional<Clock::time_point> gather() noexcept;
@@ -120,11 +130,15 @@ class LineQueue {
   std::timed_mutex writing_;
   std::mutex lock_;                  // guards everything below; never held while writing
   std::condition_variable changed_;  // a line was added, or a timed text became due, or the end came
-  std::condition_variable drained_;  // the thread found nothing left to write, or wrote the last line
+  std::condition_variable drained_;  // the thread wrote a batch, found nothing left to write, or wrote the last line
   std::string pending_;              // the lines waiting, in order
   std::size_t in_flight_ = 0;        // bytes the thread took out of `pending_` and has not written yet
   std::size_t left_out_ = 0;         // lines left out since the last count
   bool waiting_ = false;             // the thread waits for `changed_`
+  bool mid_line_ = false;            // the last write to standard error ended inside a line
+  std::uint64_t batches_taken_ = 0;  // the batches the thread has taken out of `pending_`
+  std::uint64_t batches_done_ = 0;   // those it has written
+  std::uint64_t given_up_ = 0;       // the batch a wait of `write_at_once` ran out on
   bool finishing_ = false;           // the process is ending: every timed text is said at once
   char last_[last_line_bytes];       // the last line; set once, never changed after
   std::size_t last_size_ = 0;        // its size, once it is set

@@ -16,7 +16,9 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 
+#include "base/line_queue.hpp"
 #include "base/log.hpp"
 #include "base/log_writer.hpp"
 #include "ptsl.h"
@@ -275,6 +277,33 @@ TEST(LineQueue, WithNoThreadACallerReturnsAtOnceFromATerminalWithRoomForLessThan
 TEST(LineQueue, WithNoThreadACallerWritesNothingToATerminalOfAnotherUserAndTheThreadWritesItLater) {
   needs_root();
   each_owner(terminal_of_another_case);
+}
+
+// The last line of a fault, handed to the thread while it writes a line longer than PIPE_BUF in
+// pieces (standard error a terminal that was full, read a little at a time): it comes after that
+// line, never inside it.
+[[noreturn]] void last_line_after_a_long_line_case() {
+  Case c;
+  c.use_terminal();
+  base::LineQueue queue(std::size_t{1} << 20, [](std::size_t, std::string&) {});
+  queue.queue_lines();
+  c.fill();
+  const std::string long_line = std::string(64 * PIPE_BUF, 'x') + "\n";
+  queue.write(long_line);
+  const Clock::time_point until = Clock::now() + 10s;
+  while (c.read().find('x') == std::string::npos) {  // the thread is inside the long line
+    c.expect(Clock::now() < until, "the long line not begun");
+    std::this_thread::sleep_for(1ms);
+  }
+  const std::string last = "fatal: the last line\n";
+  (void)queue.write_last(last, Clock::now());  // handed over: not waited for here
+  c.expect(c.read_until(last), "the last line did not come");
+  c.expect(c.read() == long_line + last, "the last line inside the long line, or not after it");
+  c.pass();
+}
+
+TEST(LineQueue, TheLastLineOfAFaultComesAfterALineLongerThanPipeBufNotInsideIt) {
+  passes(last_line_after_a_long_line_case);
 }
 
 }  // namespace

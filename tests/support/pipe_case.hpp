@@ -26,6 +26,39 @@
 
 namespace zimbrel::test {
 
+// A new pseudo-terminal with no processing of its output (a line comes as it was written): its
+// master side, which reads what the terminal is written, and the terminal; both -1 if none could
+// be made. The terminal takes writes while the master side has room for some, and a write larger
+// than the room waits there for the reader.
+struct Terminal {
+  int master = -1;
+  int terminal = -1;
+};
+
+inline Terminal open_terminal() {
+  const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+  if (master < 0) return {};
+  const int terminal =
+      ::grantpt(master) == 0 && ::unlockpt(master) == 0 ? ::open(::ptsname(master), O_RDWR | O_NOCTTY) : -1;
+  termios raw{};
+  if (terminal >= 0 && ::tcgetattr(terminal, &raw) == 0) {
+    ::cfmakeraw(&raw);
+    if (::tcsetattr(terminal, TCSANOW, &raw) == 0) return {master, terminal};
+  }
+  if (terminal >= 0) ::close(terminal);
+  ::close(master);
+  return {};
+}
+
+// The user id of this process's own (root only), which no other process has.
+inline uid_t own_uid() { return uid_t(1'600'000'000 + ::getpid() % 100'000'000); }
+
+// Makes the process, every thread of it, that user (root only); whether it did.
+inline bool become_own_user() {
+  const uid_t uid = own_uid();
+  return ::setresgid(gid_t(uid), gid_t(uid), gid_t(uid)) == 0 && ::setresuid(uid, uid, uid) == 0;
+}
+
 // Inside the case's process: its standard error is a pipe whose other end the case reads; what
 // the case finds wrong is said on the test's own standard error, and the process ends.
 class Case {
@@ -41,21 +74,14 @@ class Case {
     ::fcntl(read_, F_SETFL, O_NONBLOCK);
   }
 
-  // Makes standard error a terminal instead, the writing side of a pseudo-terminal with no
-  // processing of its output, whose other side the case reads. It takes writes while that side
-  // has room for some, and a write larger than the room waits there for the reader.
+  // Makes standard error a terminal instead (`open_terminal`), whose master side the case reads.
   void use_terminal() {
-    const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
-    expect(master >= 0 && ::grantpt(master) == 0 && ::unlockpt(master) == 0, "no pseudo-terminal");
-    const int terminal = ::open(::ptsname(master), O_RDWR | O_NOCTTY);
-    termios raw{};
-    expect(terminal >= 0 && ::tcgetattr(terminal, &raw) == 0, "no terminal");
-    ::cfmakeraw(&raw);
-    expect(::tcsetattr(terminal, TCSANOW, &raw) == 0, "the terminal not raw");
-    ::dup2(terminal, STDERR_FILENO);
-    ::close(terminal);
+    const Terminal t = open_terminal();
+    expect(t.master >= 0, "no pseudo-terminal");
+    ::dup2(t.terminal, STDERR_FILENO);
+    ::close(t.terminal);
     ::close(read_);
-    read_ = master;
+    read_ = t.master;
     ::fcntl(read_, F_SETFL, O_NONBLOCK);
   }
 
@@ -114,10 +140,9 @@ class Case {
   // becomes that user's too, as a program's is when whoever started it made it, unless
   // `stderr_of_another`.
   void own_user(bool stderr_of_another = false) {
-    const uid_t uid = uid_t(1'600'000'000 + ::getpid() % 100'000'000);
-    expect(stderr_of_another || ::fchown(STDERR_FILENO, uid, gid_t(uid)) == 0, "standard error not the user's");
-    expect(::setresgid(gid_t(uid), gid_t(uid), gid_t(uid)) == 0 && ::setresuid(uid, uid, uid) == 0,
-           "no user of its own");
+    expect(stderr_of_another || ::fchown(STDERR_FILENO, own_uid(), gid_t(own_uid())) == 0,
+           "standard error not the user's");
+    expect(become_own_user(), "no user of its own");
   }
 
   // The same, and that user may have no more than `threads` threads, those of this process among
