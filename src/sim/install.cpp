@@ -10,6 +10,7 @@
 #include <sstream>
 #include <string_view>
 
+#include "base/path.hpp"
 #include "sim/control_socket.hpp"
 #include "sim/default_fixture.hpp"
 #include "sim/fixture.hpp"
@@ -23,13 +24,14 @@ namespace {
   std::_Exit(fixture_fault_status);
 }
 
-// A Mac always has the user's "Library/Application Support"; a fresh Linux home has not.
+// A Mac always has the user's "Library/Application Support"; a fresh Linux home has not. An
+// empty HOME puts it, with the daemon's support folder, under the folder the daemon starts in.
 void make_application_support() {
   const char* home = std::getenv("HOME");
-  if (home == nullptr || *home == '\0') return;
+  if (home == nullptr) return;
   // Two plain mkdirs: an existing folder is the usual case and any other failure shows later,
   // when the daemon makes its own folder inside.
-  const std::string library = std::string(home) + "/Library";
+  const std::string library = base::join_path({home, "Library"});
   ::mkdir(library.c_str(), 0777);
   ::mkdir((library + "/Application Support").c_str(), 0777);
 }

@@ -391,11 +391,21 @@ TEST(Startup, AMachineFixtureOfTheWrongShapeIsOneLineAndStatusThree) {
 }
 
 TEST(Startup, AFreshHomeListensAtOnce) {
-  // A Mac always has "Library/Application Support"; the simulated machine makes it.
-  Daemon d(Support::none);
-  d.start_serving();
-  EXPECT_TRUE(is_socket(d.home.daemon_socket()));
-  d.quit();
+  // A Mac always has "Library/Application Support"; the simulated machine makes it, for an empty
+  // HOME under the folder the daemon starts in, where the support folder then is.
+  for (const bool empty_home : {false, true}) {
+    SCOPED_TRACE(empty_home ? "HOME empty, started in a fresh folder" : "HOME a fresh folder");
+    Daemon d(Support::none);
+    if (empty_home) {
+      d.env["HOME"] = "";
+      d.launcher = {"/usr/bin/env", "-C", d.home.path()};
+    }
+    ASSERT_NO_FATAL_FAILURE(d.start_serving());
+    EXPECT_TRUE(is_socket(d.home.daemon_socket()));
+    EXPECT_NE(d.request("LIST").find("Toggle Grabber\n"), std::string::npos);
+    ASSERT_NO_FATAL_FAILURE(d.quit());
+    EXPECT_EQ(d.program->stderr_text().find("warning"), std::string::npos) << d.program->stderr_text();
+  }
 }
 
 TEST(Startup, NoKeyTapEndsWithStatusZeroAfterListening) {

@@ -82,6 +82,7 @@ TEST_F(BuiltinMatching, ControlSFollowsTheFrontmostApplication) {
 TEST_F(BuiltinMatching, PlainFFiresCrossfadeOnlyInAWindowTitledEdit) {
   // The Edit window's title is "Edit: ...": the test is case-sensitive.
   EXPECT_EQ(fired_row(key(Code::f)), 0);
+  EXPECT_EQ(fired_row(key(Code::o)), 0);
   EXPECT_EQ(fired_row(key(Code::f, Shift | Ctrl)), 28);
   ASSERT_TRUE(desk.sim().person().open_window("com.avid.ProTools", "MIX EDIT WINDOW"));
   EXPECT_EQ(fired_row(key(Code::f)), 27);

@@ -2,14 +2,18 @@
 // request log on standard output, rules and "release" on standard input.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -23,6 +27,8 @@ namespace {
 using namespace std::chrono;
 using zimbrel::base::UniqueFd;
 using zimbrel::test::c_send;
+using zimbrel::test::Program;
+using zimbrel::test::TempHome;
 
 class FakeServerProgram {
  public:
@@ -133,6 +139,81 @@ TEST(PtslFakeServerProgram, RefusesAMalformedScript) {
   std::ofstream(script) << "38 status three {}\n";
   FakeServerProgram server(script);
   EXPECT_EQ(server.line(), "(closed)");
+}
+
+// What holds a loopback port for as long as it lives: a listening socket, or another fake server.
+struct PortHolder {
+  int port = 0;
+  UniqueFd socket;
+  std::unique_ptr<Program> program;
+};
+
+// A listener on 127.0.0.1 at a free port; with `share`, one that lets others of its user bind
+// beside it (SO_REUSEPORT), as gRPC's own listeners do by default.
+PortHolder listener(bool share) {
+  PortHolder held;
+  held.socket.reset(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  const int one = 1;
+  if (share) setsockopt(held.socket.get(), SOL_SOCKET, SO_REUSEPORT, &one, sizeof one);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  if (bind(held.socket.get(), reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+      listen(held.socket.get(), 8) != 0 ||
+      getsockname(held.socket.get(), reinterpret_cast<sockaddr*>(&address), &length) != 0)
+    return held;
+  held.port = ntohs(address.sin_port);
+  return held;
+}
+
+// The program itself on a free port, serving (its standard input at its end) until it is killed.
+PortHolder fake_server(const TempHome& dir) {
+  PortHolder held;
+  const std::string log = dir.path() + "/holder.log";
+  auto started = Program::start(PTSL_FAKE_SERVER, zimbrel::test::base_env(dir.path()), {"0"}, log);
+  if (!started) return held;
+  held.program = std::move(*started);
+  const std::string said = "listening on 127.0.0.1:";
+  std::string text;
+  if (!zimbrel::test::eventually([&] { return (text = zimbrel::test::read_file(log)).find('\n') != std::string::npos; },
+                                 10s, 5ms) ||
+      text.rfind(said, 0) != 0)
+    return held;
+  held.port = std::stoi(text.substr(said.size()));
+  return held;
+}
+
+// A port another listener holds cannot be listened on: the program says so and ends with status 1,
+// the holder untouched. A listener that shares its port is no exception: gRPC's server would bind
+// beside it by default, and two fake servers would each take part of the connections.
+TEST(PtslFakeServerProgram, APortAnotherListenerHoldsIsSaidAndStatusOne) {
+  TempHome dir;
+  const struct {
+    const char* holder;
+    std::function<PortHolder()> hold;
+  } cases[] = {
+      {"a plain listener", [] { return listener(false); }},
+      {"a listener that lets others bind beside it", [] { return listener(true); }},
+      {"another ptsl-fake-server", [&] { return fake_server(dir); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.holder);
+    const PortHolder held = c.hold();
+    ASSERT_NE(held.port, 0);
+    const std::string log = dir.path() + "/second.log";
+    auto second =
+        Program::start(PTSL_FAKE_SERVER, zimbrel::test::base_env(dir.path()), {std::to_string(held.port)}, log);
+    ASSERT_TRUE(second) << second.error();
+    EXPECT_EQ((*second)->wait_exit(10s), 1);
+    // Its last line; gRPC's own on the failed bind may come before it.
+    const std::string said = (*second)->stderr_text();
+    const std::string line =
+        "ptsl-fake-server: cannot listen on 127.0.0.1:" + std::to_string(held.port) + ": the port is taken\n";
+    EXPECT_TRUE(said == line || said.ends_with("\n" + line)) << said;
+    EXPECT_EQ(zimbrel::test::read_file(log), "") << "it never says it listens";
+    if (held.program) EXPECT_FALSE(held.program->wait_exit(0ms).has_value()) << "the first one keeps serving";
+  }
 }
 
 }  // namespace

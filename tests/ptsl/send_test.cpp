@@ -58,18 +58,19 @@ std::string trace(const FakeServer& server) {
 
 // A loopback port kept bound, never listening, for as long as it lives: a connection to it
 // is refused, and no other test process running at the same time can start a server on it
-// (ctest runs the suites side by side, and a freed port is soon handed out again). With
-// `shared`, a server of this process may still bind the port beside it (SO_REUSEPORT,
-// same user), and when that server stops the port stays held.
+// (ctest runs the suites side by side, and a freed port is soon handed out again). A free one,
+// or the one given, as a server that has just stopped leaves it (SO_REUSEADDR, so that its
+// closed connections do not keep it); port() is 0 when that one was taken meanwhile.
 class HeldPort {
  public:
-  explicit HeldPort(bool shared = false) : fd_(socket(AF_INET, SOCK_STREAM, 0)) {
+  explicit HeldPort(int port = 0) : fd_(socket(AF_INET, SOCK_STREAM, 0)) {
     int one = 1;
-    if (shared) setsockopt(fd_.get(), SOL_SOCKET, SO_REUSEPORT, &one, sizeof one);
+    if (port != 0) setsockopt(fd_.get(), SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
     addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(fd_.get(), reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+    addr.sin_port = htons(static_cast<std::uint16_t>(port));
+    if (bind(fd_.get(), reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) return;
     socklen_t len = sizeof addr;
     getsockname(fd_.get(), reinterpret_cast<sockaddr*>(&addr), &len);
     port_ = ntohs(addr.sin_port);
@@ -368,12 +369,14 @@ TEST_F(PtslSend, ProxySettingsAreIgnored) {
 }
 
 TEST_F(PtslSend, ServerGoneBetweenRequests) {
-  HeldPort held(/*shared=*/true);
-  auto other = FakeServer::start(held.port());
+  auto other = FakeServer::start();
   ASSERT_NE(other, nullptr);
+  const int port = other->port();
   ptsl::testing::set_target(other->target());
   EXPECT_EQ(send(38, "{}").text, "{}");
-  other.reset();  // the session's connection breaks
+  other.reset();              // the session's connection breaks
+  const HeldPort held(port);  // and nothing else listens there
+  if (held.port() == 0) GTEST_SKIP() << "the port was taken meanwhile";
   Result r = send(38, "{}");
   EXPECT_TRUE(r.null);
   EXPECT_EQ(r.is_error, 1);

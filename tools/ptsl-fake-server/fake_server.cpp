@@ -214,6 +214,9 @@ std::unique_ptr<FakeServer> FakeServer::start(int port) {
   grpc::ServerBuilder builder;
   // Oversized replies must still go out: refusing them is the client's receive limit's job.
   builder.SetMaxSendMessageSize(-1);
+  // A port held by another listener is refused: gRPC's default (SO_REUSEPORT) would bind beside
+  // one that allows it, another fake server among them, and take part of its connections.
+  builder.AddChannelArgument(GRPC_ARG_ALLOW_REUSEPORT, 0);
   builder.AddListeningPort("127.0.0.1:" + std::to_string(port), grpc::InsecureServerCredentials(), &s.port);
   builder.RegisterCallbackGenericService(s.service.get());
   s.server = builder.BuildAndStart();
@@ -229,6 +232,7 @@ FakeServer::~FakeServer() {
     held.swap(state_->held);
   }
   for (auto& [call, body] : held) call->cancel_held();
+  if (!state_->server) return;  // it never started: the port could not be bound
   state_->server->Shutdown(std::chrono::system_clock::now() + std::chrono::seconds(1));
   state_->server->Wait();
 }

@@ -1,10 +1,15 @@
 // ptsl-fake-server: a stand-in for Pro Tools' scripting service on loopback, answering by the
 // rules of a script. What it prints and the script's rules are in its --help (`usage` and
 // `details` below), as the program is installed without any other document.
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iostream>
 #include <mutex>
@@ -24,7 +29,9 @@ constexpr std::string_view usage =
 constexpr std::string_view details =
     "It prints \"listening on 127.0.0.1:<port>\", then one line per request, decoded (peer, command,\n"
     "version, session id, body), with \"->\" and the answer it got; and \"OVERLAP: more than one\n"
-    "request in flight\" the first time two are.\n"
+    "request in flight\" the first time two are. On a port another listener holds, even one that lets\n"
+    "others bind beside it, it says \"cannot listen on 127.0.0.1:<port>: the port is taken\" and ends\n"
+    "with status 1.\n"
     "\n"
     "Rules, one a line ('#' starts a comment line); a request takes the first rule that matches\n"
     "its command, and the rule is used up unless it begins with \"always\":\n"
@@ -66,6 +73,25 @@ bool add_line(ptsl_fake::FakeServer& server, const std::string& line, const std:
   return true;
 }
 
+// Why gRPC could not listen on 127.0.0.1:`port`, as a bind of its kind (SO_REUSEADDR, no
+// SO_REUSEPORT) finds it now: ": the port is taken", ": <the system's reason>", or nothing when
+// such a bind passes.
+std::string why_not_listening(int port) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return {};
+  const int one = 1;
+  ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  address.sin_port = htons(static_cast<std::uint16_t>(port));
+  const int bound = ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+  const int error = errno;
+  ::close(fd);
+  if (bound == 0) return {};
+  return error == EADDRINUSE ? ": the port is taken" : std::string(": ") + std::strerror(error);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -77,7 +103,7 @@ int main(int argc, char** argv) {
   const int port = static_cast<int>(*number);
   auto server = ptsl_fake::FakeServer::start(port);
   if (!server) {
-    std::fprintf(stderr, "ptsl-fake-server: cannot listen on 127.0.0.1:%d\n", port);
+    std::fprintf(stderr, "ptsl-fake-server: cannot listen on 127.0.0.1:%d%s\n", port, why_not_listening(port).c_str());
     return 1;
   }
   if (argc == 3) {
