@@ -212,7 +212,9 @@ TEST(PtslFakeServerProgram, APortAnotherListenerHoldsIsSaidAndStatusOne) {
         "ptsl-fake-server: cannot listen on 127.0.0.1:" + std::to_string(held.port) + ": the port is taken\n";
     EXPECT_TRUE(said == line || said.ends_with("\n" + line)) << said;
     EXPECT_EQ(zimbrel::test::read_file(log), "") << "it never says it listens";
-    if (held.program) EXPECT_FALSE(held.program->wait_exit(0ms).has_value()) << "the first one keeps serving";
+    if (held.program) {
+      EXPECT_FALSE(held.program->wait_exit(0ms).has_value()) << "the first one keeps serving";
+    }
   }
 }
 

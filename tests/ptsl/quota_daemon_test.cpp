@@ -85,7 +85,8 @@ TEST(PtslQuotaDaemon, GrpcWithoutItsThreadsEveryProToolsCommandEndsWithItsLine) 
   const std::chrono::duration<double> waited(std::stod(waited_s));
   EXPECT_GE(waited, grace) << stalled;
   EXPECT_LT(waited, grace + 2s) << stalled;
-  EXPECT_GE(took, waited) << "the first command ended before its wait: " << err;
+  // The line rounds the seconds to a tenth.
+  EXPECT_GE(took, waited - 50ms) << "the first command ended before its wait: " << err;
   EXPECT_LE(took, grace + 5s);
   EXPECT_TRUE(eventually([&] { return told(d.program->stderr_text(), failed).failures == 1 + behind; }, 10s, 10ms))
       << d.program->stderr_text();
