@@ -36,7 +36,7 @@ bool runtime_started();
 // `probe_grace` past that; a timer that has not fired by then is kept armed, and each later call
 // takes in its event without waiting: once it has fired, gRPC runs after all. Under the session lock.
 std::optional<std::string> grpc_stalled(Runtime& rt);
-inline constexpr std::chrono::milliseconds probe_lead{50};
+inline constexpr std::chrono::milliseconds probe_lead{5};
 inline constexpr std::chrono::milliseconds probe_grace{5000};
 
 // How long the first call above waits for the timer from the moment it arms it: its lead and the

@@ -18,7 +18,7 @@ void drop_session();
 void set_connect_deadline(std::chrono::milliseconds deadline);
 
 // How long the first connect waits for the timer that shows gRPC's threads run, from the moment
-// it is armed (50 ms ahead): shorter than that, the timer fires after the connect has said gRPC
+// it is armed (5 ms ahead): shorter than that, the timer fires after the connect has said gRPC
 // cannot run. Zero restores the wait (the timer's lead and 5 s).
 void set_probe_wait(std::chrono::milliseconds wait);
 

@@ -157,7 +157,7 @@ constexpr std::string_view executor = "default-executo";
 constexpr std::string_view resolver = "resolver-execut";
 constexpr std::string_view timer = "grpc_global_tim";
 
-// The line of a connect that found gRPC's timers stopped: the timer's lead (50 ms, or more where
+// The line of a connect that found gRPC's timers stopped: the timer's lead (5 ms, or more where
 // the thread was held as it armed it) and the seconds waited.
 const std::regex stalled_line(
     "ptsl_send: transport error: gRPC cannot run its threads in this process \\(its timer due in [0-9]+ ms had "
@@ -247,7 +247,7 @@ TEST(PtslConnect, AVerdictGivenBeforeTheTimerFiredGoesOnceItFires) {
   EXPECT_EQ(stalled_lines(first.err), 1u) << first.err;
   EXPECT_EQ(first.err.find("ptsl_send: transport error: gRPC cannot run its threads"), 0u) << first.err;
   EXPECT_EQ(server->request_count(), 0u);
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));  // the timer was due 50 ms after it was armed
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));  // the timer was due 5 ms after it was armed
   const Result next = send(38, R"({"n":1})");
   EXPECT_EQ(next.text, R"({"n":1})") << next.err;
   EXPECT_EQ(next.err, "");
